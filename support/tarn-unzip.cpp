@@ -1,0 +1,439 @@
+#include "tarn-unzip.h"
+#include "tarn-tool.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringList>
+
+#include <minizip/unzip.h>
+
+#include <cstring>
+
+namespace {
+
+const int BufferSize = 65536;
+// unzLocateFile takes names shorter than this only.
+const int LocateNameLimit = 256;
+
+unzFile handle(void *zip)
+{
+    return static_cast<unzFile>(zip);
+}
+
+QString native(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+quint32 clamp32(ZPOS64_T value)
+{
+    return value > 0xffffffffu ? 0xffffffffu : quint32(value);
+}
+
+// Reads the current entry's record and its full name (up to a zero byte).
+int currentEntry(unzFile zip, unz_file_info64 &info, QByteArray &name)
+{
+    std::memset(&info, 0, sizeof info);
+    int rc = unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0);
+    if (rc != UNZ_OK)
+        return rc;
+    QByteArray buffer(int(info.size_filename) + 1, '\0');
+    rc = unzGetCurrentFileInfo64(zip, &info, buffer.data(), uLong(buffer.size()), nullptr, 0, nullptr, 0);
+    if (rc != UNZ_OK)
+        return rc;
+    name = QByteArray(buffer.constData());
+    return UNZ_OK;
+}
+
+// The stored name, one character per byte, so that it finds its entry again.
+QString storedName(const QByteArray &bytes)
+{
+    return QString::fromLatin1(bytes);
+}
+
+// The name to write on disk: the bytes as the file system reads them, when
+// they survive the round trip; otherwise the stored name.
+QString diskName(const QByteArray &bytes)
+{
+    const QString decoded = QFile::decodeName(bytes);
+    return QFile::encodeName(decoded) == bytes ? decoded : storedName(bytes);
+}
+
+// True when the name could leave the destination folder.
+bool isUnsafeName(const QString &name)
+{
+    if (name.startsWith(QLatin1Char('/')))
+        return true;
+    const QStringList parts = name.split(QLatin1Char('/'));
+    return parts.contains(QStringLiteral(".."));
+}
+
+} // namespace
+
+TarnFileInfo::TarnFileInfo()
+    : compressedSize(0)
+    , size(0)
+{
+}
+
+TarnFileInfo::TarnFileInfo(const QString &name, const QDateTime &dateTime, quint32 compressedSize, quint32 size)
+    : dateTime(dateTime)
+    , compressedSize(compressedSize)
+    , size(size)
+{
+    setFileName(name);
+}
+
+void TarnFileInfo::setFileName(const QString &name)
+{
+    zipName = name;
+    fileName = QDir::fromNativeSeparators(name);
+}
+
+TarnUnZip::TarnUnZip()
+    : zip(nullptr)
+    , maxFileSize(10485760)
+    , overwriteMode(RefuseExisting)
+    , extractedCount(0)
+{
+}
+
+TarnUnZip::~TarnUnZip()
+{
+    close();
+}
+
+bool TarnUnZip::open(const QString &path)
+{
+    close();
+    extractedCount = 0;
+    errorString.clear();
+
+    if (!QFile::exists(path))
+        return raiseError(tr("%1 does not exist.").arg(path));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return raiseError(tr("Could not open %1: %2").arg(path, file.errorString()));
+    if (file.read(2) != "PK")
+        return raiseError(tr("%1 is not a valid ZIP archive.").arg(path));
+
+    zip = unzOpen64(QFile::encodeName(QDir::toNativeSeparators(path)).constData());
+    if (!zip)
+        return raiseError(tr("UNZIP: Could not open %1.").arg(path));
+    return true;
+}
+
+void TarnUnZip::close()
+{
+    files.clear();
+    if (zip) {
+        unzClose(handle(zip));
+        zip = nullptr;
+    }
+}
+
+bool TarnUnZip::usable() const
+{
+    return zip && errorString.isEmpty();
+}
+
+QList<TarnFileInfo> *TarnUnZip::dir()
+{
+    if (!usable())
+        return nullptr;
+    files.clear();
+    int rc = unzGoToFirstFile(handle(zip));
+    if (rc == UNZ_END_OF_LIST_OF_FILE)
+        return &files;
+    if (rc != UNZ_OK) {
+        raiseError(QStringLiteral("UNZIP: unzGoToFirstFile failed (%1)").arg(rc));
+        return nullptr;
+    }
+    for (;;) {
+        unz_file_info64 info;
+        QByteArray name;
+        rc = currentEntry(handle(zip), info, name);
+        if (rc != UNZ_OK) {
+            raiseError(QStringLiteral("UNZIP: unzGetCurrentFileInfo failed (%1)").arg(rc));
+            return nullptr;
+        }
+        const tm_unz &t = info.tmu_date;
+        const QDateTime time(QDate(int(t.tm_year), int(t.tm_mon) + 1, int(t.tm_mday)),
+                             QTime(int(t.tm_hour), int(t.tm_min), int(t.tm_sec)), Qt::LocalTime);
+        TarnFileInfo entry(storedName(name), time, clamp32(info.compressed_size),
+                           clamp32(info.uncompressed_size));
+        entry.fileName = QDir::fromNativeSeparators(diskName(name));
+        files.append(entry);
+
+        rc = unzGoToNextFile(handle(zip));
+        if (rc == UNZ_END_OF_LIST_OF_FILE)
+            return &files;
+        if (rc != UNZ_OK) {
+            raiseError(QStringLiteral("UNZIP: unzGoToNextFile failed (%1)").arg(rc));
+            return nullptr;
+        }
+    }
+}
+
+bool TarnUnZip::extractFiles(const QString &filter, const QString &leadingFolder, const QString &destination)
+{
+    if (!usable())
+        return false;
+
+    // A relative destination is taken from the working folder, for files
+    // and folders alike.
+    QString folder = destination;
+    if (folder.isEmpty())
+        folder = destinationPath;
+    if (folder.isEmpty())
+        folder = QStringLiteral(".");
+    folder += QLatin1Char('/');
+
+    if (files.isEmpty()) {
+        if (!dir())
+            return false;
+        if (files.isEmpty())
+            return true;
+    }
+
+    const QList<QRegExp> filters = TarnTools::makeFilterList(filter);
+    const QString lead = leadingFolder.isEmpty() ? QString() : leadingFolder + QLatin1Char('/');
+    // A copy: a failing entry must not pull the list from under the loop.
+    const QList<TarnFileInfo> entries = files;
+    for (const TarnFileInfo &entry : entries) {
+        QString name = entry.fileName;
+        if (!prefix.isEmpty() && !name.startsWith(prefix))
+            continue;
+        if (!lead.isEmpty()) {
+            if (!name.startsWith(lead))
+                continue;
+            name.remove(0, lead.length());
+            if (name.isEmpty())
+                continue;
+        }
+        if (!filters.isEmpty() && !TarnTools::matchFilterList(filters, name))
+            continue;
+        if (isUnsafeName(name))
+            return raiseError(tr("Refusing to extract %1, as its name leads outside the destination folder.")
+                                  .arg(native(entry.zipName)));
+        if (!extractTo(entry.zipName, folder, name))
+            return false;
+    }
+    return true;
+}
+
+bool TarnUnZip::extractFile(const QString &zipName, const QString &outputPath)
+{
+    if (!usable())
+        return false;
+
+    const QString root = (destinationPath.isEmpty() ? QStringLiteral(".") : destinationPath) + QLatin1Char('/');
+    if (outputPath.isEmpty()) {
+        if (isUnsafeName(zipName))
+            return raiseError(tr("Refusing to extract %1, as its name leads outside the destination folder.")
+                                  .arg(native(zipName)));
+        return extractTo(zipName, root, QDir::fromNativeSeparators(zipName));
+    }
+    if (outputPath.startsWith(QLatin1String("./")))
+        return extractTo(zipName, QStringLiteral("./"), outputPath.mid(2));
+    if (outputPath.startsWith(QLatin1Char('/'))) {
+        // The caller chose the whole path; only its last part is checked.
+        const int slash = outputPath.lastIndexOf(QLatin1Char('/'));
+        return extractTo(zipName, outputPath.left(slash + 1), outputPath.mid(slash + 1));
+    }
+    return extractTo(zipName, root, outputPath);
+}
+
+void TarnUnZip::setDestinationPath(const QString &path)
+{
+    destinationPath = path;
+    while (destinationPath.endsWith(QLatin1Char('/')))
+        destinationPath.chop(1);
+}
+
+void TarnUnZip::setPrefix(const QString &text)
+{
+    prefix = text;
+}
+
+bool TarnUnZip::raiseError(const QString &message)
+{
+    errorString = message;
+    return false;
+}
+
+void TarnUnZip::progress(unsigned int, const QString &)
+{
+}
+
+// Refuses a path that would pass through a symbolic link below base, so that
+// nothing is written outside the folder the archive is extracted into.
+bool TarnUnZip::checkNoSymLink(const QString &base, const QString &relative)
+{
+    QString path = base;
+    const QStringList parts = relative.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (const QString &part : parts) {
+        path += part;
+        const QFileInfo info(path);
+        if (info.isSymLink())
+            return raiseError(tr("Refusing to write %1 through a symbolic link.").arg(native(base + relative)));
+        if (!info.exists())
+            break;
+        path += QLatin1Char('/');
+    }
+    return true;
+}
+
+int TarnUnZip::locate(const QByteArray &name)
+{
+    if (name.size() < LocateNameLimit)
+        return unzLocateFile(handle(zip), name.constData(), 0);
+    // Longer names are found by walking the directory.
+    unzFile z = handle(zip);
+    int rc = unzGoToFirstFile(z);
+    while (rc == UNZ_OK) {
+        unz_file_info64 info;
+        QByteArray current;
+        rc = currentEntry(z, info, current);
+        if (rc != UNZ_OK || current == name)
+            return rc;
+        rc = unzGoToNextFile(z);
+    }
+    return rc;
+}
+
+bool TarnUnZip::extractTo(const QString &zipName, const QString &base, const QString &relative)
+{
+    if (!usable())
+        return false;
+    const QString target = base + relative;
+    if (!checkNoSymLink(base, relative))
+        return false;
+
+    if (zipName.endsWith(QLatin1Char('/'))) {
+        if (!QDir().mkpath(target))
+            return raiseError(tr("Unable to create directory %1").arg(target));
+        ++extractedCount;
+        progress(extractedCount, zipName);
+        return true;
+    }
+
+    int rc = locate(zipName.toLatin1());
+    if (rc != UNZ_OK)
+        return raiseError(tr("UNZIP: Could not find %1 in archive (%2).").arg(native(zipName)).arg(rc));
+    unz_file_info64 info;
+    QByteArray found;
+    rc = currentEntry(handle(zip), info, found);
+    if (rc != UNZ_OK)
+        return raiseError(QStringLiteral("UNZIP: unzGetCurrentFileInfo failed (%1)").arg(rc));
+    if (storedName(found) != zipName)
+        return raiseError(QStringLiteral("UNZIP: BUG: Looked for \"%1\" and found \"%2\"")
+                              .arg(native(zipName), native(storedName(found))));
+
+    if (maxFileSize != 0 && info.uncompressed_size > maxFileSize)
+        return raiseError(tr("Not extracting file \"%1\" of size %2, as it is larger than the limit %3.")
+                              .arg(native(zipName), TarnTools::sizeString(info.uncompressed_size),
+                                   TarnTools::sizeString(maxFileSize)));
+
+    // Every mode writes a complete, verified copy before it takes the
+    // target's name, so a failure never damages an existing file.
+    QString temporary;
+    QString backup;
+    const QFileInfo targetInfo(target);
+    if (overwriteMode != Overwrite && targetInfo.exists()) {
+        if (overwriteMode == BackupAppend) {
+            backup = target + QStringLiteral(".bak");
+            temporary = target + QStringLiteral(".tmp");
+        } else if (overwriteMode == BackupReplaceSuffix) {
+            const int slash = target.lastIndexOf(QLatin1Char('/'));
+            const QString folderPart = target.left(slash + 1);
+            QString fileName = target.mid(slash + 1);
+            const int dot = fileName.lastIndexOf(QLatin1Char('.'));
+            if (dot > 0)
+                fileName.truncate(dot);
+            backup = folderPart + fileName + QStringLiteral(".bak");
+            temporary = folderPart + fileName + QStringLiteral(".tmp");
+        } else {
+            return raiseError(tr("Refusing to overwrite file %1.").arg(native(target)));
+        }
+        if (QFileInfo(temporary).isSymLink())
+            return raiseError(tr("Refusing to write %1 through a symbolic link.").arg(native(temporary)));
+    }
+
+    const QString output = temporary.isEmpty() ? target : temporary;
+    const int slash = output.lastIndexOf(QLatin1Char('/'));
+    if (slash > 0 && !QFileInfo(output.left(slash)).isDir())
+        QDir().mkpath(output.left(slash));
+
+    if (!copyEntry(zipName, output))
+        return false;
+    if (!backup.isEmpty() && !replaceWithBackup(target, temporary, backup))
+        return false;
+
+    ++extractedCount;
+    progress(extractedCount, zipName);
+    return true;
+}
+
+// Streams the current entry into outputName through a temporary file, which
+// takes that name only when all data was written and the entry verified.
+bool TarnUnZip::copyEntry(const QString &zipName, const QString &outputName)
+{
+    unzFile z = handle(zip);
+    int rc = unzOpenCurrentFile(z);
+    if (rc != UNZ_OK)
+        return raiseError(QStringLiteral("UNZIP: unzOpenCurrentFile failed (%1)").arg(rc));
+
+    QSaveFile out(outputName);
+    if (!out.open(QIODevice::WriteOnly)) {
+        unzCloseCurrentFile(z);
+        return raiseError(tr("Failed to write to %1: %2").arg(native(outputName), out.errorString()));
+    }
+
+    QByteArray buffer(BufferSize, '\0');
+    quint64 total = 0;
+    for (;;) {
+        const int n = unzReadCurrentFile(z, buffer.data(), unsigned(buffer.size()));
+        if (n == 0)
+            break;
+        if (n < 0) {
+            unzCloseCurrentFile(z);
+            return raiseError(QStringLiteral("UNZIP: unzReadCurrentFile failed (%1)").arg(n));
+        }
+        total += quint64(n);
+        if (maxFileSize != 0 && total > maxFileSize) {
+            unzCloseCurrentFile(z);
+            return raiseError(tr("Stopping after extracting %1 bytes from %2 (Limit reached.)")
+                                  .arg(TarnTools::sizeString(maxFileSize), native(zipName)));
+        }
+        if (out.write(buffer.constData(), n) != n) {
+            unzCloseCurrentFile(z);
+            return raiseError(tr("Failed to write to %1: %2").arg(native(outputName), out.errorString()));
+        }
+    }
+
+    rc = unzCloseCurrentFile(z);
+    if (rc != UNZ_OK)
+        return raiseError(QStringLiteral("UNZIP: unzCloseCurrentFile failed (%1)").arg(rc));
+    if (!out.commit())
+        return raiseError(tr("Failed to write to %1: %2").arg(native(outputName), out.errorString()));
+    return true;
+}
+
+bool TarnUnZip::replaceWithBackup(const QString &target, const QString &temporary, const QString &backup)
+{
+    QFile::remove(backup);
+    if (!QFile::rename(target, backup)) {
+        QFile::remove(temporary);
+        return raiseError(tr("Cannot create backup copy of %1.").arg(native(target)));
+    }
+    if (!QFile::rename(temporary, target)) {
+        QFile::remove(temporary);
+        // Put the old content back where its users look for it.
+        QFile::rename(backup, target);
+        return raiseError(tr("Cannot replace file %1.").arg(native(target)));
+    }
+    return true;
+}
