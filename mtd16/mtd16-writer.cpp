@@ -1,0 +1,283 @@
+#include "mtd16-writer.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+#include <QXmlStreamWriter>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace MTD16 {
+
+namespace {
+
+QString systemError(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Flushes and syncs a file opened on a descriptor; false with errno set.
+bool syncFile(QFile &file)
+{
+    if (!file.flush()) {
+        errno = EIO;
+        return false;
+    }
+    return ::fsync(file.handle()) == 0;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- Writer
+
+Writer::Writer() = default;
+
+Writer::~Writer() = default;
+
+QString Writer::formatError() const
+{
+    return errorText;
+}
+
+void Writer::setIndent(int first, int second)
+{
+    firstIndent = QString(qMax(first, 0), QLatin1Char(' '));
+    secondIndent = QString(qMax(second, 0), QLatin1Char(' '));
+}
+
+void Writer::write(const QString &s)
+{
+    if (!device)
+        return;
+    const QByteArray bytes = s.toUtf8();
+    if (device->write(bytes) != bytes.size())
+        m_writeFailed = true;
+}
+
+bool Writer::run(const Item *top, QIODevice *out)
+{
+    device = out;
+    m_writeFailed = false;
+    const bool ok = writeDefinitions(top) && !m_writeFailed;
+    device = nullptr;
+    return ok;
+}
+
+QByteArray Writer::encode(const Item *top)
+{
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly | QIODevice::Text);
+    const bool ok = run(top, &buffer);
+    buffer.close();
+    return ok ? data : QByteArray();
+}
+
+bool Writer::write(const Item *top, const QString &fileName)
+{
+    errorText.clear();
+    if (fileName == QLatin1String("-"))
+        return writeStandardOutput(top);
+    return writeFile(top, fileName);
+}
+
+bool Writer::writeStandardOutput(const Item *top)
+{
+    std::fflush(stdout);
+    QFile out;
+    if (!out.open(STDOUT_FILENO, QIODevice::WriteOnly | QIODevice::Text, QFileDevice::DontCloseHandle)) {
+        errorText = QStringLiteral("Failed to open output file -.");
+        return false;
+    }
+    const bool ok = run(top, &out);
+    if (!ok || out.error() != QFileDevice::NoError || !out.flush()) {
+        errorText = QStringLiteral("Failed to write to standard output: %1.").arg(out.errorString());
+        return false;
+    }
+    // Pipes and terminals cannot be synced; only a regular file is.
+    if (::fsync(STDOUT_FILENO) != 0 && errno != EINVAL && errno != EROFS && errno != ENOTSUP) {
+        errorText = QStringLiteral("Failed to write to standard output: %1.").arg(systemError(errno));
+        return false;
+    }
+    return true;
+}
+
+// The new content goes to a temporary file beside the target, is synced,
+// and then renamed over the target, so the old file stays until the new one
+// is complete.
+bool Writer::writeFile(const Item *top, const QString &fileName)
+{
+    QString target = fileName;
+    const QFileInfo info(fileName);
+    if (info.isSymLink())
+        target = info.symLinkTarget();
+
+    QTemporaryFile temp(QFileInfo(target).absolutePath() + QLatin1Char('/')
+                        + QFileInfo(target).fileName() + QLatin1String(".XXXXXX.tmp"));
+    if (!temp.open()) {
+        errorText = QLatin1String("Failed to open output file ") + fileName + QLatin1Char('.');
+        return false;
+    }
+    // Keep the old file's access rights; a new file gets those that the
+    // process's file-creation mask leaves.
+    struct stat st;
+    mode_t mode;
+    if (::stat(QFile::encodeName(target).constData(), &st) == 0) {
+        mode = st.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    if (::fchmod(temp.handle(), mode) != 0) {
+        errorText = QStringLiteral("Failed to write output file %1: %2.").arg(fileName, systemError(errno));
+        return false;
+    }
+    temp.setTextModeEnabled(true);
+
+    const bool ok = run(top, &temp);
+    if (temp.error() != QFileDevice::NoError) {
+        errorText = QStringLiteral("Failed to write output file %1: %2.").arg(fileName, temp.errorString());
+        return false;
+    }
+    if (!ok) {
+        if (errorText.isEmpty())
+            errorText = QLatin1String("Failed to write output file ") + fileName + QLatin1Char('.');
+        return false;
+    }
+    if (!syncFile(temp)) {
+        errorText = QStringLiteral("Failed to write output file %1: %2.").arg(fileName, systemError(errno));
+        return false;
+    }
+    temp.close();
+    if (::rename(QFile::encodeName(temp.fileName()).constData(), QFile::encodeName(target).constData()) != 0) {
+        errorText = QStringLiteral("Failed to replace output file %1: %2.").arg(fileName, systemError(errno));
+        return false;
+    }
+    temp.setAutoRemove(false);
+    return true;
+}
+
+// ------------------------------------------------------------- WriterXml
+
+WriterXml::WriterXml() = default;
+
+WriterXml::~WriterXml()
+{
+    delete xml;
+}
+
+bool WriterXml::writeDefinitions(const Item *top)
+{
+    xml = new QXmlStreamWriter(device);
+    xml->setAutoFormatting(false);
+    xml->setCodec("UTF-8");
+    level = 1;
+    xml->writeStartDocument(QStringLiteral("1.0"));
+    write(QStringLiteral(" <!-- -*- nxml -*- -->"));
+    if (top->type == Root && !top->comment.isEmpty())
+        xml->writeDTD(top->comment);
+    writeItem(top);
+    xml->writeCharacters(QStringLiteral("\n"));
+    const bool failed = xml->hasError();
+    delete xml;
+    xml = nullptr;
+    return !failed;
+}
+
+void WriterXml::writeIndent()
+{
+    xml->writeCharacters(QLatin1Char('\n') + QString(2 * qMax(level - 1, 0), QLatin1Char(' ')));
+}
+
+bool WriterXml::writeItem(const Item *item)
+{
+    static const char *const elements[] = { "mtd16", "tag", "enums", "enum", "bits", "bit" };
+    if (item->isComment()) {
+        writeIndent();
+        xml->writeComment(encodeComment(item->comment));
+        return true;
+    }
+    if (item->isNewline()) {
+        xml->writeCharacters(QStringLiteral("\n"));
+        return true;
+    }
+    if (int(item->type) < 0 || int(item->type) > 5)
+        return false;
+    writeIndent();
+    xml->writeStartElement(QLatin1String(elements[item->type]));
+    writeItemAttributes(item);
+    bool wroteChild = false;
+    ++level;
+    for (const Item *c : item->children)
+        wroteChild |= writeItem(c);
+    --level;
+    if (wroteChild)
+        writeIndent();
+    xml->writeEndElement();
+    return true;
+}
+
+void WriterXml::writeItemAttributes(const Item *item)
+{
+    static const char modeLetters[] = " duxoy";
+    if (!item->name.isEmpty())
+        xml->writeAttribute(QStringLiteral("name"), item->name);
+    if (item->hasId)
+        xml->writeAttribute(QStringLiteral("id"), idText(item));
+    if (item->type != Root && !item->comment.isEmpty())
+        xml->writeAttribute(QStringLiteral("comment"), item->comment);
+    if (item->secure)
+        xml->writeAttribute(QStringLiteral("secure"), QStringLiteral("true"));
+    const DisplayMode &mode = item->ItemData::displayMode;
+    QString display = mode.digits > 0 ? QString::number(mode.digits) : QString();
+    if (mode.mode >= DisplayMode::Signed && mode.mode <= DisplayMode::Binary)
+        display += QLatin1Char(modeLetters[mode.mode]);
+    // A digit count without a mode is kept too, so it reads back the same.
+    if (!display.isEmpty())
+        xml->writeAttribute(QStringLiteral("display"), display);
+}
+
+QString WriterXml::idText(const Item *item)
+{
+    if (item->type == Tag)
+        return item->formatId();
+    DisplayMode mode = item->displayMode();
+    switch (mode.mode) {
+    case DisplayMode::Hex:
+    case DisplayMode::Octal:
+    case DisplayMode::Binary:
+        // Zeros after the prefix read back unchanged.
+        return formatNumber(item->id, mode);
+    case DisplayMode::Unsigned:
+        mode.digits = 0;
+        return formatNumber(item->id, mode);
+    default:
+        // Decimal without fill: a leading zero would read as octal.
+        return QString::number(qint64(item->id));
+    }
+}
+
+QString WriterXml::encodeComment(const QString &comment)
+{
+    const bool plain = !comment.contains(QLatin1String("--")) && !comment.endsWith(QLatin1Char('-'))
+        && !comment.startsWith(QLatin1Char('\\'));
+    if (plain)
+        return comment;
+    QString out(QLatin1Char('\\'));
+    out.reserve(comment.size() * 2 + 1);
+    for (QChar c : comment) {
+        out += c;
+        if (c == QLatin1Char('\\') || c == QLatin1Char('-'))
+            out += QLatin1Char('\\');
+    }
+    return out;
+}
+
+} // namespace MTD16
