@@ -1,0 +1,172 @@
+#include "mtd16-cppenum.h"
+
+#include "mtd16-cheader.h"
+#include "mtd16.h"
+
+namespace MTD16 {
+
+static const char *const dataTypeLines[] = {
+    "      Binary         = 0,\n",
+    "      Integer        = 1,\n",
+    "      Bool           = 2,\n",
+    "      String         = 3,\n",
+    "      Date           = 4,\n",
+    "      Time           = 5,\n",
+    "      DateTime       = 6,\n",
+    "      BitArray       = 7,\n",
+    "      NetworkAddress = 9,\n",
+    "\n",
+    "      List           = 12,\n",
+    "      Request        = 13,\n",
+    "      Answer         = 14,\n",
+    "      Message        = 15,\n",
+    "\n",
+    "      ExtPoint       = 0x80,\n",
+    "      ExtRect        = 0x81,\n",
+    "      ExtSize        = 0x82,\n",
+};
+
+bool WriterCpp::writeDefinitions(const Item *root)
+{
+    const QString &i1 = firstIndent;
+    const bool withOptions = !prependText.isEmpty() || !appendText.isEmpty();
+    const bool hasChildren = root && !root->children.isEmpty();
+    enumNamespaces.clear();
+
+    if (withOptions)
+        write(prependText);
+    else
+        write(QStringLiteral("#ifndef MTD16_ENUMS_H  /* Automagically generated -- do not edit */\n"
+                             "#define MTD16_ENUMS_H\n\n"));
+    write(i1 + QStringLiteral("namespace MTD16 {\n\n"));
+
+    write(i1 + QStringLiteral("  namespace Type {\n") + i1 + QStringLiteral("    enum T {\n"));
+    for (const char *line : dataTypeLines)
+        write(line[0] == '\n' ? QString::fromLatin1(line) : i1 + QString::fromLatin1(line));
+    write(i1 + QStringLiteral("    };\n") + i1 + QStringLiteral("  }\n\n"));
+
+    const TagGroups groups(hasChildren ? root : nullptr);
+    write(i1 + QStringLiteral("  namespace Cmd {\n") + i1 + QStringLiteral("    enum T {"));
+    for (int g = 0; g < 2; ++g) {
+        for (const Item *tag : groups.group(g))
+            writeTag(tag);
+        if (!groups.group(g).isEmpty())
+            write(QStringLiteral("\n"));
+    }
+    write(i1 + QStringLiteral("    };\n") + i1 + QStringLiteral("  }\n\n"));
+
+    write(i1 + QStringLiteral("  namespace Tag {\n") + i1 + QStringLiteral("    enum T {"));
+    for (const Item *tag : groups.group(2))
+        writeTag(tag);
+    if (!groups.group(2).isEmpty())
+        write(QStringLiteral("\n"));
+    write(i1 + QStringLiteral("    };\n") + i1 + QStringLiteral("  }\n"));
+
+    if (hasChildren) {
+        writeEnumerations(root);
+        writeBits(root);
+    }
+    write(QStringLiteral("\n") + i1 + QStringLiteral("}\n"));
+    if (withOptions)
+        write(appendText);
+    else
+        write(QStringLiteral("\n#endif\n"));
+    return true;
+}
+
+void WriterCpp::writeTag(const Item *tag)
+{
+    writeEntry(tag->name, tag2hex(unsigned(tag->id)));
+}
+
+void WriterCpp::writeEntry(const QString &name, const QString &value)
+{
+    write(QStringLiteral("\n") + firstIndent + secondIndent + QStringLiteral("    ")
+          + (name + suffix).leftJustified(50 - secondIndent.size()) + QStringLiteral(" = ") + value
+          + QLatin1Char(','));
+}
+
+void WriterCpp::writeOpenEnum(const QString &nameSpace)
+{
+    write(QStringLiteral("\n") + firstIndent + QStringLiteral("  namespace ") + nameSpace + QStringLiteral(" {")
+          + QStringLiteral("\n") + firstIndent + QStringLiteral("    enum T {"));
+}
+
+void WriterCpp::writeEnumerations(const Item *root)
+{
+    const QString &i1 = firstIndent;
+    for (const Item *tag : root->children) {
+        if (!tag->isValid(Tag))
+            continue;
+        const Item *enums = tag->findInTagByItemType(Enums);
+        if (!enums || enums->children.isEmpty())
+            continue;
+        const unsigned count = enums->enumCount();
+        bool opened = false;
+        for (const Item *value : enums->children) {
+            // An unnamed value would give an enumerator without a name.
+            if (!value->isValid(Enum) || value->name.isEmpty())
+                continue;
+            if (!opened) {
+                writeOpenEnum(tag->name);
+                opened = true;
+            }
+            writeEntry(value->name, count ? QString::number(value->id) : literalId(value, Language::Cpp));
+        }
+        if (!opened)
+            continue;
+        write(QStringLiteral("\n") + i1 + QStringLiteral("    };"));
+        if (count) {
+            write(QStringLiteral("\n") + i1 + QStringLiteral("    enum C {") + QStringLiteral("\n") + i1
+                  + QStringLiteral("      EnumCount = ") + QString::number(count) + QStringLiteral("\n") + i1
+                  + QStringLiteral("    };"));
+        }
+        write(QStringLiteral("\n") + i1 + QStringLiteral("  };\n"));
+        enumNamespaces.insert(tag);
+    }
+}
+
+void WriterCpp::writeBits(const Item *root)
+{
+    const QString close = QStringLiteral("\n") + firstIndent + QStringLiteral("    };\n") + firstIndent
+                          + QStringLiteral("  }\n");
+    for (const Item *tag : root->children) {
+        if (!tag->isValid(Tag))
+            continue;
+        const Item *bits = tag->findInTagByItemType(Bits);
+        if (!bits || bits->children.isEmpty())
+            continue;
+        const int digits = maskDigits(bits);
+
+        bool opened = false;
+        for (const Item *bit : bits->children) {
+            if (!bit->isValid(Bit))
+                continue;
+            if (!opened) {
+                writeOpenEnum(tag->name + QStringLiteral("Bits"));
+                opened = true;
+            }
+            writeEntry(bit->name, QString::number(bit->id));
+        }
+        if (opened)
+            write(close);
+
+        // The namespace of the tag's own name already holds its enumeration
+        // values when it has them; the masks then get a namespace of their own.
+        const QString masks = enumNamespaces.contains(tag) ? tag->name + QStringLiteral("Masks") : tag->name;
+        opened = false;
+        for (const Item *bit : bits->children) {
+            if (!bit->isValid(Bit) || !hasMask(bit->id))
+                continue;
+            if (!opened) {
+                writeOpenEnum(masks);
+                opened = true;
+            }
+            writeEntry(bit->name, formatMask(bit->id, digits));
+        }
+        if (opened)
+            write(close);
+    }
+}
+
+} // namespace MTD16

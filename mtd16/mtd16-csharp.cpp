@@ -1,0 +1,118 @@
+#include "mtd16-csharp.h"
+
+#include "mtd16-cheader.h"
+#include "mtd16.h"
+
+namespace MTD16 {
+
+bool WriterCs::writeDefinitions(const Item *root)
+{
+    const QString &i1 = firstIndent;
+    const bool hasChildren = root && !root->children.isEmpty();
+
+    write(prependText);
+    write(i1 + QStringLiteral("public enum TagID\n") + i1 + QLatin1Char('{'));
+    if (hasChildren) {
+        const TagGroups groups(root);
+        for (int g = 0; g < TagGroups::Count; ++g) {
+            for (const Item *tag : groups.group(g))
+                writeTag(tag);
+            if (!groups.group(g).isEmpty())
+                write(QStringLiteral("\n"));
+        }
+    }
+    write(i1 + QStringLiteral("}\n"));
+    if (hasChildren) {
+        writeEnumerations(root);
+        writeBits(root);
+    }
+    write(appendText);
+    return true;
+}
+
+void WriterCs::writeTag(const Item *tag)
+{
+    writeMember(tag->name, tag2hex(unsigned(tag->id)));
+}
+
+void WriterCs::writeMember(const QString &name, const QString &value)
+{
+    write(QStringLiteral("\n") + firstIndent + secondIndent + (name + suffix).leftJustified(50 - secondIndent.size())
+          + QStringLiteral(" = ") + value + QLatin1Char(','));
+}
+
+void WriterCs::writeHead(const QString &type)
+{
+    write(QStringLiteral("\n") + firstIndent + QStringLiteral("public enum ") + type + QStringLiteral("\n")
+          + firstIndent + QLatin1Char('{'));
+}
+
+void WriterCs::writeTail()
+{
+    write(QStringLiteral("\n") + firstIndent + QStringLiteral("}\n"));
+}
+
+void WriterCs::writeEnumerations(const Item *root)
+{
+    for (const Item *tag : root->children) {
+        if (!tag->isValid(Tag))
+            continue;
+        const Item *enums = tag->findInTagByItemType(Enums);
+        if (!enums || enums->children.isEmpty())
+            continue;
+        const unsigned count = enums->enumCount();
+        bool opened = false;
+        for (const Item *value : enums->children) {
+            // An unnamed value would give a member without a name.
+            if (!value->isValid(Enum) || value->name.isEmpty())
+                continue;
+            if (!opened) {
+                writeHead(tag->name + QStringLiteral("Enums"));
+                opened = true;
+            }
+            writeMember(value->name, count ? QString::number(value->id) : literalId(value, Language::CSharp));
+        }
+        if (opened)
+            writeTail();
+    }
+}
+
+void WriterCs::writeBits(const Item *root)
+{
+    for (const Item *tag : root->children) {
+        if (!tag->isValid(Tag))
+            continue;
+        const Item *bits = tag->findInTagByItemType(Bits);
+        if (!bits || bits->children.isEmpty())
+            continue;
+        const int digits = maskDigits(bits);
+
+        bool opened = false;
+        for (const Item *bit : bits->children) {
+            if (!bit->isValid(Bit))
+                continue;
+            if (!opened) {
+                writeHead(tag->name + QStringLiteral("Bits"));
+                opened = true;
+            }
+            writeMember(bit->name, QString::number(bit->id));
+        }
+        if (opened)
+            writeTail();
+
+        opened = false;
+        for (const Item *bit : bits->children) {
+            if (!bit->isValid(Bit) || !hasMask(bit->id))
+                continue;
+            if (!opened) {
+                writeHead(tag->name + QStringLiteral("Masks"));
+                opened = true;
+            }
+            writeMember(bit->name, formatMask(bit->id, digits));
+        }
+        if (opened)
+            writeTail();
+    }
+}
+
+} // namespace MTD16
