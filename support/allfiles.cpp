@@ -1,0 +1,10 @@
+#include "allfiles.h"
+
+namespace Tools {
+
+QString allFilesFilter()
+{
+    return QStringLiteral("All Files (*)");
+}
+
+} // namespace Tools

@@ -1,0 +1,15 @@
+#ifndef VZ_ELIDE_H
+#define VZ_ELIDE_H
+
+#include <QString>
+
+namespace Tools {
+
+// For one-line display of file names: a path longer than `maximum` becomes
+// the ellipsis (U+2026) and its last `maximum` characters, cut to begin at
+// their first '/' after the first character when they hold one there.
+QString elideFileName(const QString &path, int maximum);
+
+} // namespace Tools
+
+#endif

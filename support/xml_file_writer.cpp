@@ -1,0 +1,87 @@
+#include "xml_file_writer.h"
+#include "savefile.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+
+XmlFileWriter::XmlFileWriter()
+{
+    setAutoFormatting(true);
+    setAutoFormattingIndent(2);
+}
+
+void XmlFileWriter::writeStartDocument()
+{
+    QXmlStreamWriter::writeStartDocument();
+    // The stream writer writes through to the device, so the comment lands
+    // right after the declaration, before the root element's line break.
+    if (QIODevice *out = device())
+        out->write(" <!-- -*- nxml -*- -->");
+}
+
+bool XmlFileWriter::saveFile(const QString &path)
+{
+    saveError.clear();
+    SaveFile out(path);
+    out.setBackup(true);
+    out.setAllowEmpty(false);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Text)) {
+        saveError = out.errorString();
+        return false;
+    }
+    const bool saved = save(out.file());
+    // The stream writer notes failed writes to its device; so does the file.
+    const bool writeFailed = hasError() || out.file()->error() != QFileDevice::NoError;
+    setDevice(nullptr);
+    if (!saved || writeFailed) {
+        saveError = writeFailed
+            ? QCoreApplication::translate("SaveFile", "Cannot write %1: %2")
+                  .arg(QDir::toNativeSeparators(out.temporaryPath()), out.file()->errorString())
+            : QCoreApplication::translate("SaveFile", "Cannot write %1.")
+                  .arg(QDir::toNativeSeparators(out.temporaryPath()));
+        out.cancel(true);
+        return false;
+    }
+    if (!out.commit()) {
+        saveError = out.errorString();
+        return false;
+    }
+    return true;
+}
+
+void XmlFileWriter::writeAttributeIfNotEmpty(const QString &name, const QString &value)
+{
+    if (!value.isEmpty())
+        writeAttribute(name, value);
+}
+
+void XmlFileWriter::writeAttributeIfNotDefault(const QString &name, bool value, bool defaultValue)
+{
+    if (value != defaultValue)
+        writeAttribute(name, value ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
+void XmlFileWriter::writeAttributeIfNotDefault(const QString &name, int value, int defaultValue)
+{
+    if (value != defaultValue)
+        writeAttribute(name, QString::number(value));
+}
+
+void XmlFileWriter::writeTristateAttribute(const QString &name, Tristate value)
+{
+    if (value >= 0)
+        writeAttribute(name, value == 0 ? QStringLiteral("false") : QStringLiteral("true"));
+}
+
+void XmlFileWriter::writeTextElementIfNotDefault(const QString &name, const DefaultString &value)
+{
+    if (value.differsFromDefault())
+        writeTextElement(name, value.value);
+}
+
+void XmlFileWriter::writeTextElementIfNotEmpty(const QString &name, const QString &text)
+{
+    if (!text.isEmpty())
+        writeTextElement(name, text);
+}

@@ -1,0 +1,45 @@
+#ifndef VZ_XML_FILE_WRITER_H
+#define VZ_XML_FILE_WRITER_H
+
+#include "defaultstring.h"
+#include "tristate.h"
+
+#include <QXmlStreamWriter>
+
+class QIODevice;
+
+// Base of the XML file writers: fixes the look of every XML file the system
+// writes and saves safely, so that a failed save never destroys the last good
+// file. A subclass implements save() and is used as a local object.
+class XmlFileWriter : public QXmlStreamWriter
+{
+public:
+    XmlFileWriter();
+
+    // Writes the whole document to the device: setDevice, writeStartDocument,
+    // the document, writeEndDocument. Returns true on success.
+    virtual bool save(QIODevice *device) = 0;
+
+    // The XML declaration followed, on the same line, by the editor-mode comment.
+    void writeStartDocument();
+
+    // Saves through path + ".tmp" and keeps the previous file as path + ".bak".
+    // Any failed write, sync or rename gives false and leaves the file at the
+    // path as it was; errorString() then tells why.
+    bool saveFile(const QString &path);
+    QString errorString() const { return saveError; }
+
+    void writeAttributeIfNotEmpty(const QString &name, const QString &value);
+    void writeAttributeIfNotDefault(const QString &name, bool value, bool defaultValue);
+    void writeAttributeIfNotDefault(const QString &name, int value, int defaultValue);
+    // Left out when not set; "false" for 0, "true" for any other value.
+    void writeTristateAttribute(const QString &name, Tristate value);
+    // The string's own value, only when it is set and differs from the default.
+    void writeTextElementIfNotDefault(const QString &name, const DefaultString &value);
+    void writeTextElementIfNotEmpty(const QString &name, const QString &text);
+
+private:
+    QString saveError;
+};
+
+#endif
