@@ -1,0 +1,435 @@
+// The "mtdef" reader: the tree it builds, each warning and each error with
+// its position.
+#include "mtd16-parser.h"
+
+#include <QtTest>
+
+#include <memory>
+
+using namespace MTD16;
+
+namespace {
+
+QByteArray doc(const QByteArray &body)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + body;
+}
+
+// Reads `xml` and hands over the tree (null on failure).
+std::unique_ptr<Item> read(const QByteArray &xml, Parser &p)
+{
+    if (!p.parse(xml))
+        return nullptr;
+    std::unique_ptr<Item> tree(p.root);
+    p.root = nullptr;
+    return tree;
+}
+
+// One letter per child: T tag, E enum, B bit, n newline entry, c comment entry.
+QString shape(const Item *item)
+{
+    QString out;
+    for (const Item *c : item->children) {
+        if (c->isNewline())
+            out += 'n';
+        else if (c->isComment())
+            out += 'c';
+        else
+            out += QString("RTLEMB").at(int(c->type));
+    }
+    return out;
+}
+
+QString where(int line, int column)
+{
+    return QString("data, Line %1, Column %2:\n  ").arg(line).arg(column);
+}
+
+} // namespace
+
+class TestMtd16Parser : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void emptyRoot();
+    void exampleTree();
+    void topElements_data();
+    void topElements();
+    void documentType();
+    void layoutEntries_data();
+    void layoutEntries();
+    void warnings_data();
+    void warnings();
+    void errors_data();
+    void errors();
+    void ids_data();
+    void ids();
+    void secureValues_data();
+    void secureValues();
+    void displayValues_data();
+    void displayValues();
+    void nestingLimit_data();
+    void nestingLimit();
+    void missingFile();
+};
+
+void TestMtd16Parser::emptyRoot()
+{
+    Parser p;
+    std::unique_ptr<Item> tree = read(doc("<mtd16/>\n"), p);
+    QVERIFY2(tree, qPrintable(p.formatError()));
+    QCOMPARE(int(tree->type), int(Root));
+    QVERIFY(tree->children.isEmpty());
+    QVERIFY(tree->comment.isEmpty());
+    QVERIFY(p.warnings.isEmpty());
+}
+
+void TestMtd16Parser::exampleTree()
+{
+    Parser p;
+    QVERIFY2(p.parse(QString(VZ_TEST_DATA_DIR "/data/example.mtdef")), qPrintable(p.formatError()));
+    QVERIFY(p.warnings.isEmpty());
+    const Item *root = p.root;
+    QCOMPARE(shape(root), QString("cTTnTTTTT"));
+    const Item *mode = root->child(2);
+    QCOMPARE(mode->name, QString("Mode"));
+    QCOMPARE(mode->id, quint64(0x1002));
+    QCOMPARE(shape(mode->child(0)), QString("EEcnE"));
+    QCOMPARE(mode->child(0)->child(4)->comment, QString("Only for \"service\" & test"));
+    const Item *flags = root->child(4);
+    QCOMPARE(flags->ItemData::displayMode, (DisplayMode{ DisplayMode::Hex, 4 }));
+    QCOMPARE(flags->child(0)->child(3)->comment, QString("Line 1\nLine 2"));
+    QCOMPARE(flags->child(0)->child(3)->id, quint64(63));
+    QVERIFY(root->child(5)->secure);
+    const Item *config = root->child(6);
+    QCOMPARE(shape(config), QString("ML")); // bits before enums
+    QCOMPARE(config->child(0)->child(1)->id, quint64(7));
+    QCOMPARE(config->child(1)->child(1)->id, ~quint64(0));
+    QVERIFY(config->child(1)->child(2)->isValid(Enum)); // unnamed value
+    const Item *offset = root->child(7);
+    QCOMPARE(offset->child(0)->child(0)->id, quint64(-5));
+    QCOMPARE(offset->child(0)->child(1)->id, quint64(15));
+}
+
+void TestMtd16Parser::topElements_data()
+{
+    QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("comment");
+    QTest::newRow("tag") << QByteArray("<tag name=\"A\" id=\"0x1001\" comment=\"c\"><enums/></tag>")
+                         << int(Tag) << "c";
+    QTest::newRow("enums") << QByteArray("<enums><enum name=\"a\" id=\"1\"/></enums>") << int(Enums) << "";
+    QTest::newRow("enum") << QByteArray("<enum name=\"a\" id=\"1\" comment=\"x\"/>") << int(Enum) << "x";
+    QTest::newRow("bits") << QByteArray("<bits><bit name=\"a\" id=\"1\"/></bits>") << int(Bits) << "";
+    QTest::newRow("bit") << QByteArray("<bit name=\"a\" id=\"1\"/>") << int(Bit) << "";
+    QTest::newRow("root drops its comment") << QByteArray("<mtd16 comment=\"c\"/>") << int(Root) << "";
+}
+
+void TestMtd16Parser::topElements()
+{
+    QFETCH(QByteArray, xml);
+    QFETCH(int, type);
+    QFETCH(QString, comment);
+    Parser p;
+    std::unique_ptr<Item> tree = read(doc(xml), p);
+    QVERIFY2(tree, qPrintable(p.formatError()));
+    QCOMPARE(int(tree->type), type);
+    QCOMPARE(tree->comment, comment);
+    QCOMPARE(p.warnings, QString());
+}
+
+void TestMtd16Parser::documentType()
+{
+    Parser p;
+    const QByteArray dtd = "<!DOCTYPE mtd16 SYSTEM \"mtd16.dtd\">";
+    std::unique_ptr<Item> tree = read(doc(dtd + "\n<mtd16/>"), p);
+    QVERIFY(tree);
+    // The text keeps the line break in front of the declaration, so the
+    // writer puts it back on its own line.
+    QCOMPARE(tree->comment, QString("\n" + dtd));
+    // Any other top element ignores it.
+    tree = read(doc("<!DOCTYPE tag>\n<tag name=\"a\"/>"), p);
+    QVERIFY(tree);
+    QCOMPARE(tree->comment, QString());
+}
+
+void TestMtd16Parser::layoutEntries_data()
+{
+    QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<QString>("rootShape");
+    QTest::addColumn<QString>("firstListShape");
+    QTest::newRow("blank lines between tags")
+        << QByteArray("<mtd16>\n\n<tag name=\"a\"/>\n\n\n\n<tag name=\"b\"/>\n\n</mtd16>") << "TnT" << "";
+    QTest::newRow("single line breaks")
+        << QByteArray("<mtd16>\n<tag name=\"a\"/>\n<tag name=\"b\"/>\n</mtd16>") << "TT" << "";
+    QTest::newRow("comments in root and list")
+        << QByteArray("<!--before--><mtd16><!--one--><tag name=\"a\"><!--dropped--><enums>\n"
+                      "<!--two--><enum name=\"x\" id=\"1\"><!--dropped--></enum>\n\n</enums></tag></mtd16>"
+                      "<!--after-->")
+        << "cT" << "cE";
+    QTest::newRow("blank lines inside a tag")
+        << QByteArray("<mtd16><tag name=\"a\">\n\n<bits/>\n\n<enums>\n<enum id=\"1\"/>\n\n<enum id=\"2\"/>\n"
+                      "</enums>\n\n</tag></mtd16>")
+        << "T" << "EnE";
+    QTest::newRow("blank line after comment")
+        << QByteArray("<mtd16><!--c-->\n\n<tag name=\"a\"/></mtd16>") << "cnT" << "";
+    QTest::newRow("empty comment dropped")
+        << QByteArray("<mtd16><tag name=\"a\"/><!----><tag name=\"b\"/></mtd16>") << "TT" << "";
+}
+
+void TestMtd16Parser::layoutEntries()
+{
+    QFETCH(QByteArray, xml);
+    QFETCH(QString, rootShape);
+    QFETCH(QString, firstListShape);
+    Parser p;
+    std::unique_ptr<Item> tree = read(doc(xml), p);
+    QVERIFY2(tree, qPrintable(p.formatError()));
+    QCOMPARE(shape(tree.get()), rootShape);
+    if (!firstListShape.isEmpty()) {
+        const Item *tag = tree->child(rootShape.indexOf('T'));
+        QCOMPARE(shape(tag), QString(tag->children.size() == 2 ? "ML" : "L"));
+        QCOMPARE(shape(tag->children.last()), firstListShape);
+    }
+}
+
+void TestMtd16Parser::warnings_data()
+{
+    QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<QString>("warnings");
+    QTest::addColumn<QString>("rootShape");
+    QTest::newRow("double tag code")
+        << QByteArray("<mtd16>\n<tag name=\"A\" id=\"0x1001\"/>\n<tag name=\"B\" id=\"0x1001\"/>\n</mtd16>")
+        << "Warning: " + where(4, 27) + "Double tag code 0x1001\n" << "TT";
+    QTest::newRow("double tag name")
+        << QByteArray("<mtd16>\n<tag name=\"A\" id=\"1\"/>\n<tag name=\"A\" id=\"2\">\n</tag>\n</mtd16>")
+        << "Warning: " + where(5, 6) + "Double tag name A\n" << "TT";
+    QTest::newRow("tags without names")
+        << QByteArray("<mtd16>\n<tag id=\"1\"/>\n<tag id=\"2\"/>\n</mtd16>")
+        << "Warning: " + where(4, 13) + "Double tag name \n" << "TT";
+    QTest::newRow("tag without id and tag 0")
+        << QByteArray("<mtd16>\n<tag name=\"A\"/>\n<tag name=\"B\" id=\"0\"/>\n</mtd16>") << "" << "TT";
+    QTest::newRow("double number")
+        << QByteArray("<tag name=\"T\"><enums>\n<enum name=\"a\" id=\"0x10\"/>\n<enum name=\"b\" id=\"16\"/>\n"
+                      "</enums></tag>")
+        << "Warning: " + where(4, 24) + "Double number 16\n" << "L";
+    QTest::newRow("numbers differing above 32 bits")
+        << QByteArray("<enums><enum name=\"a\" id=\"5\"/><enum name=\"b\" id=\"0x100000005\"/></enums>")
+        << "" << "EE";
+    QTest::newRow("double name")
+        << QByteArray("<bits>\n<bit name=\"a\" id=\"1\"/>\n<bit name=\"a\" id=\"2\"/>\n</bits>")
+        << "Warning: " + where(4, 22) + "Double name a\n" << "BB";
+    QTest::newRow("same names in two tags")
+        << QByteArray("<mtd16><tag name=\"A\"><enums><enum name=\"x\" id=\"1\"/></enums></tag>"
+                      "<tag name=\"B\"><enums><enum name=\"x\" id=\"1\"/></enums></tag></mtd16>")
+        << "" << "TT";
+    QTest::newRow("misplaced element")
+        << QByteArray("<mtd16>\n<enum name=\"e\" id=\"1\"/>\n</mtd16>")
+        << "Warning: " + where(3, 23) + "Element <enum> not expected.\n" << "E";
+    QTest::newRow("unknown element")
+        << QByteArray("<mtd16>\n<foo a=\"1\"><tag name=\"x\" id=\"1\"/></foo>\n<tag name=\"y\"/>\n</mtd16>")
+        << "Warning: " + where(3, 11) + "Unexpected element <foo>.\n" << "T";
+}
+
+void TestMtd16Parser::warnings()
+{
+    QFETCH(QByteArray, xml);
+    QFETCH(QString, warnings);
+    QFETCH(QString, rootShape);
+    Parser p;
+    std::unique_ptr<Item> tree = read(doc(xml), p);
+    QVERIFY2(tree, qPrintable(p.formatError()));
+    QCOMPARE(p.warnings, warnings);
+    QCOMPARE(shape(tree.get()), rootShape);
+}
+
+void TestMtd16Parser::errors_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QString>("error");
+    const QByteArray decl = doc("");
+    QTest::newRow("tag out of range")
+        << doc("<mtd16>\n<tag name=\"A\" id=\"0x10000\">\n</tag>\n</mtd16>")
+        << "Error: " + where(4, 6) + "(EndElement) Tag out of range";
+    QTest::newRow("negative tag")
+        << doc("<mtd16><tag name=\"A\" id=\"-1\"/></mtd16>")
+        << "Error: " + where(2, 30) + "(EndElement) Tag out of range";
+    QTest::newRow("invalid id")
+        << doc("<mtd16>\n<tag name=\"A\" id=\"12abc\"/>\n</mtd16>")
+        << "Error: " + where(3, 26) + "(StartElement) Invalid ID";
+    QTest::newRow("id too large")
+        << doc("<enum id=\"18446744073709551616\"/>") << "Error: " + where(2, 33) + "(StartElement) Invalid ID";
+    QTest::newRow("invalid boolean")
+        << doc("<tag name=\"A\" secure=\"yes\"/>")
+        << "Error: " + where(2, 28) + "(StartElement) Invalid boolean value";
+    QTest::newRow("mixed-case boolean")
+        << doc("<tag name=\"A\" secure=\"True\"/>")
+        << "Error: " + where(2, 29) + "(StartElement) Invalid boolean value";
+    QTest::newRow("invalid name")
+        << doc("<tag name=\"1a\"/>") << "Error: " + where(2, 16) + "(StartElement) Name must not start with a digit.";
+    QTest::newRow("reserved name")
+        << doc("<tag name=\"Tag\"/>") << "Error: " + where(2, 17) + "(StartElement) The name \"Tag\" is reserved.";
+    QTest::newRow("characters between values")
+        << doc("<enums>\n<enum id=\"1\"/>abc<enum id=\"2\"/>\n</enums>")
+        << "Error: " + where(3, 18) + "(Characters) Unexpected characters encountered";
+    QTest::newRow("malformed after an element")
+        << doc("<mtd16>\n<tag name=\"a\">\n</mtd16>")
+        << "Error: " + where(4, 8) + "(Invalid) Start of element expected.";
+    QTest::newRow("malformed before any element")
+        << doc("<mtd16 a=>") << "Error: " + where(2, 10) + "(Invalid) No decodable data found";
+    QTest::newRow("no element at all") << decl << "Error: " + where(2, 0) + "(Invalid) No decodable data found";
+    QTest::newRow("not xml") << QByteArray("hello")
+                             << "Error: " + where(1, 1) + "(Invalid) No decodable data found";
+    QTest::newRow("empty input") << QByteArray()
+                                 << "Error: " + where(1, 0) + "(Invalid) This doesn't look like an XML file.";
+}
+
+void TestMtd16Parser::errors()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(QString, error);
+    Parser p;
+    QVERIFY(!p.parse(data));
+    QVERIFY(!p.root);
+    QCOMPARE(p.formatError(), error);
+}
+
+void TestMtd16Parser::ids_data()
+{
+    QTest::addColumn<QByteArray>("element");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<quint64>("id");
+    QTest::newRow("hex") << QByteArray("<enum id=\"0x1F\"/>") << true << quint64(31);
+    QTest::newRow("upper hex prefix") << QByteArray("<enum id=\"0X1f\"/>") << true << quint64(31);
+    QTest::newRow("blanks around") << QByteArray("<enum id=\" 16 \"/>") << true << quint64(16);
+    QTest::newRow("c octal") << QByteArray("<enum id=\"010\"/>") << true << quint64(8);
+    QTest::newRow("plus sign") << QByteArray("<enum id=\"+7\"/>") << true << quint64(7);
+    QTest::newRow("negative hex") << QByteArray("<enum id=\"-0x10\"/>") << true << quint64(-16);
+    QTest::newRow("minus one") << QByteArray("<enum id=\"-1\"/>") << true << ~quint64(0);
+    QTest::newRow("largest unsigned") << QByteArray("<enum id=\"18446744073709551615\"/>") << true << ~quint64(0);
+    QTest::newRow("smallest signed") << QByteArray("<enum id=\"-9223372036854775808\"/>") << true
+                                     << (quint64(1) << 63);
+    QTest::newRow("below smallest signed") << QByteArray("<enum id=\"-9223372036854775809\"/>") << false
+                                           << quint64(0);
+    QTest::newRow("display octal") << QByteArray("<enum id=\"0o0017\"/>") << true << quint64(15);
+    QTest::newRow("display binary") << QByteArray("<bit id=\"0y101\"/>") << true << quint64(5);
+    QTest::newRow("zeros before minus") << QByteArray("<enum id=\"00-5\"/>") << true << quint64(-5);
+    QTest::newRow("filled unsigned") << QByteArray("<enum id=\"0010\" display=\"4u\"/>") << true << quint64(10);
+    QTest::newRow("filled signed") << QByteArray("<enum id=\"0010\" display=\"4d\"/>") << true << quint64(10);
+    QTest::newRow("filled, list mode") << QByteArray("<enums display=\"4u\"><enum id=\"0010\"/></enums>") << true
+                                       << quint64(10);
+    QTest::newRow("leading zero in hex mode") << QByteArray("<enum id=\"010\" display=\"x\"/>") << true << quint64(8);
+    QTest::newRow("tag ignores decimal mode") << QByteArray("<tag id=\"010\" display=\"u\"/>") << true << quint64(8);
+    QTest::newRow("bad octal digit") << QByteArray("<enum id=\"08\"/>") << false << quint64(0);
+    QTest::newRow("prefix only") << QByteArray("<enum id=\"0x\"/>") << false << quint64(0);
+    QTest::newRow("empty") << QByteArray("<enum id=\"\"/>") << false << quint64(0);
+    QTest::newRow("trailing letters") << QByteArray("<enum id=\"12abc\"/>") << false << quint64(0);
+    QTest::newRow("tag at limit") << QByteArray("<tag id=\"0xFFFF\"/>") << true << quint64(0xFFFF);
+}
+
+void TestMtd16Parser::ids()
+{
+    QFETCH(QByteArray, element);
+    QFETCH(bool, ok);
+    QFETCH(quint64, id);
+    Parser p;
+    std::unique_ptr<Item> tree = read(doc(element), p);
+    QCOMPARE(bool(tree), ok);
+    if (!ok) {
+        QVERIFY(p.formatError().endsWith("Invalid ID"));
+        return;
+    }
+    const Item *item = tree->children.isEmpty() ? tree.get() : tree->child(0);
+    QVERIFY(item->hasId);
+    QCOMPARE(item->id, id);
+}
+
+void TestMtd16Parser::secureValues_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("secure");
+    QTest::newRow("true") << "true" << true;
+    QTest::newRow("TRUE") << "TRUE" << true;
+    QTest::newRow("false") << "false" << false;
+    QTest::newRow("FALSE") << "FALSE" << false;
+    QTest::newRow("1") << "1" << true;
+    QTest::newRow("0x10") << "0x10" << true;
+    QTest::newRow("0") << "0" << false;
+}
+
+void TestMtd16Parser::secureValues()
+{
+    QFETCH(QString, value);
+    QFETCH(bool, secure);
+    Parser p;
+    std::unique_ptr<Item> tree = read(doc("<tag name=\"A\" secure=\"" + value.toUtf8() + "\"/>"), p);
+    QVERIFY2(tree, qPrintable(p.formatError()));
+    QCOMPARE(tree->secure, secure);
+}
+
+void TestMtd16Parser::displayValues_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("digits");
+    QTest::newRow("4x") << "4x" << int(DisplayMode::Hex) << 4;
+    QTest::newRow("x") << "x" << int(DisplayMode::Hex) << 0;
+    QTest::newRow("X") << "X" << int(DisplayMode::Hex) << 0;
+    QTest::newRow("8") << "8" << int(DisplayMode::Default) << 8;
+    QTest::newRow("12z") << "12z" << int(DisplayMode::Default) << 12;
+    QTest::newRow("d") << "d" << int(DisplayMode::Signed) << 0;
+    QTest::newRow("3u") << "3u" << int(DisplayMode::Unsigned) << 3;
+    QTest::newRow("3o") << "3o" << int(DisplayMode::Octal) << 3;
+    QTest::newRow("b") << "b" << int(DisplayMode::Binary) << 0;
+    QTest::newRow("16y") << "16y" << int(DisplayMode::Binary) << 16;
+    QTest::newRow("trailing text") << "2xyz" << int(DisplayMode::Hex) << 2;
+    QTest::newRow("empty") << "" << int(DisplayMode::Default) << 0;
+    QTest::newRow("huge count") << "99999999999999999999x" << int(DisplayMode::Hex) << 2147483647;
+}
+
+void TestMtd16Parser::displayValues()
+{
+    QFETCH(QString, value);
+    QFETCH(int, mode);
+    QFETCH(int, digits);
+    Parser p;
+    std::unique_ptr<Item> tree = read(doc("<enum id=\"7\" display=\"" + value.toUtf8() + "\"/>"), p);
+    QVERIFY2(tree, qPrintable(p.formatError()));
+    QCOMPARE(tree->ItemData::displayMode, (DisplayMode{ mode, digits }));
+    tree->formatId(); // a huge count costs nothing
+}
+
+void TestMtd16Parser::nestingLimit_data()
+{
+    QTest::addColumn<int>("levels");
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("100 known elements") << 100 << true;
+    QTest::newRow("101 known elements") << 101 << false;
+}
+
+void TestMtd16Parser::nestingLimit()
+{
+    QFETCH(int, levels);
+    QFETCH(bool, ok);
+    QByteArray xml;
+    for (int i = 0; i < levels; ++i)
+        xml += "<tag>";
+    for (int i = 0; i < levels; ++i)
+        xml += "</tag>";
+    Parser p;
+    QCOMPARE(p.parse(xml), ok);
+    if (!ok)
+        QVERIFY(p.formatError().endsWith("(StartElement) File too deeply nested"));
+}
+
+void TestMtd16Parser::missingFile()
+{
+    Parser p;
+    QVERIFY(!p.parse(QString(VZ_TEST_DATA_DIR "/data/missing.mtdef")));
+    QVERIFY(!p.root);
+    QCOMPARE(p.formatError(), QString("Error: Failed to open input file"));
+}
+
+QTEST_APPLESS_MAIN(TestMtd16Parser)
+#include "tst_mtd16parser.moc"
