@@ -100,12 +100,16 @@ void WriterCs::writeBits(const Item *root)
         if (opened)
             writeTail();
 
+        // The mask of bit 31 does not fit the default int of a C# enum.
+        bool unsignedMasks = false;
+        for (const Item *bit : bits->children)
+            unsignedMasks = unsignedMasks || (bit->isValid(Bit) && bit->id == 31);
         opened = false;
         for (const Item *bit : bits->children) {
             if (!bit->isValid(Bit) || !hasMask(bit->id))
                 continue;
             if (!opened) {
-                writeHead(tag->name + QStringLiteral("Masks"));
+                writeHead(tag->name + QStringLiteral("Masks") + (unsignedMasks ? QStringLiteral(" : uint") : QString()));
                 opened = true;
             }
             writeMember(bit->name, formatMask(bit->id, digits));

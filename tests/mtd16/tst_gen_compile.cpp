@@ -32,6 +32,20 @@ static const char lutDeclarations[] =
     "struct NameLookupTable { const char *name; long long value; };\n"
     "struct TagLookupTable { unsigned tag; const NameLookupTable *table; };\n";
 
+// A source that includes the header and uses every constant it defines, so
+// that the compiler reads each value and not only the definitions.
+static QByteArray usesOfDefines(const QByteArray &header, const QString &headerName)
+{
+    QByteArray source = "#include \"" + headerName.toUtf8() + "\"\n";
+    int count = 0;
+    for (const QByteArray &line : header.split('\n')) {
+        const QList<QByteArray> words = line.simplified().split(' ');
+        if (words.size() >= 3 && words.at(0) == "#define")
+            source += "long long value" + QByteArray::number(count++) + " = " + words.at(1) + ";\n";
+    }
+    return source;
+}
+
 void TestGenCompile::initTestCase()
 {
     QVERIFY(m_dir.isValid());
@@ -96,10 +110,12 @@ void TestGenCompile::compiles()
                                  QStringLiteral("-Werror") };
     QByteArray output;
 
-    const QString header = writeFile(tag + QStringLiteral(".h"), GenTest::generate(QStringLiteral("header"), tree.get()));
-    QVERIFY(!header.isEmpty());
-    QVERIFY2(run(m_gxx, strict + QStringList { "-x", "c", "-std=c99", "-pedantic", header }, &output), output);
-    QVERIFY2(run(m_gxx, strict + QStringList { "-x", "c++", "-std=c++17", header }, &output), output);
+    const QByteArray headerText = GenTest::generate(QStringLiteral("header"), tree.get());
+    const QString header = writeFile(tag + QStringLiteral(".h"), headerText);
+    const QString user = writeFile(tag + QStringLiteral("-use.c"), usesOfDefines(headerText, tag + QStringLiteral(".h")));
+    QVERIFY(!header.isEmpty() && !user.isEmpty());
+    QVERIFY2(run(m_gxx, strict + QStringList { "-x", "c", "-std=c99", "-pedantic", user }, &output), output);
+    QVERIFY2(run(m_gxx, strict + QStringList { "-x", "c++", "-std=c++17", user }, &output), output);
 
     const QString cpp = writeFile(tag + QStringLiteral("-enums.h"),
                                   GenTest::generate(QStringLiteral("cpp"), tree.get(), options));
