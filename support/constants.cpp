@@ -6,8 +6,8 @@
 
 namespace Vz {
 
-// Parses "02:A7:5E", "02-a7-5e", "0x02A75E" or "02A75E" as hexadecimal; a plain
-// integer setting (as QSettings stores numbers) is taken as it is.
+// Parses "02:A7:5E", "02-a7-5e", "0x02A75E" or "02A75E" as hexadecimal; a
+// number set by the program itself is taken as it is.
 static unsigned parsePrefix(const QVariant &value, bool *ok)
 {
     *ok = false;

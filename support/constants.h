@@ -23,8 +23,8 @@ constexpr unsigned MacVendorPrefixDefault = 0x02A75E;
 constexpr char MacVendorPrefixKey[] = "Preferences/MacVendorPrefix";
 
 // The vendor prefix in effect: the settings key of the program's default
-// settings store when it holds a valid 24-bit value (hexadecimal, optionally
-// grouped with ':' or '-', or a decimal number), else the default.
+// settings store when it holds a valid non-zero 24-bit value (hexadecimal
+// text such as "02:A7:5E", "02-A7-5E" or "0x02A75E"), else the default.
 unsigned macVendorPrefix();
 
 } // namespace Vz

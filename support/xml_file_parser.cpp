@@ -61,13 +61,14 @@ QString XmlFileParser::readCharacters()
     const QString element = name().toString();
     const TokenType type = QXmlStreamReader::readNext();
     traceToken();
-    if (type == EndElement)
+    if (type == EndElement || hasError())
         return QString();
     if (type == Characters) {
         const QString content = text().toString();
         if (readNext() == EndElement)
             return content;
-        raiseError(tr("End of %1 element expected.").arg(element));
+        if (!hasError())
+            raiseError(tr("End of %1 element expected.").arg(element));
         return QString();
     }
     raiseError(tr("Characters for %1 element expected.").arg(element));
@@ -87,6 +88,9 @@ bool XmlFileParser::expectNextEndElement(const char *element)
         return false;
     if (readNext() == EndElement && name() == QLatin1String(element))
         return true;
+    // A syntax error keeps the stream reader's own, more precise message.
+    if (hasError())
+        return false;
     return raiseError(tr("End of <%1> expected.").arg(QLatin1String(element)));
 }
 
