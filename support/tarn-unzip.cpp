@@ -61,6 +61,28 @@ QString diskName(const QByteArray &bytes)
     return QFile::encodeName(decoded) == bytes ? decoded : storedName(bytes);
 }
 
+quint16 peek16(const QByteArray &bytes, int at)
+{
+    return quint16(quint8(bytes.at(at)) | quint8(bytes.at(at + 1)) << 8);
+}
+
+// True for an archive without entries: only the end record, at offset 0,
+// which minizip's search for that record does not look at.
+bool isEmptyArchive(QFile &file)
+{
+    const qint64 endRecord = 22;
+    if (file.size() < endRecord || file.size() > endRecord + 0xffff || !file.seek(0))
+        return false;
+    const QByteArray bytes = file.readAll();
+    if (!bytes.startsWith(QByteArray("PK\x05\x06", 4)))
+        return false;
+    for (int at = 4; at < 20; ++at) {
+        if (bytes.at(at) != 0)
+            return false;
+    }
+    return peek16(bytes, 20) == bytes.size() - endRecord;
+}
+
 // True when the name could leave the destination folder.
 bool isUnsafeName(const QString &name)
 {
@@ -97,6 +119,7 @@ TarnUnZip::TarnUnZip()
     , maxFileSize(10485760)
     , overwriteMode(RefuseExisting)
     , extractedCount(0)
+    , noEntries(false)
 {
 }
 
@@ -120,14 +143,18 @@ bool TarnUnZip::open(const QString &path)
         return raiseError(tr("%1 is not a valid ZIP archive.").arg(path));
 
     zip = unzOpen64(QFile::encodeName(QDir::toNativeSeparators(path)).constData());
-    if (!zip)
-        return raiseError(tr("UNZIP: Could not open %1.").arg(path));
+    if (!zip) {
+        noEntries = isEmptyArchive(file);
+        if (!noEntries)
+            return raiseError(tr("UNZIP: Could not open %1.").arg(path));
+    }
     return true;
 }
 
 void TarnUnZip::close()
 {
     files.clear();
+    noEntries = false;
     if (zip) {
         unzClose(handle(zip));
         zip = nullptr;
@@ -136,7 +163,7 @@ void TarnUnZip::close()
 
 bool TarnUnZip::usable() const
 {
-    return zip && errorString.isEmpty();
+    return (zip || noEntries) && errorString.isEmpty();
 }
 
 QList<TarnFileInfo> *TarnUnZip::dir()
@@ -144,6 +171,8 @@ QList<TarnFileInfo> *TarnUnZip::dir()
     if (!usable())
         return nullptr;
     files.clear();
+    if (!zip)
+        return &files;
     int rc = unzGoToFirstFile(handle(zip));
     if (rc == UNZ_END_OF_LIST_OF_FILE)
         return &files;
@@ -288,6 +317,8 @@ bool TarnUnZip::checkNoSymLink(const QString &base, const QString &relative)
 
 int TarnUnZip::locate(const QByteArray &name)
 {
+    if (!zip)
+        return UNZ_END_OF_LIST_OF_FILE;
     if (name.size() < LocateNameLimit)
         return unzLocateFile(handle(zip), name.constData(), 0);
     // Longer names are found by walking the directory.

@@ -77,6 +77,8 @@ public:
 private:
     Q_DISABLE_COPY(TarnUnZip)
 
+    bool noEntries;  // open, but an archive of no entries that minizip refuses
+
     bool usable() const;
     bool extractTo(const QString &zipName, const QString &base, const QString &relative);
     bool checkNoSymLink(const QString &base, const QString &relative);
