@@ -1,0 +1,271 @@
+// Path and file-name helpers, the two SDK folder lookups and SDK information.
+#include "allfiles.h"
+#include "dirsep.h"
+#include "docpath.h"
+#include "elide.h"
+#include "fileext.h"
+#include "safefilename.h"
+#include "sdkdir.h"
+#include "sdkinfo.h"
+#include "syserr-posix.h"
+
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cerrno>
+
+class TestPaths : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void ensureDirectorySeparator_data();
+    void ensureDirectorySeparator();
+    void replaceExtension_data();
+    void replaceExtension();
+    void elideFileName_data();
+    void elideFileName();
+    void smallHelpers();
+
+    // The two lookups keep process-wide caches: these run in this order.
+    void sdkDirFromDevelopmentTree();
+    void repositoryFallsBackToHome();
+    void repositoryFromVariableWhenKeyIsMissing();
+    void repositoryCacheHoldsUntilFolderGoes();
+
+    void initVersion_data();
+    void initVersion();
+    void initFromPaths();
+    void ordering();
+    void sdkList();
+
+private:
+    QTemporaryDir tmp;
+};
+
+void TestPaths::initTestCase()
+{
+    QVERIFY(tmp.isValid());
+    qunsetenv("VANTRELDIR");
+    qunsetenv("VANTRELSDK");
+}
+
+void TestPaths::ensureDirectorySeparator_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("result");
+    QTest::newRow("empty") << "" << "";
+    QTest::newRow("a/b") << "a/b" << "a/b/";
+    QTest::newRow("a/b/") << "a/b/" << "a/b/";
+    QTest::newRow("backslash") << "a\\" << "a\\/";
+    QTest::newRow("root") << "/" << "/";
+}
+
+void TestPaths::ensureDirectorySeparator()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, result);
+    QCOMPARE(Tools::ensureDirectorySeparator(path), result);
+}
+
+void TestPaths::replaceExtension_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("result");
+    QTest::newRow("replace") << "dir/name.old" << "dir/name.new";
+    QTest::newRow("append") << "dir/name" << "dir/name.new";
+    QTest::newRow("trailing dot") << "name." << "name.new";
+    QTest::newRow("dot in folder") << "dir.d/name" << "dir.new";
+    QTest::newRow("two dots") << "a.tar.gz" << "a.tar.new";
+}
+
+void TestPaths::replaceExtension()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, result);
+    QCOMPARE(Tools::replaceExtension(path, QStringLiteral("new")), result);
+}
+
+void TestPaths::elideFileName_data()
+{
+    const QString ellipsis(QChar(0x2026));
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("maximum");
+    QTest::addColumn<QString>("result");
+    QTest::newRow("cut at slash") << "/home/user/projects/alpha/main.lua" << 16 << ellipsis + "/alpha/main.lua";
+    QTest::newRow("fits") << "/home/user/projects/alpha/main.lua" << 40 << "/home/user/projects/alpha/main.lua";
+    QTest::newRow("exact") << "/a/b" << 4 << "/a/b";
+    QTest::newRow("no slash in tail") << "/home/user/averylongfilename.lua" << 10 << ellipsis + "lename.lua";
+    QTest::newRow("tail starts with slash") << "/home/user/abc" << 4 << ellipsis + "/abc";
+}
+
+void TestPaths::elideFileName()
+{
+    QFETCH(QString, path);
+    QFETCH(int, maximum);
+    QFETCH(QString, result);
+    QCOMPARE(Tools::elideFileName(path, maximum), result);
+}
+
+void TestPaths::smallHelpers()
+{
+    QCOMPARE(Tools::safeFileName(QStringLiteral("a:b/c\\d?e*f")), QStringLiteral("abcdef"));
+    QCOMPARE(Tools::safeFileName(QStringLiteral(" ../ ")), QStringLiteral(" .. "));
+    QCOMPARE(Tools::allFilesFilter(), QStringLiteral("All Files (*)"));
+    QCOMPARE(Tools::appDataPath(), QDir::homePath());
+    QCOMPARE(Tools::documentsPath(), Tools::ensureDirectorySeparator(QDir::homePath()) + QStringLiteral("Documents"));
+    QCOMPARE(Tools::systemErrorString(ENOENT), QString::fromLatin1(strerror(ENOENT)));
+    errno = EACCES;
+    QCOMPARE(Tools::systemErrorString(), QString::fromLatin1(strerror(EACCES)));
+}
+
+void TestPaths::sdkDirFromDevelopmentTree()
+{
+    QVERIFY(Tools::vantrelSdkDir().isEmpty());
+
+    const QString tree = tmp.filePath(QStringLiteral("tree"));
+    QVERIFY(QDir().mkpath(tree + QStringLiteral("/src/sdk")));
+    qputenv("VANTRELDIR", QFile::encodeName(tree + QLatin1Char('/')));
+    QCOMPARE(Tools::vantrelSdkDir(), tree + QStringLiteral("/src/sdk"));
+    qputenv("VANTRELDIR", QFile::encodeName(tree));
+    QCOMPARE(Tools::vantrelSdkDir(), tree + QStringLiteral("/src/sdk"));
+
+    // The folder goes: the next call looks again and finds nothing.
+    QVERIFY(QDir(tree).removeRecursively());
+    QVERIFY(Tools::vantrelSdkDir().isEmpty());
+    qunsetenv("VANTRELDIR");
+}
+
+void TestPaths::repositoryFallsBackToHome()
+{
+    QCOMPARE(Tools::vantrelSDKRepositoryDir(), Tools::ensureDirectorySeparator(QDir::homePath()) + QStringLiteral("VantrelSDK"));
+    QVERIFY(!QFileInfo::exists(Tools::vantrelSDKRepositoryDir()));
+}
+
+void TestPaths::repositoryFromVariableWhenKeyIsMissing()
+{
+    QSettings().setValue(QStringLiteral("Preferences/VantrelSDK"), tmp.filePath(QStringLiteral("missing")));
+    const QString fromVariable = tmp.filePath(QStringLiteral("variable"));
+    QVERIFY(QDir().mkpath(fromVariable));
+    qputenv("VANTRELSDK", QFile::encodeName(fromVariable));
+    QCOMPARE(Tools::vantrelSDKRepositoryDir(), fromVariable);
+
+    // Cached: a key naming an existing folder has no effect meanwhile.
+    const QString fromKey = tmp.filePath(QStringLiteral("key"));
+    QVERIFY(QDir().mkpath(fromKey));
+    QSettings().setValue(QStringLiteral("Preferences/VantrelSDK"), fromKey);
+    QCOMPARE(Tools::vantrelSDKRepositoryDir(), fromVariable);
+}
+
+void TestPaths::repositoryCacheHoldsUntilFolderGoes()
+{
+    QVERIFY(QDir(tmp.filePath(QStringLiteral("variable"))).removeRecursively());
+    QCOMPARE(Tools::vantrelSDKRepositoryDir(), tmp.filePath(QStringLiteral("key")));
+}
+
+void TestPaths::initVersion_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<uint>("major");
+    QTest::addColumn<uint>("minor");
+    QTest::addColumn<uint>("patch");
+    QTest::addColumn<QString>("tag");
+
+    QTest::newRow("plain") << "sdk-2.4.1#r1234" << true << "2.4.1#r1234" << 2u << 4u << 1u << "r1234";
+    QTest::newRow("two-digit minor") << "sdk-1.10.0#beta" << true << "1.10.0#beta" << 1u << 10u << 0u << "beta";
+    QTest::newRow("tag with dots") << "sdk-1.2.3#a.b#c" << true << "1.2.3#a.b#c" << 1u << 2u << 3u << "a.b#c";
+    QTest::newRow("no patch") << "sdk-1.2#x" << false << "" << 0u << 0u << 0u << "";
+    QTest::newRow("empty tag") << "sdk-1.2.3#" << false << "" << 0u << 0u << 0u << "";
+    QTest::newRow("four numbers") << "sdk-1.2.3.4#x" << false << "" << 0u << 0u << 0u << "";
+    QTest::newRow("upper-case prefix") << "SDK-1.2.3#x" << false << "" << 0u << 0u << 0u << "";
+    QTest::newRow("letter") << "sdk-a.2.3#x" << false << "" << 0u << 0u << 0u << "";
+    QTest::newRow("empty number") << "sdk-.2.3#x" << false << "" << 0u << 0u << 0u << "";
+    QTest::newRow("no hash") << "sdk-1.2.3" << false << "" << 0u << 0u << 0u << "";
+}
+
+void TestPaths::initVersion()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, ok);
+    QFETCH(QString, version);
+    QFETCH(uint, major);
+    QFETCH(uint, minor);
+    QFETCH(uint, patch);
+    QFETCH(QString, tag);
+
+    SDKInfo info;
+    QVERIFY(info.initVersion(QStringLiteral("sdk-9.8.7#old")));
+    QCOMPARE(info.initVersion(name), ok);
+    if (ok) {
+        QCOMPARE(info.version, version);
+        QCOMPARE(info.major, major);
+        QCOMPARE(info.minor, minor);
+        QCOMPARE(info.patch, patch);
+        QCOMPARE(info.tag, tag);
+    } else {
+        // A failed parse leaves the earlier description unchanged.
+        QCOMPARE(info.version, QStringLiteral("9.8.7#old"));
+        QCOMPARE(info.major, 9u);
+        QCOMPARE(info.tag, QStringLiteral("old"));
+    }
+    QVERIFY(info.path.isEmpty());
+}
+
+void TestPaths::initFromPaths()
+{
+    SDKInfo info;
+    QVERIFY(info.init(QStringLiteral("/opt/sdks/sdk-1.2.3#x")));
+    QCOMPARE(info.path, QStringLiteral("/opt/sdks/sdk-1.2.3#x"));
+    QCOMPARE(info.version, QStringLiteral("1.2.3#x"));
+    QVERIFY(info.init(QStringLiteral("/opt/sdks/sdk-1.2.3#y/")));
+    QCOMPARE(info.tag, QStringLiteral("y"));
+    QCOMPARE(info.path, QStringLiteral("/opt/sdks/sdk-1.2.3#y/"));
+    QVERIFY(info.init(QStringLiteral("sdk-1.2.3#z")));
+    QCOMPARE(info.path, QStringLiteral("sdk-1.2.3#z"));
+    QVERIFY(!info.init(QString()));
+    QVERIFY(!info.init(QStringLiteral("/opt/sdks/notes")));
+    QCOMPARE(info.path, QStringLiteral("sdk-1.2.3#z"));
+
+    SDKInfo archived;
+    QVERIFY(archived.initFromArchivedFileName(QStringLiteral("sdk-3.0.1#r7/doc/index.html")));
+    QCOMPARE(archived.path, Tools::ensureDirectorySeparator(Tools::vantrelSDKRepositoryDir()) + QStringLiteral("sdk-3.0.1#r7"));
+    QCOMPARE(archived.version, QStringLiteral("3.0.1#r7"));
+    QVERIFY(!archived.initFromArchivedFileName(QStringLiteral("readme.txt")));
+}
+
+void TestPaths::ordering()
+{
+    SDKInfo a, b;
+    QVERIFY(a.initVersion(QStringLiteral("sdk-1.9.9#z")));
+    QVERIFY(b.initVersion(QStringLiteral("sdk-1.10.0#a")));
+    QVERIFY(a < b);
+    QVERIFY(!(b < a));
+    QVERIFY(a.initVersion(QStringLiteral("sdk-2.0.0#a")));
+    QVERIFY(b.initVersion(QStringLiteral("sdk-2.0.0#b")));
+    QVERIFY(a < b);
+    QVERIFY(!(a < a));
+}
+
+void TestPaths::sdkList()
+{
+    const QString repository = Tools::vantrelSDKRepositoryDir();
+    QVERIFY(QFileInfo(repository).isDir());
+    for (const char *name : { "sdk-1.0.0#a", "sdk-2.0.0#a", "notes", ".sdk-9.0.0#hidden", "sdk-1.10.0#b" })
+        QVERIFY(QDir(repository).mkpath(QLatin1String(name)));
+    QFile plain(repository + QStringLiteral("/sdk-5.0.0#file"));
+    QVERIFY(plain.open(QIODevice::WriteOnly));
+    plain.close();
+
+    QCOMPARE(SDKInfo::sdkList(), QStringList({ "2.0.0#a", "1.10.0#b", "1.0.0#a" }));
+    const QList<SDKInfo> infos = SDKInfo::sdkInfolist();
+    QCOMPARE(infos.size(), 3);
+    QCOMPARE(infos.first().path, repository + QStringLiteral("/sdk-2.0.0#a"));
+}
+
+QTEST_GUILESS_MAIN(TestPaths)
+#include "tst_paths.moc"
