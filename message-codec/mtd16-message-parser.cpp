@@ -1,0 +1,711 @@
+#include "mtd16-message-parser.h"
+
+#include "ipv4.h"
+#include "mtd16-lut.h"
+#include "mtd16.h"
+#include "numbers.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QTime>
+
+namespace MTD16 {
+
+namespace {
+
+inline bool isTagChar(QChar c)
+{
+    const ushort u = c.unicode();
+    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_';
+}
+
+inline int hexValue(QChar c)
+{
+    const ushort u = c.unicode();
+    if (u >= '0' && u <= '9')
+        return u - '0';
+    if (u >= 'a' && u <= 'f')
+        return u - 'a' + 10;
+    if (u >= 'A' && u <= 'F')
+        return u - 'A' + 10;
+    return -1;
+}
+
+struct Prefix
+{
+    const char *text;
+    unsigned type;
+};
+
+// Tried in this order; the first that a tag name starts with is stripped.
+const Prefix Prefixes[] = {
+    { "lst", 12 }, { "req", 13 }, { "ans", 14 }, { "msg", 15 },
+    { "net", 9 }, { "adr", 9 },
+    { "de", 4 }, { "tm", 5 }, { "dt", 6 }, { "ba", 7 },
+    { "pt", 0x80 }, { "bx", 0x81 }, { "sz", 0x82 },
+    { "d", 0 }, { "i", 1 }, { "b", 2 }, { "s", 3 }
+};
+
+// The magnitude of a number that Numbers::to64 has accepted (sign, "0x" or
+// "0b" prefix, digits), or false when it exceeds the limit: to64 itself
+// wraps silently.
+bool magnitudeWithin(const QString &text, quint64 limit, bool *negative)
+{
+    int i = 0;
+    *negative = false;
+    if (i < text.size() && (text.at(i) == QLatin1Char('+') || text.at(i) == QLatin1Char('-'))) {
+        *negative = text.at(i) == QLatin1Char('-');
+        ++i;
+    }
+    unsigned base = 10;
+    if (text.size() - i >= 2 && text.at(i) == QLatin1Char('0')) {
+        const QChar p = text.at(i + 1);
+        if (p == QLatin1Char('x') || p == QLatin1Char('X')) {
+            base = 16;
+            i += 2;
+        } else if (p == QLatin1Char('b')) {
+            base = 2;
+            i += 2;
+        }
+    }
+    quint64 value = 0;
+    for (; i < text.size(); ++i) {
+        const int digit = Numbers::cton(text.at(i).unicode());
+        if (digit < 0 || unsigned(digit) >= base)
+            return false;
+        if (value > (limit - unsigned(digit)) / base)
+            return false;
+        value = value * base + unsigned(digit);
+    }
+    return true;
+}
+
+// An Integer value: at least -2^31 and at most 2^32-1.
+bool readInteger(const QString &text, qint32 *value)
+{
+    bool ok;
+    const qint64 v = Numbers::to64(text, &ok);
+    if (!ok)
+        return false;
+    bool negative;
+    if (!magnitudeWithin(text, quint64(0xFFFFFFFFu), &negative))
+        return false;
+    if (negative && v < -qint64(0x80000000LL))
+        return false;
+    *value = qint32(quint32(quint64(v)));
+    return true;
+}
+
+// A bit mask: anything that fits in 64 bits.
+bool readMask(const QString &text, quint64 *value)
+{
+    bool ok;
+    const qint64 v = Numbers::to64(text, &ok);
+    bool negative;
+    if (!ok || !magnitudeWithin(text, ~quint64(0), &negative))
+        return false;
+    if (negative && quint64(v) != 0 && quint64(v) < (quint64(1) << 63))
+        return false; // a negative mask beyond -2^63 wrapped around
+    *value = quint64(v);
+    return true;
+}
+
+void pokeLE(char *p, quint64 v, int n)
+{
+    for (int i = 0; i < n; ++i, v >>= 8)
+        p[i] = char(v & 0xFF);
+}
+
+} // namespace
+
+MessageParser::MessageParser(const TagDataLut *lut)
+    : m_lut(lut), m_depth(0)
+{
+}
+
+MessageParser::MessageParser(const TagDataLut *lut, int depth)
+    : m_lut(lut), m_depth(depth)
+{
+}
+
+void MessageParser::init(const QString &text)
+{
+    m_text = text;
+    m_begin = 0;
+    m_end = text.size();
+    m_pos = 0;
+    m_tag = -1;
+    m_tagData = nullptr;
+    m_errorText.clear();
+    m_errorStart = -1;
+    m_errorLength = 0;
+    m_coordinatesKnown = false;
+}
+
+Message MessageParser::parse(const QString &text)
+{
+    init(text);
+    m_message.clear();
+    if (!parseElement())
+        return Message();
+    skipBlanks();
+    if (!atEnd()) {
+        raise(tr("Invalid trailing data"), m_pos, m_end);
+        return Message();
+    }
+    return m_message;
+}
+
+QList<Message> MessageParser::parseList(const QString &text)
+{
+    init(text);
+    QList<Message> list;
+    for (;;) {
+        skipBlanks();
+        if (atEnd())
+            break;
+        m_message.clear();
+        if (!parseElement())
+            return QList<Message>();
+        list.append(m_message);
+    }
+    if (list.isEmpty())
+        raise(tr("Empty data"), 0, m_end);
+    return list;
+}
+
+Message MessageParser::parseNested(const QString &text)
+{
+    return parseRange(text, 0, text.size());
+}
+
+// Parses the elements between begin and end of the text; positions and
+// error spans stay those of the whole text.
+Message MessageParser::parseRange(const QString &text, int begin, int end)
+{
+    init(text);
+    m_begin = m_pos = begin;
+    m_end = end;
+    m_message.clear();
+    for (;;) {
+        skipBlanks();
+        if (atEnd())
+            break;
+        if (!parseElement())
+            return Message();
+    }
+    return m_message;
+}
+
+void MessageParser::skipBlanks()
+{
+    while (m_pos < m_end && m_text.at(m_pos).isSpace())
+        ++m_pos;
+}
+
+// A bare text ends at a blank, a closing parenthesis or the end.
+int MessageParser::bareEnd(int from) const
+{
+    while (from < m_end) {
+        const QChar c = m_text.at(from);
+        if (c.isSpace() || c == QLatin1Char(')'))
+            break;
+        ++from;
+    }
+    return from;
+}
+
+bool MessageParser::raise(const QString &text, int start, int end)
+{
+    start = qBound(m_begin, start, m_end);
+    end = qMin(end, m_end);
+    if (end <= start) {
+        if (m_end > end)
+            end = start + 1;
+        else if (start > m_begin)
+            start = end - 1;
+        if (end < start)
+            start = end;
+    }
+    m_errorText = text;
+    m_errorStart = start;
+    m_errorLength = end - start;
+    m_coordinatesKnown = false;
+    return false;
+}
+
+bool MessageParser::parseElement()
+{
+    skipBlanks();
+    if (atEnd())
+        return raise(tr("Premature end of message"), m_pos, m_end);
+    if (!parseTag())
+        return false;
+    skipBlanks();
+    if (atEnd() || m_text.at(m_pos) != QLatin1Char('=')) {
+        m_message.appendSpace(m_tag, 0);
+        return true;
+    }
+    ++m_pos;
+    skipBlanks();
+    if (atEnd())
+        return raise(tr("Contents expected"), m_pos, m_end);
+    switch (m_text.at(m_pos).unicode()) {
+    case '(':
+        return parseNestedValue();
+    case '@':
+        return parseBase64Value();
+    case '"':
+        return parseQuotedValue();
+    default:
+        return parseBareValue();
+    }
+}
+
+bool MessageParser::parseTag()
+{
+    const int start = m_pos;
+    while (m_pos < m_end && isTagChar(m_text.at(m_pos)))
+        ++m_pos;
+    if (m_pos == start)
+        return raise(tr("Tag expected"), start, start + 1);
+    const QString run = m_text.mid(start, m_pos - start);
+
+    // Four hexadecimal digits are a tag code, with or without a table.
+    QStringRef hex(&run);
+    if (run.size() > 1 && (run.startsWith(QLatin1String("0x")) || run.startsWith(QLatin1String("0X"))))
+        hex = run.midRef(2);
+    if (hex.size() == 4) {
+        int code = 0;
+        for (QChar c : hex) {
+            const int v = hexValue(c);
+            if (v < 0) {
+                code = -1;
+                break;
+            }
+            code = code << 4 | v;
+        }
+        if (code >= 0) {
+            m_tag = code;
+            m_tagData = m_lut ? m_lut->findTag(quint32(code)) : nullptr;
+            return true;
+        }
+    }
+    if (!m_lut) {
+        return raise(hex.size() == 4 ? tr("Tag is not a number") : tr("Tag must have four digits"),
+                     start, m_pos);
+    }
+
+    // A name, perhaps behind the prefix of its data type.
+    QString rest = run;
+    int prefixType = -1;
+    for (const Prefix &prefix : Prefixes) {
+        if (run.startsWith(QLatin1String(prefix.text))) {
+            rest = run.mid(int(qstrlen(prefix.text)));
+            prefixType = int(prefix.type);
+            break;
+        }
+    }
+    const TagData *found = m_lut->findTag(rest);
+    bool mismatch = false;
+    if (found && prefixType >= 0 && dataType(unsigned(found->id)) != unsigned(prefixType)) {
+        mismatch = true;
+        found = nullptr;
+    }
+    // A tag whose own name begins like a prefix.
+    if (!found && prefixType >= 0)
+        found = m_lut->findTag(run);
+    if (!found) {
+        if (mismatch)
+            return raise(tr("Prefix does not match type"), start, m_pos);
+        return raise(tr("Tag %1 not defined").arg(rest), start, m_pos);
+    }
+    m_tag = int(quint32(found->id));
+    m_tagData = found;
+    return true;
+}
+
+bool MessageParser::tooLong(bool appended, int start)
+{
+    if (appended)
+        return true;
+    return raise(tr("Element too long"), start, m_pos);
+}
+
+bool MessageParser::appendPayload(const QByteArray &payload, int start)
+{
+    return tooLong(m_message.appendByteArray(m_tag, payload), start);
+}
+
+bool MessageParser::parseNestedValue()
+{
+    const int start = m_pos;
+    if (m_depth > MaxNesting - 1)
+        return raise(tr("Nesting depth exceeded"), start, start + 1);
+    if (atEnd() || m_text.at(m_pos) != QLatin1Char('('))
+        return raise(tr("Opening parenthesis expected"), start, m_pos);
+    ++m_pos;
+    const int innerBegin = m_pos;
+    int level = 1;
+    bool inQuotes = false;
+    int i = m_pos;
+    for (; i < m_end; ++i) {
+        const QChar c = m_text.at(i);
+        if (inQuotes) {
+            if (c == QLatin1Char('\\'))
+                ++i;
+            else if (c == QLatin1Char('"'))
+                inQuotes = false;
+        } else if (c == QLatin1Char('"')) {
+            inQuotes = true;
+        } else if (c == QLatin1Char('(')) {
+            ++level;
+        } else if (c == QLatin1Char(')')) {
+            if (--level == 0)
+                break;
+        }
+    }
+    if (i >= m_end) {
+        m_pos = m_end;
+        return raise(tr("End of data looking for closing parenthesis expected"), start, m_end);
+    }
+    const int innerEnd = i;
+    m_pos = i + 1;
+    if (innerEnd == innerBegin)
+        return appendPayload(QByteArray(), start);
+
+    MessageParser inner(m_lut, m_depth + 1);
+    const Message contents = inner.parseRange(m_text, innerBegin, innerEnd);
+    if (!inner.m_errorText.isEmpty() || inner.m_errorStart >= 0) {
+        m_errorText = inner.m_errorText;
+        m_errorStart = inner.m_errorStart;
+        m_errorLength = inner.m_errorLength;
+        m_coordinatesKnown = false;
+        return false;
+    }
+    // Contents of blanks only are an empty nested value.
+    return tooLong(m_message.appendMessage(m_tag, contents), start);
+}
+
+bool MessageParser::parseBase64Value()
+{
+    const int start = m_pos;
+    ++m_pos; // "@"
+    skipBlanks();
+    const int begin = m_pos;
+    m_pos = bareEnd(m_pos);
+    if (m_pos == begin)
+        return appendPayload(QByteArray(), start);
+    const QByteArray bytes = QByteArray::fromBase64(m_text.mid(begin, m_pos - begin).toLatin1());
+    if (bytes.isEmpty())
+        return raise(tr("Invalid base64 encoding"), start, m_pos);
+    return appendPayload(bytes, start);
+}
+
+bool MessageParser::parseQuotedValue()
+{
+    const int start = m_pos;
+    if (atEnd() || m_text.at(m_pos) != QLatin1Char('"'))
+        return raise(tr("Double quote expected"), m_pos, m_pos + 1);
+    ++m_pos;
+    QString value;
+    for (;;) {
+        if (atEnd())
+            return raise(tr("End of data looking for closing double quote"), start, m_end);
+        const QChar c = m_text.at(m_pos++);
+        if (c == QLatin1Char('"'))
+            break;
+        if (c != QLatin1Char('\\')) {
+            value += c;
+            continue;
+        }
+        if (atEnd())
+            return raise(tr("End of data looking for closing double quote"), start, m_end);
+        const QChar e = m_text.at(m_pos++);
+        switch (e.unicode()) {
+        case 'a': value += QChar(7); break;
+        case 'b': value += QChar(8); break;
+        case 'n': value += QChar(10); break;
+        case 'r': value += QChar(13); break;
+        case 't': value += QChar(9); break;
+        case 'x': {
+            const int hi = m_pos < m_end ? hexValue(m_text.at(m_pos)) : -1;
+            const int lo = m_pos + 1 < m_end ? hexValue(m_text.at(m_pos + 1)) : -1;
+            if (hi < 0 || lo < 0)
+                return raise(tr("Not a proper hexadecimal escape sequence"), m_pos, m_pos + 2);
+            value += QChar(ushort(hi << 4 | lo));
+            m_pos += 2;
+            break;
+        }
+        case '0': case '1': case '2': case '3':
+        case '4': case '5': case '6': case '7': {
+            // Only \000 is understood.
+            int j = m_pos;
+            while (j < m_end && j - m_pos < 2 && m_text.at(j) >= QLatin1Char('0')
+                   && m_text.at(j) <= QLatin1Char('7'))
+                ++j;
+            if (e != QLatin1Char('0') || j - m_pos != 2 || m_text.at(m_pos) != QLatin1Char('0')
+                || m_text.at(m_pos + 1) != QLatin1Char('0'))
+                return raise(tr("Bad luck, octal escape sequence not supported"), m_pos, j);
+            value += QChar(0);
+            m_pos = j;
+            break;
+        }
+        default:
+            value += e;
+            break;
+        }
+    }
+    if (dataType(unsigned(m_tag)) == 0) // Binary: the text as it stands
+        return appendPayload(value.toUtf8(), start);
+    return decodeValue(value, start);
+}
+
+bool MessageParser::parseBareValue()
+{
+    const int start = m_pos;
+    m_pos = bareEnd(m_pos);
+    return decodeValue(m_text.mid(start, m_pos - start), start);
+}
+
+bool MessageParser::decodeBits(const QString &value, quint64 *bits) const
+{
+    quint64 result = 0;
+    const QStringList parts = value.split(QLatin1Char('|'));
+    for (const QString &part : parts) {
+        const QString p = part.trimmed();
+        const ItemData *bit = m_tagData ? m_tagData->bits.find(p) : nullptr;
+        if (bit) {
+            result |= quint64(1) << (bit->id % 64);
+            continue;
+        }
+        quint64 mask;
+        if (!readMask(p, &mask))
+            return false;
+        result |= mask;
+    }
+    *bits = result;
+    return true;
+}
+
+// "[" a "," b ... "]" with count decimal values; later values are ignored.
+bool MessageParser::decodeBracketed(const QString &value, int count, qint64 *values) const
+{
+    if (!value.startsWith(QLatin1Char('[')) || !value.endsWith(QLatin1Char(']')) || value.size() < 2)
+        return false;
+    int pos = 1;
+    const int last = value.size() - 1;
+    for (int i = 0; i < count; ++i) {
+        if (pos > last)
+            return false;
+        int comma = value.indexOf(QLatin1Char(','), pos);
+        if (comma < 0 || comma > last)
+            comma = last;
+        bool ok;
+        values[i] = value.mid(pos, comma - pos).trimmed().toInt(&ok, 10);
+        if (!ok)
+            return false;
+        pos = comma + 1;
+    }
+    return true;
+}
+
+bool MessageParser::decodeValue(const QString &value, int start)
+{
+    // Enum names first, whatever the data type.
+    if (m_tagData && !m_tagData->enums.isEmpty()) {
+        if (const ItemData *e = m_tagData->enums.find(value)) {
+            m_message.appendInt(m_tag, int(quint32(e->id)));
+            return true;
+        }
+    }
+    const QString failed = tr("Failed to decode value");
+    switch (dataType(unsigned(m_tag))) {
+    case 0: { // Binary
+        if (value.isEmpty())
+            return appendPayload(QByteArray(), start);
+        const QByteArray bytes = QByteArray::fromHex(value.toLatin1());
+        if (bytes.isEmpty())
+            return raise(tr("Invalid hex encoding"), start, m_pos);
+        return appendPayload(bytes, start);
+    }
+    case 1: { // Integer
+        qint32 v;
+        if (!readInteger(value, &v))
+            return raise(failed, start, m_pos);
+        m_message.appendInt64(m_tag, v);
+        return true;
+    }
+    case 2: { // Bool
+        const bool v = !(value.isEmpty() || value == QLatin1String("0")
+                         || value.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0);
+        m_message.appendBool(m_tag, v);
+        return true;
+    }
+    case 3: // String
+        return tooLong(m_message.appendString(m_tag, value), start);
+    case 4: { // Date: "0" and the empty text are no date
+        if (value.isEmpty() || value == QLatin1String("0")) {
+            m_message.appendInt(m_tag, 0);
+            return true;
+        }
+        const QDate date = QDate::fromString(value, Qt::ISODate);
+        if (!date.isValid())
+            return raise(failed, start, m_pos);
+        m_message.appendDate(m_tag, date);
+        return true;
+    }
+    case 5: { // Time
+        if (value.isEmpty() || value == QLatin1String("0")) {
+            m_message.appendInt(m_tag, 0);
+            return true;
+        }
+        const QTime time = QTime::fromString(value, Qt::ISODate);
+        if (!time.isValid())
+            return raise(failed, start, m_pos);
+        m_message.appendTime(m_tag, time);
+        return true;
+    }
+    case 6: { // DateTime
+        if (value.isEmpty() || value == QLatin1String("0")) {
+            m_message.appendSpace(m_tag, 8);
+            return true;
+        }
+        if (value.size() == 23 && value.at(19) == QLatin1Char('.')) {
+            int ms = 0;
+            for (int i = 20; i < 23; ++i) {
+                const QChar c = value.at(i);
+                if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+                    return raise(failed, start, m_pos);
+                ms = ms * 10 + (c.unicode() - '0');
+            }
+            const QDateTime dt = QDateTime::fromString(value.left(19), Qt::ISODate);
+            if (!dt.isValid())
+                return raise(failed, start, m_pos);
+            m_message.appendDateTime(m_tag, dt.addMSecs(ms), Message::MillisecondsAlways);
+            return true;
+        }
+        if (value.size() < 16)
+            return raise(failed, start, m_pos);
+        const QDateTime dt = QDateTime::fromString(value, Qt::ISODate);
+        if (!dt.isValid())
+            return raise(failed, start, m_pos);
+        m_message.appendDateTime(m_tag, dt, Message::MillisecondsIfNeeded);
+        return true;
+    }
+    case 7: { // BitArray
+        quint64 bits;
+        if (!decodeBits(value, &bits))
+            return raise(failed, start, m_pos);
+        m_message.appendInt64(m_tag, qint64(bits));
+        return true;
+    }
+    case 9: { // NetworkAddress
+        if (value.isEmpty())
+            return appendPayload(QByteArray(), start);
+        IPv4 address;
+        // A NUL would end the text early for the address parser.
+        if (value.contains(QChar(0)) || !address.fromString(value))
+            return raise(tr("Invalid IP Address"), start, m_pos);
+        m_message.appendIPAddress(m_tag, address);
+        return true;
+    }
+    case 0x80: // ExtPoint
+    case 0x82: { // ExtSize: the same two values
+        qint64 v[2];
+        if (!decodeBracketed(value, 2, v))
+            return raise(failed, start, m_pos);
+        m_message.appendPair(m_tag, qMakePair(int(v[0]), int(v[1])));
+        return true;
+    }
+    case 0x81: { // ExtRect: left, top, width, height as given
+        qint64 v[4];
+        if (!decodeBracketed(value, 4, v))
+            return raise(failed, start, m_pos);
+        bool small = true;
+        for (qint64 x : v)
+            small = small && x >= -32768 && x <= 32767;
+        const int width = small ? 2 : 4;
+        char *p = m_message.appendSpace(m_tag, 4 * width);
+        for (int i = 0; i < 4; ++i)
+            pokeLE(p + i * width, quint64(v[i]), width);
+        return true;
+    }
+    default: // nested types and types without a text form
+        return raise(failed, start, m_pos);
+    }
+}
+
+void MessageParser::calculateErrorCoordinates() const
+{
+    m_coordinatesKnown = true;
+    if (m_errorStart < 0 && m_errorText.isEmpty()) {
+        m_lineStart = m_columnStart = m_lineEnd = m_columnEnd = 0;
+        return;
+    }
+    m_lineStart = m_columnStart = m_lineEnd = m_columnEnd = -1;
+    if (m_errorLength <= 0)
+        return;
+    const int first = m_errorStart;
+    const int last = m_errorStart + m_errorLength - 1;
+    int line = 1;
+    int column = 1;
+    bool afterCR = false;
+    for (int i = 0; i < m_text.size(); ++i) {
+        if (i == first) {
+            m_lineStart = line;
+            m_columnStart = column;
+        }
+        if (i == last) {
+            m_lineEnd = line;
+            m_columnEnd = column;
+            return;
+        }
+        const QChar c = m_text.at(i);
+        if (c == QLatin1Char('\r')) {
+            ++line;
+            column = 1;
+            afterCR = true;
+            continue;
+        }
+        if (c == QLatin1Char('\n')) {
+            if (!afterCR) {
+                ++line;
+                column = 1;
+            }
+        } else {
+            ++column;
+        }
+        afterCR = false;
+    }
+}
+
+int MessageParser::errorLineStart() const
+{
+    if (!m_coordinatesKnown)
+        calculateErrorCoordinates();
+    return m_lineStart;
+}
+
+int MessageParser::errorColumnStart() const
+{
+    if (!m_coordinatesKnown)
+        calculateErrorCoordinates();
+    return m_columnStart;
+}
+
+int MessageParser::errorLineEnd() const
+{
+    if (!m_coordinatesKnown)
+        calculateErrorCoordinates();
+    return m_lineEnd;
+}
+
+int MessageParser::errorColumnEnd() const
+{
+    if (!m_coordinatesKnown)
+        calculateErrorCoordinates();
+    return m_columnEnd;
+}
+
+} // namespace MTD16

@@ -1,0 +1,440 @@
+#include "mtd16-message-writer.h"
+
+#include "mtd16-lut.h"
+#include "mtd16.h"
+
+namespace MTD16 {
+
+namespace {
+
+const char HexDigits[] = "0123456789ABCDEF";
+
+// Upper-case hexadecimal with at least `width` digits.
+QString hexNumber(quint64 value, int width)
+{
+    char buf[17];
+    int n = 0;
+    do {
+        buf[16 - n++] = HexDigits[value & 0xF];
+        value >>= 4;
+    } while (value);
+    QString s;
+    s.reserve(qMax(n, width));
+    for (int i = n; i < width; ++i)
+        s += QLatin1Char('0');
+    s += QLatin1String(buf + 17 - n, n);
+    return s;
+}
+
+quint64 peekLE(const char *p, int n)
+{
+    quint64 v = 0;
+    for (int i = n - 1; i >= 0; --i)
+        v = v << 8 | uchar(p[i]);
+    return v;
+}
+
+// Texts that hold one of these are quoted so that the parser reads them as
+// one value.
+bool needsQuotes(const QString &text)
+{
+    for (QChar c : text) {
+        if (c.isSpace() || c == QLatin1Char('"') || c == QLatin1Char('\\'))
+            return true;
+    }
+    return false;
+}
+
+// Whether the bytes form elements back to back that end exactly at the end.
+bool wellFormed(const char *p, int n)
+{
+    int pos = 0;
+    while (pos < n) {
+        if (n - pos < 4)
+            return false;
+        const int length = int(uchar(p[pos])) | int(uchar(p[pos + 1])) << 8;
+        if (length < 2)
+            return false;
+        pos += length + 2;
+    }
+    return pos == n;
+}
+
+QString pairText(const QList<qint64> &values)
+{
+    QString s = QStringLiteral("[");
+    for (int i = 0; i < values.size(); ++i) {
+        if (i)
+            s += QLatin1Char(',');
+        s += QString::number(values.at(i));
+    }
+    s += QLatin1Char(']');
+    return s;
+}
+
+// Points, sizes (two values) and rectangles (four): 16-bit or 32-bit signed
+// values; an empty payload gives zeros.
+QString bracketText(const char *p, int n, int count)
+{
+    QList<qint64> values;
+    if (n == 0) {
+        for (int i = 0; i < count; ++i)
+            values.append(0);
+    } else if (n == 2 * count) {
+        for (int i = 0; i < count; ++i)
+            values.append(qint16(peekLE(p + 2 * i, 2)));
+    } else if (n == 4 * count) {
+        for (int i = 0; i < count; ++i)
+            values.append(qint32(peekLE(p + 4 * i, 4)));
+    } else {
+        return QStringLiteral("[]");
+    }
+    return pairText(values);
+}
+
+} // namespace
+
+MessageWriter::MessageWriter(const TagDataLut *lut, Message::TextOptions options)
+    : m_lut(lut), m_options(options)
+{
+}
+
+QString MessageWriter::typePrefix(int tag)
+{
+    switch (dataType(unsigned(tag))) {
+    case 0: return QStringLiteral("d");
+    case 1: return QStringLiteral("i");
+    case 2: return QStringLiteral("b");
+    case 3: return QStringLiteral("s");
+    case 4: return QStringLiteral("de");
+    case 5: return QStringLiteral("tm");
+    case 6: return QStringLiteral("dt");
+    case 7: return QStringLiteral("ba");
+    case 9: return QStringLiteral("adr");
+    case 12: return QStringLiteral("lst");
+    case 13: return QStringLiteral("req");
+    case 14: return QStringLiteral("ans");
+    case 15: return QStringLiteral("msg");
+    case 0x80: return QStringLiteral("pt");
+    case 0x81: return QStringLiteral("bx");
+    case 0x82: return QStringLiteral("sz");
+    default: return QString();
+    }
+}
+
+QString MessageWriter::quoted(const QString &text)
+{
+    QString out;
+    out.reserve(text.size() + 2);
+    out += QLatin1Char('"');
+    for (QChar c : text) {
+        const ushort u = c.unicode();
+        switch (u) {
+        case '"': out += QLatin1String("\\\""); break;
+        case '\\': out += QLatin1String("\\\\"); break;
+        case 9: out += QLatin1String("\\t"); break;
+        case 7: out += QLatin1String("\\a"); break;
+        case 8: out += QLatin1String("\\b"); break;
+        case 13: out += QLatin1String("\\r"); break;
+        case 10: out += QLatin1String("\\n"); break;
+        case 0: out += QLatin1String("\\000"); break;
+        default:
+            if (u < 32 || u == 127) {
+                out += QLatin1String("\\x");
+                out += QLatin1Char(HexDigits[u >> 4]);
+                out += QLatin1Char(HexDigits[u & 0xF]);
+            } else {
+                out += c;
+            }
+            break;
+        }
+    }
+    out += QLatin1Char('"');
+    return out;
+}
+
+const TagData *MessageWriter::tagData(int tag) const
+{
+    return m_lut && tag >= 0 ? m_lut->findTag(quint32(tag)) : nullptr;
+}
+
+QString MessageWriter::tagToText(int tag) const
+{
+    return tagToText(tag, tagData(tag));
+}
+
+QString MessageWriter::tagToText(int tag, const TagData *tagData) const
+{
+    if (tagData && !tagData->name.isEmpty()) {
+        if (m_options & Message::TypePrefixes)
+            return typePrefix(tag) + tagData->name;
+        return tagData->name;
+    }
+    return hexNumber(quint32(tag), 4);
+}
+
+QString MessageWriter::printBitArray(quint64 value, const TagData *tagData) const
+{
+    if (value == 0)
+        return QStringLiteral("0");
+    if (!tagData || tagData->bits.isEmpty())
+        return QStringLiteral("0x") + hexNumber(value, 4);
+    QString text;
+    for (unsigned bit = 0; bit < 64; ++bit) {
+        const quint64 mask = quint64(1) << bit;
+        if (!(value & mask))
+            continue;
+        const ItemData *b = tagData->bits.find(bit);
+        if (!b)
+            continue;
+        if (!text.isEmpty())
+            text += QLatin1Char('|');
+        text += b->name;
+        value &= ~mask;
+    }
+    if (value) {
+        if (!text.isEmpty())
+            text += QLatin1Char('|');
+        text += QStringLiteral("0x") + hexNumber(value, 4);
+    }
+    return text;
+}
+
+QString MessageWriter::prettyPrintInteger(qint64 value, const TagData *tagData) const
+{
+    if (!tagData)
+        return QString::number(value);
+    if (const ItemData *e = tagData->enums.find(quint32(value))) {
+        if (!e->name.isEmpty())
+            return e->name;
+        if ((m_options & Message::EnumComments) && !e->comment.isEmpty())
+            return formatNumber(quint64(value), tagData->displayMode)
+                + QStringLiteral(" (") + e->comment + QLatin1Char(')');
+    }
+    if (!tagData->bits.isEmpty())
+        return printBitArray(quint64(value), tagData);
+    return formatNumber(quint64(value), tagData->displayMode);
+}
+
+bool MessageWriter::childRun(const Message::Iterator &it, int depth, Message::Iterator *child) const
+{
+    // Contents that are not well-formed elements, and nesting deeper than
+    // the parser reads, are written in the "@" form so that nothing is lost.
+    if (depth >= MaxNesting)
+        return false;
+    int n;
+    const char *p = it.getData(&n);
+    if (!p || !wellFormed(p, n))
+        return false;
+    bool ok;
+    *child = it.getIterator(&ok);
+    return true;
+}
+
+QString MessageWriter::dataToText(const Message::Iterator &it) const
+{
+    return valueText(it, tagData(it.tag()), 0);
+}
+
+QString MessageWriter::dataToText(const Message::Iterator &it, const TagData *tagData) const
+{
+    return valueText(it, tagData, 0);
+}
+
+QString MessageWriter::valueText(const Message::Iterator &it, const TagData *r, int depth) const
+{
+    if (r && r->secure)
+        return QStringLiteral("<hidden>");
+    const int tag = it.tag();
+    if (tag < 0)
+        return QString();
+    int n;
+    const char *p = it.getData(&n);
+    const unsigned type = dataType(unsigned(tag));
+    QString text;
+    bool ok = false;
+    bool mayQuote = true;
+
+    switch (type) {
+    case 0: // Binary
+        if (m_lut && p && n >= 1 && n <= 64) {
+            text = QString::fromLatin1(QByteArray(p, n).toHex().toUpper());
+            ok = true;
+        }
+        break;
+    case 1: { // Integer
+        mayQuote = false;
+        qint64 value = n > 4 ? it.getInt64(&ok) : qint64(it.getInt(&ok));
+        // Shorter payloads are 32-bit values: unsigned, hexadecimal, octal
+        // and binary forms and bit lists show them in 32 bits.
+        if (n <= 4 && r && (!r->bits.isEmpty()
+                            || (r->displayMode.mode >= DisplayMode::Unsigned
+                                && r->displayMode.mode <= DisplayMode::Binary)))
+            value = qint64(quint32(value));
+        text = prettyPrintInteger(value, r);
+        break;
+    }
+    case 2: { // Bool
+        const bool value = it.getBool(&ok);
+        if (ok)
+            text = m_lut ? (value ? QStringLiteral("true") : QStringLiteral("false"))
+                         : (value ? QStringLiteral("1") : QStringLiteral("0"));
+        break;
+    }
+    case 3: // String
+        mayQuote = false;
+        text = quoted(it.getString(&ok));
+        break;
+    case 4: { // Date
+        const QDate date = it.getDate(&ok);
+        text = date.isValid() ? date.toString(QStringLiteral("yyyy-MM-dd")) : QStringLiteral("0");
+        break;
+    }
+    case 5: { // Time
+        const QTime time = it.getTime(&ok);
+        text = time.isValid() ? time.toString(QStringLiteral("hh:mm:ss")) : QStringLiteral("0");
+        break;
+    }
+    case 6: { // DateTime
+        const QDateTime dt = it.getDateTime(&ok);
+        if (dt.isValid()) {
+            text = dt.date().toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('T')
+                + dt.time().toString(QStringLiteral("hh:mm:ss"));
+            if (n >= 10)
+                text += QLatin1Char('.') + QString::number(dt.time().msec()).rightJustified(3, QLatin1Char('0'));
+        } else {
+            // No date: "0", which the parser reads back as no date.
+            text = QStringLiteral("0");
+        }
+        break;
+    }
+    case 7: // BitArray
+        mayQuote = false;
+        if (!p || n <= 8) {
+            text = printBitArray(p ? peekLE(p, n) : 0, r);
+            ok = p != nullptr;
+        }
+        break;
+    case 9: // NetworkAddress
+        if (p && n == 0) {
+            text = QStringLiteral("0");
+            ok = true;
+        } else {
+            const IPv4 address = it.getIPAddress(&ok);
+            if (ok)
+                text = address.toString();
+        }
+        break;
+    case 12: case 13: case 14: case 15: { // nested
+        mayQuote = false;
+        Message::Iterator child;
+        if (childRun(it, depth, &child)) {
+            ok = true;
+            QString inner;
+            writeRun(&inner, child, depth + 1);
+            if (!inner.isEmpty())
+                text = QLatin1Char('(') + inner + QLatin1Char(')');
+            else
+                ok = n == 0;
+        }
+        break;
+    }
+    case 0x80: // ExtPoint
+    case 0x82: // ExtSize
+        ok = true;
+        text = p ? bracketText(p, n, 2) : QStringLiteral("[]");
+        break;
+    case 0x81: // ExtRect
+        ok = true;
+        text = p ? bracketText(p, n, 4) : QStringLiteral("[]");
+        break;
+    default:
+        break;
+    }
+
+    if (!ok && p && n > 0)
+        return QLatin1Char('@') + QString::fromLatin1(QByteArray(p, n).toBase64());
+    if (mayQuote && needsQuotes(text))
+        return quoted(text);
+    return text;
+}
+
+void MessageWriter::writeRun(QString *out, Message::Iterator &it, int depth) const
+{
+    it.rewind();
+    for (; !it.atEnd(); ++it) {
+        const int tag = it.tag();
+        if (tag < 0)
+            break; // a broken remainder: nothing more to show
+        const TagData *r = tagData(tag);
+        if (!out->isEmpty())
+            *out += QLatin1Char(' ');
+        *out += tagToText(tag, r);
+        const QString value = valueText(it, r, depth);
+        if (!value.isEmpty()) {
+            *out += QLatin1Char('=');
+            *out += value;
+        }
+    }
+}
+
+void MessageWriter::writeLines(QString *out, Message::Iterator &it, int indent, int depth) const
+{
+    const QString pad(qMax(indent, 0), QLatin1Char(' '));
+    it.rewind();
+    for (; !it.atEnd(); ++it) {
+        const int tag = it.tag();
+        if (tag < 0)
+            break;
+        const TagData *r = tagData(tag);
+        Message::Iterator child;
+        if (isNestedTag(tag) && childRun(it, depth, &child)) {
+            // Nested elements are expanded here even when secure.
+            QString inner;
+            writeLines(&inner, child, indent + 2, depth + 1);
+            *out += pad + tagToText(tag, r);
+            if (inner.isEmpty()) {
+                *out += QLatin1String(" = ()\n");
+            } else {
+                *out += QLatin1String(" = (\n");
+                *out += inner;
+                *out += pad + QLatin1String(")\n");
+            }
+            continue;
+        }
+        *out += pad + tagToText(tag, r);
+        const QString value = valueText(it, r, depth);
+        if (!value.isEmpty())
+            *out += QLatin1String(" = ") + value;
+        *out += QLatin1Char('\n');
+    }
+}
+
+QString MessageWriter::toText(const Message &message) const
+{
+    Message::Iterator it = message.topLevelIterator();
+    return toText(it);
+}
+
+QString MessageWriter::toText(Message::Iterator &it) const
+{
+    if (m_options & Message::MultiLine)
+        return formatText(it, 0);
+    QString out;
+    writeRun(&out, it, 0);
+    return out;
+}
+
+QString MessageWriter::formatText(Message::Iterator &it, int indent) const
+{
+    QString out;
+    writeLines(&out, it, indent, 0);
+    return out;
+}
+
+QString Message::toText(const TagDataLut *lut, TextOptions options) const
+{
+    return MessageWriter(lut, options).toText(*this);
+}
+
+} // namespace MTD16

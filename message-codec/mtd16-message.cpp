@@ -1,0 +1,727 @@
+#include "mtd16-message.h"
+
+#include "mtd16.h"
+
+#include <climits>
+#include <cstring>
+
+namespace MTD16 {
+
+namespace {
+
+const qint64 MsecsPerDay = 86400000;
+
+// Julian day of 1990-01-01, the day before day 1 of the message calendar.
+const qint64 Epoch = QDate(1990, 1, 1).toJulianDay();
+
+inline unsigned peek16(const char *p)
+{
+    const uchar *u = reinterpret_cast<const uchar *>(p);
+    return unsigned(u[0]) | unsigned(u[1]) << 8;
+}
+
+inline quint32 peek32(const char *p)
+{
+    const uchar *u = reinterpret_cast<const uchar *>(p);
+    return quint32(u[0]) | quint32(u[1]) << 8 | quint32(u[2]) << 16 | quint32(u[3]) << 24;
+}
+
+// Up to eight bytes, little-endian, zero-extended.
+inline quint64 peekLE(const char *p, int n)
+{
+    quint64 v = 0;
+    for (int i = n - 1; i >= 0; --i)
+        v = v << 8 | uchar(p[i]);
+    return v;
+}
+
+inline void poke16(char *p, unsigned v)
+{
+    p[0] = char(v & 0xFF);
+    p[1] = char((v >> 8) & 0xFF);
+}
+
+inline void pokeLE(char *p, quint64 v, int n)
+{
+    for (int i = 0; i < n; ++i, v >>= 8)
+        p[i] = char(v & 0xFF);
+}
+
+inline bool fits16(qint64 v)
+{
+    return v >= -32768 && v <= 32767;
+}
+
+// Two's-complement wrap without undefined behaviour.
+inline int wrapped(quint32 v)
+{
+    return int(v);
+}
+
+// Bytes of a value without its high zero bytes; at least one.
+inline int shortestLength(quint64 v, int n)
+{
+    while (n > 1 && ((v >> (8 * (n - 1))) & 0xFF) == 0)
+        --n;
+    return n;
+}
+
+} // namespace
+
+int dateToDaysSince1990(const QDate &date)
+{
+    if (!date.isValid())
+        return 0;
+    const qint64 days = date.toJulianDay() - Epoch;
+    if (days <= 0 || days > INT_MAX)
+        return 0;
+    return int(days);
+}
+
+QDate daysSince1990ToDate(int days)
+{
+    if (days <= 0)
+        return QDate();
+    return QDate::fromJulianDay(Epoch + days);
+}
+
+// ---------------------------------------------------------------------------
+// Iterator
+
+Message::Iterator::Iterator(const QByteArray *data, int start, int pos, int end)
+    : m_data(data), m_start(start), m_pos(pos), m_end(end)
+{
+    // A run never reaches past the bytes it lies in.
+    if (m_data && m_end > m_data->size())
+        m_end = m_data->size();
+}
+
+void Message::Iterator::die()
+{
+    m_start = 0;
+    m_pos = -1;
+    m_end = 0;
+}
+
+bool Message::Iterator::isValid() const
+{
+    return m_data && m_start <= m_pos && m_pos < m_end;
+}
+
+bool Message::Iterator::atEnd() const
+{
+    return !m_data || m_pos < 0 || m_pos >= m_end;
+}
+
+void Message::Iterator::rewind()
+{
+    if (m_pos >= 0)
+        m_pos = m_start;
+}
+
+Message::Iterator &Message::Iterator::operator++()
+{
+    if (m_pos == m_end)
+        return *this;
+    if (!m_data || m_pos < 0 || m_pos >= m_end - 3) {
+        die();
+        return *this;
+    }
+    const int next = m_pos + int(peek16(m_data->constData() + m_pos)) + 2;
+    if (next == m_end || next < m_end - 3)
+        m_pos = next;
+    else
+        die();
+    return *this;
+}
+
+int Message::Iterator::tag() const
+{
+    if (!m_data || m_pos < 0 || m_pos >= m_end - 3)
+        return -1;
+    return int(peek16(m_data->constData() + m_pos + 2));
+}
+
+int Message::Iterator::size() const
+{
+    if (!m_data || m_pos < 0 || m_pos >= m_end - 3)
+        return -1;
+    const int length = int(peek16(m_data->constData() + m_pos));
+    return length < 2 ? 0 : length - 2;
+}
+
+bool Message::Iterator::payload(const char **data, int *size) const
+{
+    *data = nullptr;
+    *size = 0;
+    if (!m_data || m_pos < 0 || m_pos >= m_end - 3)
+        return false;
+    const int length = int(peek16(m_data->constData() + m_pos));
+    if (length < 2 || m_pos + length + 2 > m_end)
+        return false;
+    *data = m_data->constData() + m_pos + 4;
+    *size = length - 2;
+    return true;
+}
+
+const char *Message::Iterator::getData(int *size) const
+{
+    const char *p;
+    int n;
+    payload(&p, &n);
+    if (size)
+        *size = n;
+    return p;
+}
+
+namespace {
+
+template <typename T>
+inline T result(bool *ok, bool success, const T &value)
+{
+    if (ok)
+        *ok = success;
+    return value;
+}
+
+} // namespace
+
+QByteArray Message::Iterator::getByteArray(bool *ok) const
+{
+    const char *p;
+    int n;
+    if (!payload(&p, &n))
+        return result(ok, false, QByteArray());
+    return result(ok, true, QByteArray(p, n));
+}
+
+QString Message::Iterator::getString(bool *ok) const
+{
+    const char *p;
+    int n;
+    if (!payload(&p, &n))
+        return result(ok, false, QString());
+    return result(ok, true, QString::fromUtf8(p, n));
+}
+
+int Message::Iterator::getInt(bool *ok) const
+{
+    const char *p;
+    int n;
+    if (!payload(&p, &n) || n < 1)
+        return result(ok, false, 0);
+    return result(ok, true, wrapped(quint32(peekLE(p, qMin(n, 4)))));
+}
+
+qint64 Message::Iterator::getInt64(bool *ok) const
+{
+    const char *p;
+    int n;
+    if (!payload(&p, &n) || n < 1)
+        return result(ok, false, qint64(0));
+    return result(ok, true, qint64(peekLE(p, qMin(n, 8))));
+}
+
+bool Message::Iterator::getBool(bool *ok) const
+{
+    const char *p;
+    int n;
+    if (!payload(&p, &n) || n != 1)
+        return result(ok, false, false);
+    return result(ok, true, *p != 0);
+}
+
+QDate Message::Iterator::getDate(bool *ok) const
+{
+    bool good;
+    const int days = getInt(&good);
+    if (!good)
+        return result(ok, false, QDate());
+    return result(ok, true, daysSince1990ToDate(days));
+}
+
+QTime Message::Iterator::getTime(bool *ok) const
+{
+    bool good;
+    const int seconds = getInt(&good);
+    if (!good)
+        return result(ok, false, QTime());
+    // Seconds from midnight, wrapping at 24 hours.
+    qint64 s = qint64(seconds) % 86400;
+    if (s < 0)
+        s += 86400;
+    return result(ok, true, QTime::fromMSecsSinceStartOfDay(int(s * 1000)));
+}
+
+QDateTime Message::Iterator::getDateTime(bool *ok) const
+{
+    const char *p;
+    int n;
+    if (!payload(&p, &n) || n < 8)
+        return result(ok, false, QDateTime());
+    const QDate date = daysSince1990ToDate(wrapped(peek32(p)));
+    if (!date.isValid())
+        return result(ok, true, QDateTime());
+    qint64 ms = qint64(peek32(p + 4)) * 1000;
+    if (n >= 10)
+        ms += peek16(p + 8);
+    const QTime time = QTime::fromMSecsSinceStartOfDay(int(ms % MsecsPerDay));
+    return result(ok, true, QDateTime(date, time, Qt::LocalTime));
+}
+
+QBitArray Message::Iterator::getBitArray(bool *ok) const
+{
+    const char *p;
+    int n;
+    if (!payload(&p, &n))
+        return result(ok, false, QBitArray());
+    return result(ok, true, QBitArray::fromBits(p, qsizetype(n) * 8));
+}
+
+IPv4 Message::Iterator::getIPAddress(bool *ok) const
+{
+    const char *p;
+    int n;
+    if (!payload(&p, &n) || (n != 0 && n != 4))
+        return result(ok, false, IPv4());
+    IPv4 address;
+    if (n == 4)
+        address.fromBinary(p);
+    return result(ok, true, address);
+}
+
+QPair<int, int> Message::Iterator::getPair(bool *ok) const
+{
+    const char *p;
+    int n;
+    if (!payload(&p, &n))
+        return result(ok, false, QPair<int, int>(0, 0));
+    switch (n) {
+    case 0:
+        return result(ok, true, QPair<int, int>(0, 0));
+    case 4:
+        return result(ok, true, QPair<int, int>(qint16(peek16(p)), qint16(peek16(p + 2))));
+    case 8:
+        return result(ok, true, QPair<int, int>(wrapped(peek32(p)), wrapped(peek32(p + 4))));
+    default:
+        return result(ok, false, QPair<int, int>(0, 0));
+    }
+}
+
+QPoint Message::Iterator::getPoint(bool *ok) const
+{
+    const QPair<int, int> v = getPair(ok);
+    return QPoint(v.first, v.second);
+}
+
+QSize Message::Iterator::getSize(bool *ok) const
+{
+    const QPair<int, int> v = getPair(ok);
+    return QSize(v.first, v.second);
+}
+
+QRect Message::Iterator::getRect(bool *ok) const
+{
+    const char *p;
+    int n;
+    if (!payload(&p, &n))
+        return result(ok, false, QRect());
+    quint32 v[4];
+    if (n == 0)
+        return result(ok, true, QRect());
+    if (n == 8) {
+        for (int i = 0; i < 4; ++i)
+            v[i] = quint32(qint32(qint16(peek16(p + 2 * i))));
+    } else if (n == 16) {
+        for (int i = 0; i < 4; ++i)
+            v[i] = peek32(p + 4 * i);
+    } else {
+        return result(ok, false, QRect());
+    }
+    // right = left + width - 1, in wrapping arithmetic: the values come
+    // from outside and may be anything.
+    const QPoint topLeft(wrapped(v[0]), wrapped(v[1]));
+    const QPoint bottomRight(wrapped(v[0] + v[2] - 1u), wrapped(v[1] + v[3] - 1u));
+    return result(ok, true, QRect(topLeft, bottomRight));
+}
+
+Message Message::Iterator::getMessage(bool *ok) const
+{
+    const char *p;
+    int n;
+    if (!payload(&p, &n))
+        return result(ok, false, Message());
+    return result(ok, true, Message(QByteArray(p - 4, n + 4)));
+}
+
+Message::Iterator Message::Iterator::getIterator(bool *ok) const
+{
+    if (m_data && m_pos >= 0 && m_pos < m_end - 4) {
+        const int length = int(peek16(m_data->constData() + m_pos));
+        if (length >= 2 && m_pos + length + 2 <= m_end)
+            return result(ok, true, Iterator(m_data, m_pos + 4, m_pos + 4, m_pos + length + 2));
+    }
+    return result(ok, false, Iterator(m_data, 0, -1, 0));
+}
+
+QVariant Message::Iterator::get(bool *ok) const
+{
+    if (atEnd())
+        return result(ok, false, QVariant());
+    bool good = false;
+    QVariant v;
+    switch (dataType(unsigned(tag()))) {
+    case 0: v = getByteArray(&good); break;
+    case 1: v = getInt(&good); break;
+    case 2: v = getBool(&good); break;
+    case 3: v = getString(&good); break;
+    case 4: v = getDate(&good); break;
+    case 5: v = getTime(&good); break;
+    case 6: v = getDateTime(&good); break;
+    case 7: v = getBitArray(&good); break;
+    case 0x80: v = getPoint(&good); break;
+    case 0x81: v = getRect(&good); break;
+    case 0x82: v = getSize(&good); break;
+    default: break;
+    }
+    if (!good)
+        v = QVariant();
+    return result(ok, good, v);
+}
+
+QList<int> Message::Iterator::getIntList(bool *ok, int width) const
+{
+    const char *p;
+    int n;
+    if (width < 1 || width > 4 || !payload(&p, &n))
+        return result(ok, false, QList<int>());
+    QList<int> list;
+    list.reserve(n / width);
+    for (int i = 0; i + width <= n; i += width)
+        list.append(wrapped(quint32(peekLE(p + i, width))));
+    return result(ok, true, list);
+}
+
+// ---------------------------------------------------------------------------
+// Message
+
+Message::Message(const QByteArray &bytes)
+    : m_bytes(bytes)
+{
+}
+
+void Message::clear()
+{
+    m_bytes.clear();
+    m_open.clear();
+}
+
+bool Message::isValid() const
+{
+    return m_bytes.size() >= 4 && int(peek16(m_bytes.constData())) + 2 == m_bytes.size();
+}
+
+int Message::tag() const
+{
+    return isValid() ? int(peek16(m_bytes.constData() + 2)) : -1;
+}
+
+Message::Iterator Message::iterator() const
+{
+    return Iterator(&m_bytes, 4, 4, m_bytes.size());
+}
+
+Message::Iterator Message::topLevelIterator() const
+{
+    return Iterator(&m_bytes, 0, 0, m_bytes.size());
+}
+
+Message::Iterator Message::find(int tag) const
+{
+    Iterator it = iterator();
+    while (!it.atEnd() && it.tag() != tag)
+        ++it;
+    return it;
+}
+
+bool Message::contains(int tag) const
+{
+    return !find(tag).atEnd();
+}
+
+const char *Message::getData(int tag, int *size) const { return find(tag).getData(size); }
+QByteArray Message::getByteArray(int tag, bool *ok) const { return find(tag).getByteArray(ok); }
+QString Message::getString(int tag, bool *ok) const { return find(tag).getString(ok); }
+QDateTime Message::getDateTime(int tag, bool *ok) const { return find(tag).getDateTime(ok); }
+QDate Message::getDate(int tag, bool *ok) const { return find(tag).getDate(ok); }
+QTime Message::getTime(int tag, bool *ok) const { return find(tag).getTime(ok); }
+bool Message::getBool(int tag, bool *ok) const { return find(tag).getBool(ok); }
+int Message::getInt(int tag, bool *ok) const { return find(tag).getInt(ok); }
+qint64 Message::getInt64(int tag, bool *ok) const { return find(tag).getInt64(ok); }
+QBitArray Message::getBitArray(int tag, bool *ok) const { return find(tag).getBitArray(ok); }
+IPv4 Message::getIPAddress(int tag, bool *ok) const { return find(tag).getIPAddress(ok); }
+QPair<int, int> Message::getPair(int tag, bool *ok) const { return find(tag).getPair(ok); }
+QPoint Message::getPoint(int tag, bool *ok) const { return find(tag).getPoint(ok); }
+QRect Message::getRect(int tag, bool *ok) const { return find(tag).getRect(ok); }
+QSize Message::getSize(int tag, bool *ok) const { return find(tag).getSize(ok); }
+Message Message::getMessage(int tag, bool *ok) const { return find(tag).getMessage(ok); }
+Message::Iterator Message::getIterator(int tag, bool *ok) const { return find(tag).getIterator(ok); }
+QVariant Message::get(int tag, bool *ok) const { return find(tag).get(ok); }
+QList<int> Message::getIntList(int tag, bool *ok, int width) const { return find(tag).getIntList(ok, width); }
+
+char *Message::appendSpace(int tag, int n)
+{
+    if (n < 0 || n > MaxPayloadSize)
+        return nullptr;
+    const int offset = m_bytes.size();
+    m_bytes.resize(offset + 4 + n);
+    char *p = m_bytes.data() + offset;
+    poke16(p, unsigned(n + 2));
+    poke16(p + 2, unsigned(tag));
+    std::memset(p + 4, 0, size_t(n));
+    return p + 4;
+}
+
+bool Message::appendData(int tag, const void *data, int n)
+{
+    char *p = appendSpace(tag, n);
+    if (!p)
+        return false;
+    if (n > 0)
+        std::memcpy(p, data, size_t(n));
+    return true;
+}
+
+bool Message::appendByteArray(int tag, const QByteArray &bytes)
+{
+    return appendData(tag, bytes.constData(), bytes.size());
+}
+
+bool Message::appendString(int tag, const QString &text)
+{
+    return appendByteArray(tag, text.toUtf8());
+}
+
+bool Message::appendInt(int tag, int value)
+{
+    const quint32 v = quint32(value);
+    const int n = shortestLength(v, 4);
+    pokeLE(appendSpace(tag, n), v, n);
+    return true;
+}
+
+bool Message::appendInt64(int tag, qint64 value)
+{
+    const quint64 v = quint64(value);
+    const int n = shortestLength(v, 8);
+    pokeLE(appendSpace(tag, n), v, n);
+    return true;
+}
+
+bool Message::appendBool(int tag, bool value)
+{
+    *appendSpace(tag, 1) = value ? 1 : 0;
+    return true;
+}
+
+bool Message::appendDate(int tag, const QDate &date)
+{
+    return appendInt(tag, dateToDaysSince1990(date));
+}
+
+bool Message::appendTime(int tag, const QTime &time)
+{
+    return appendInt(tag, time.isValid() ? time.msecsSinceStartOfDay() / 1000 : 0);
+}
+
+bool Message::appendDateTime(int tag, const QDateTime &dateTime, MillisecondsMode mode)
+{
+    const quint32 days = quint32(dateToDaysSince1990(dateTime.date()));
+    const QTime time = dateTime.time();
+    const int ms = time.isValid() ? time.msecsSinceStartOfDay() : 0;
+    const int seconds = ms / 1000;
+    const int rest = ms - 1000 * seconds;
+    const bool withMs = rest != 0 || mode == MillisecondsAlways;
+    char *p = appendSpace(tag, withMs ? 10 : 8);
+    pokeLE(p, days, 4);
+    pokeLE(p + 4, quint32(seconds), 4);
+    if (withMs)
+        pokeLE(p + 8, quint32(rest), 2);
+    return true;
+}
+
+bool Message::appendBitArray(int tag, const QBitArray &bits)
+{
+    const int count = bits.size();
+    const int n = (count + 7) / 8;
+    char *p = appendSpace(tag, n);
+    if (!p)
+        return false;
+    if (n > 0) {
+        std::memcpy(p, bits.bits(), size_t(n));
+        if (count % 8)
+            p[n - 1] = char(uchar(p[n - 1]) & ((1u << (count % 8)) - 1u));
+    }
+    return true;
+}
+
+bool Message::appendIPAddress(int tag, const IPv4 &address)
+{
+    address.toBinary(appendSpace(tag, 4));
+    return true;
+}
+
+bool Message::appendPairOf(int tag, qint64 a, qint64 b)
+{
+    if (fits16(a) && fits16(b)) {
+        char *p = appendSpace(tag, 4);
+        pokeLE(p, quint64(a), 2);
+        pokeLE(p + 2, quint64(b), 2);
+    } else {
+        char *p = appendSpace(tag, 8);
+        pokeLE(p, quint64(a), 4);
+        pokeLE(p + 4, quint64(b), 4);
+    }
+    return true;
+}
+
+bool Message::appendPair(int tag, const QPair<int, int> &pair)
+{
+    return appendPairOf(tag, pair.first, pair.second);
+}
+
+bool Message::appendPoint(int tag, const QPoint &point)
+{
+    return appendPairOf(tag, point.x(), point.y());
+}
+
+bool Message::appendSize(int tag, const QSize &size)
+{
+    return appendPairOf(tag, size.width(), size.height());
+}
+
+bool Message::appendRect(int tag, const QRect &rect)
+{
+    // QRect keeps right and bottom; width and height are computed without
+    // overflow for any rectangle.
+    const qint64 v[4] = {
+        rect.left(), rect.top(),
+        wrapped(quint32(rect.right()) - quint32(rect.left()) + 1u),
+        wrapped(quint32(rect.bottom()) - quint32(rect.top()) + 1u)
+    };
+    const bool small = fits16(v[0]) && fits16(v[1]) && fits16(v[2]) && fits16(v[3]);
+    const int width = small ? 2 : 4;
+    char *p = appendSpace(tag, 4 * width);
+    for (int i = 0; i < 4; ++i)
+        pokeLE(p + i * width, quint64(v[i]), width);
+    return true;
+}
+
+bool Message::appendIntList(int tag, const QList<int> &list, int width)
+{
+    if (width < 1 || width > 4 || list.size() > MaxPayloadSize / width)
+        return false;
+    char *p = appendSpace(tag, width * list.size());
+    for (int v : list) {
+        pokeLE(p, quint32(v), width);
+        p += width;
+    }
+    return true;
+}
+
+bool Message::appendMessage(int tag, const Message &message)
+{
+    return appendByteArray(tag, message.m_bytes);
+}
+
+bool Message::appendMessage(const Message &message)
+{
+    m_bytes.append(message.m_bytes);
+    return true;
+}
+
+bool Message::append(int tag, const QVariant &value)
+{
+    switch (dataType(unsigned(tag))) {
+    case 0: return appendByteArray(tag, value.toByteArray());
+    case 1: return appendInt(tag, value.toInt());
+    case 2: return appendBool(tag, value.toBool());
+    case 3: return appendString(tag, value.toString());
+    case 4: return appendDate(tag, value.toDate());
+    case 5: return appendTime(tag, value.toTime());
+    case 6: return appendDateTime(tag, value.toDateTime(), MillisecondsIfNeeded);
+    case 7: return appendBitArray(tag, value.toBitArray());
+    case 0x80: return appendPoint(tag, value.toPoint());
+    case 0x81: return appendRect(tag, value.toRect());
+    case 0x82: return appendSize(tag, value.toSize());
+    default: return false;
+    }
+}
+
+void Message::beginMessage(int tag)
+{
+    m_open.append(m_bytes.size());
+    char header[4];
+    poke16(header, 2);
+    poke16(header + 2, unsigned(tag));
+    m_bytes.append(header, 4);
+}
+
+bool Message::endMessage()
+{
+    if (m_open.isEmpty())
+        return false;
+    const int offset = m_open.takeLast();
+    const int length = m_bytes.size() - offset - 2;
+    if (length > 0xFFFF) {
+        // Too long for its length field: never write a wrapped length.
+        m_bytes.truncate(offset);
+        return false;
+    }
+    poke16(m_bytes.data() + offset, unsigned(length));
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// MessageCollector
+
+void MessageCollector::reset()
+{
+    m_buffer.clear();
+    m_pos = 0;
+}
+
+void MessageCollector::append(const QByteArray &bytes)
+{
+    append(bytes.constData(), unsigned(bytes.size()));
+}
+
+void MessageCollector::append(const void *data, unsigned size)
+{
+    if (m_pos > 0 && (m_pos == m_buffer.size() || m_pos >= m_buffer.size() / 2)) {
+        m_buffer.remove(0, m_pos);
+        m_pos = 0;
+    }
+    if (size > 0)
+        m_buffer.append(static_cast<const char *>(data), int(size));
+}
+
+bool MessageCollector::hasMessage() const
+{
+    const int available = m_buffer.size() - m_pos;
+    return available >= 4 && int(peek16(m_buffer.constData() + m_pos)) + 2 <= available;
+}
+
+Message MessageCollector::nextMessage()
+{
+    if (!hasMessage())
+        return Message();
+    const int length = int(peek16(m_buffer.constData() + m_pos)) + 2;
+    Message message(m_pos == 0 && length == m_buffer.size() ? m_buffer : m_buffer.mid(m_pos, length));
+    m_pos += length;
+    if (m_pos == m_buffer.size())
+        reset();
+    return message;
+}
+
+} // namespace MTD16
