@@ -128,6 +128,7 @@ private slots:
     void corruptMember();
     void fullDisk();
     void stickyError();
+    void longName();
 
 private:
     QString path(const QString &name) const { return work->filePath(name); }
@@ -630,6 +631,21 @@ void TestTarn::stickyError()
     QVERIFY(unzip.extractFiles(QStringLiteral("b.txt"), QString(), out));
     QCOMPARE(readFile(out + QStringLiteral("/b.txt")), QByteArray("b"));
     QCOMPARE(unzip.extractedCount, 1u);
+}
+
+// Names of 256 bytes and more are beyond minizip's own lookup.
+void TestTarn::longName()
+{
+    const QByteArray folder = QByteArray(120, 'f') + '/';
+    const QByteArray name = folder + folder + QByteArray(100, 'n') + ".txt";
+    const QString archive = path(QStringLiteral("a.zip"));
+    QVERIFY(writeZip(archive, {{name, "long", false}, file("short.txt", "short")}));
+    const QString out = path(QStringLiteral("out"));
+    TarnUnZip unzip;
+    QVERIFY(unzip.open(archive));
+    QVERIFY2(unzip.extractFiles(QString(), QString(), out), qPrintable(unzip.errorString));
+    QCOMPARE(readFile(out + QLatin1Char('/') + QString::fromLatin1(name)), QByteArray("long"));
+    QCOMPARE(unzip.extractedCount, 2u);
 }
 
 QTEST_MAIN(TestTarn)
