@@ -32,6 +32,37 @@ bool syncFile(QFile &file)
     return ::fsync(file.handle()) == 0;
 }
 
+// Whether XML 1.0 can carry the text (no control characters but tab, line
+// feed and carriage return, no lone surrogates, no U+FFFE or U+FFFF).
+bool isXmlText(const QString &text)
+{
+    for (int i = 0; i < text.size(); ++i) {
+        const ushort u = text.at(i).unicode();
+        if (u < 0x20 && u != 0x9 && u != 0xA && u != 0xD)
+            return false;
+        if (u == 0xFFFE || u == 0xFFFF)
+            return false;
+        if (QChar::isHighSurrogate(u) && i + 1 < text.size() && QChar::isLowSurrogate(text.at(i + 1).unicode())) {
+            ++i;
+            continue;
+        }
+        if (QChar::isSurrogate(u))
+            return false;
+    }
+    return true;
+}
+
+bool isXmlTree(const Item *item)
+{
+    if (!isXmlText(item->name) || !isXmlText(item->comment))
+        return false;
+    for (const Item *c : item->children) {
+        if (!isXmlTree(c))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- Writer
@@ -71,6 +102,7 @@ bool Writer::run(const Item *top, QIODevice *out)
 
 QByteArray Writer::encode(const Item *top)
 {
+    errorText.clear();
     QByteArray data;
     QBuffer buffer(&data);
     buffer.open(QIODevice::WriteOnly | QIODevice::Text);
@@ -97,7 +129,8 @@ bool Writer::writeStandardOutput(const Item *top)
     }
     const bool ok = run(top, &out);
     if (!ok || out.error() != QFileDevice::NoError || !out.flush()) {
-        errorText = QStringLiteral("Failed to write to standard output: %1.").arg(out.errorString());
+        const QString why = out.error() != QFileDevice::NoError || errorText.isEmpty() ? out.errorString() : errorText;
+        errorText = QStringLiteral("Failed to write to standard output: %1.").arg(why);
         return false;
     }
     // Pipes and terminals cannot be synced; only a regular file is.
@@ -147,8 +180,10 @@ bool Writer::writeFile(const Item *top, const QString &fileName)
         return false;
     }
     if (!ok) {
-        if (errorText.isEmpty())
-            errorText = QLatin1String("Failed to write output file ") + fileName + QLatin1Char('.');
+        // The subclass may have told why.
+        errorText = errorText.isEmpty()
+            ? QLatin1String("Failed to write output file ") + fileName + QLatin1Char('.')
+            : QStringLiteral("Failed to write output file %1: %2.").arg(fileName, errorText);
         return false;
     }
     if (!syncFile(temp)) {
@@ -175,6 +210,11 @@ WriterXml::~WriterXml()
 
 bool WriterXml::writeDefinitions(const Item *top)
 {
+    // Refuse before writing anything, so no output is cut short.
+    if (!isXmlTree(top)) {
+        errorText = QStringLiteral("a text holds characters that XML cannot carry");
+        return false;
+    }
     xml = new QXmlStreamWriter(device);
     xml->setAutoFormatting(false);
     xml->setCodec("UTF-8");

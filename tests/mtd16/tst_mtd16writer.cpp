@@ -144,6 +144,7 @@ private slots:
     void comments_data();
     void comments();
     void encodeFailure();
+    void unwritableText();
     void indents();
     void saveReplacesWhole();
     void saveErrors();
@@ -387,6 +388,32 @@ void TestMtd16Writer::encodeFailure()
     QVERIFY(!w.write(&root, target));
     QCOMPARE(w.formatError(), "Failed to write output file " + target + ".");
     QCOMPARE(readFile(target), QByteArray("old"));
+}
+
+void TestMtd16Writer::unwritableText()
+{
+    Item root;
+    root.type = Root;
+    Item *tag = makeItem(Tag, "A", 1);
+    tag->comment = QString("bell") + QChar(7);
+    root.appendChild(tag);
+    WriterXml w;
+    QCOMPARE(w.encode(&root), QByteArray());
+    tag->comment = "fine";
+    root.comment = QString("<!DOCTYPE mtd") + QChar(1) + ">";
+    QCOMPARE(w.encode(&root), QByteArray());
+    root.comment.clear();
+    Item *note = makeItem(Tag);
+    note->comment = QString("lone ") + QChar(0xD800);
+    root.appendChild(note);
+    QCOMPARE(w.encode(&root), QByteArray());
+    const QString target = m_tmp + "/defs.mtdef";
+    QVERIFY(writeBytes(target, "old"));
+    QVERIFY(!w.write(&root, target));
+    QCOMPARE(w.formatError(),
+             "Failed to write output file " + target + ": a text holds characters that XML cannot carry.");
+    QCOMPARE(readFile(target), QByteArray("old"));
+    QCOMPARE(QDir(m_tmp).entryList(QDir::Files), QStringList({ "defs.mtdef" }));
 }
 
 void TestMtd16Writer::indents()
