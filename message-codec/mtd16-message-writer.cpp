@@ -3,6 +3,8 @@
 #include "mtd16-lut.h"
 #include "mtd16.h"
 
+#include <climits>
+
 namespace MTD16 {
 
 namespace {
@@ -265,9 +267,11 @@ QString MessageWriter::valueText(const Message::Iterator &it, const TagData *r, 
     case 1: { // Integer
         mayQuote = false;
         qint64 value = n > 4 ? it.getInt64(&ok) : qint64(it.getInt(&ok));
-        // Shorter payloads are 32-bit values: unsigned, hexadecimal, octal
-        // and binary forms and bit lists show them in 32 bits.
-        if (n <= 4 && r && (!r->bits.isEmpty()
+        // Integers are 32-bit values (the parser writes negative ones in 8
+        // bytes): unsigned, hexadecimal, octal and binary forms and bit
+        // lists show them in 32 bits.
+        const bool in32 = n <= 4 || (value < 0 && value >= qint64(INT_MIN));
+        if (in32 && r && (!r->bits.isEmpty()
                             || (r->displayMode.mode >= DisplayMode::Unsigned
                                 && r->displayMode.mode <= DisplayMode::Binary)))
             value = qint64(quint32(value));
