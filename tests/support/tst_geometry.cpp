@@ -1,0 +1,215 @@
+// Window geometry and header size blobs, raising windows, opening files.
+#include "geometry.h"
+#include "header.h"
+#include "openfile.h"
+#include "raise.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QHeaderView>
+#include <QMessageBox>
+#include <QScreen>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QUrl>
+#include <QtTest>
+
+namespace {
+
+QByteArray blob(qint32 x, qint32 y, qint32 w, qint32 h, bool maximized)
+{
+    QByteArray data;
+    QDataStream out(&data, QIODevice::WriteOnly);
+    out << x << y << w << h << maximized;
+    return data;
+}
+
+} // namespace
+
+// Receives the desktop's "open this file" requests in place of the desktop.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+    QString boxText;
+
+public slots:
+    void open(const QUrl &url)
+    {
+        urls << url;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *box = qobject_cast<QMessageBox *>(w))
+                if (box->isVisible())
+                    boxText = box->text();
+    }
+};
+
+class TestGeometry : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void saveBlob();
+    void restoreOnScreen();
+    void restoreOffScreen_data();
+    void restoreOffScreen();
+    void restoreNearBottomIsCentred();
+    void restoreEmptyOrShort();
+    void headerSizes();
+    void raiseMinimized();
+    void openFileShowsNotice();
+
+private:
+    QRect screen;
+};
+
+void TestGeometry::initTestCase()
+{
+    QVERIFY(QGuiApplication::primaryScreen());
+    screen = QGuiApplication::primaryScreen()->availableGeometry();
+    if (screen.width() < 640 || screen.height() < 480)
+        QSKIP("the screen is too small for these cases");
+}
+
+void TestGeometry::saveBlob()
+{
+    QWidget window;
+    window.move(100, 80);
+    window.resize(800, 600);
+    const QByteArray data = Tools::saveWidgetGeometry(&window);
+    QCOMPARE(data.toHex(' '), QByteArray("00 00 00 64 00 00 00 50 00 00 03 20 00 00 02 58 00"));
+}
+
+void TestGeometry::restoreOnScreen()
+{
+    QWidget window;
+    window.resize(200, 100);
+    QVERIFY(Tools::restoreWidgetGeometry(&window, blob(100, 80, 800, 600, false)));
+    QCOMPARE(window.pos(), QPoint(100, 80));
+    QCOMPARE(window.size(), QSize(800, 600));
+    QVERIFY(!window.isMaximized());
+}
+
+void TestGeometry::restoreOffScreen_data()
+{
+    QTest::addColumn<bool>("maximized");
+    QTest::newRow("maximized") << true;
+    QTest::newRow("normal") << false;
+}
+
+void TestGeometry::restoreOffScreen()
+{
+    QFETCH(bool, maximized);
+    QWidget window;
+    window.move(10, 20);
+    window.resize(200, 100);
+    QTest::ignoreMessage(QtDebugMsg, "\x1b[31mRestore 640x480+50000+50000: Not on any screen\x1b[0m");
+    QVERIFY(Tools::restoreWidgetGeometry(&window, blob(50000, 50000, 640, 480, maximized)));
+    if (maximized) {
+        QVERIFY(window.isMaximized());
+    } else {
+        QCOMPARE(window.size(), QSize(640, 480));
+        QCOMPARE(window.pos(), QPoint(10, 20));
+    }
+}
+
+void TestGeometry::restoreNearBottomIsCentred()
+{
+    // Inside the lowest 50 pixels of the available area: centred instead.
+    const int y = screen.bottom() - 20;
+    const QRect area = screen.adjusted(-16, 0, 16, -50);
+    const QPoint centred(area.left() + (area.width() - 200) / 2, area.top() + (area.height() - 100) / 2);
+    QWidget window;
+    const QByteArray message = QStringLiteral("\x1b[31mRestore 200x100+%1+%2: Does not fit %3x%4%5%6, trying centered\x1b[0m")
+        .arg(screen.left() + 10).arg(y).arg(area.width()).arg(area.height())
+        .arg(QString::asprintf("%+d", area.left())).arg(QString::asprintf("%+d", area.top())).toLatin1();
+    QTest::ignoreMessage(QtDebugMsg, message.constData());
+    QVERIFY(Tools::restoreWidgetGeometry(&window, blob(screen.left() + 10, y, 200, 100, false)));
+    QCOMPARE(window.pos(), centred);
+    QCOMPARE(window.size(), QSize(200, 100));
+}
+
+void TestGeometry::restoreEmptyOrShort()
+{
+    QWidget window;
+    window.move(5, 6);
+    window.resize(300, 200);
+    QVERIFY(!Tools::restoreWidgetGeometry(&window, QByteArray()));
+    QCOMPARE(window.pos(), QPoint(5, 6));
+    QCOMPARE(window.size(), QSize(300, 200));
+
+    // Only a position: the window moves and keeps its size.
+    QByteArray shortBlob = blob(40, 30, 0, 0, false).left(8);
+    QVERIFY(Tools::restoreWidgetGeometry(&window, shortBlob));
+    QCOMPARE(window.pos(), QPoint(40, 30));
+    QCOMPARE(window.size(), QSize(300, 200));
+}
+
+void TestGeometry::headerSizes()
+{
+    QStandardItemModel five(1, 5), four(1, 4);
+    QTableView viewFive, viewFour;
+    viewFive.setModel(&five);
+    viewFour.setModel(&four);
+    QHeaderView *header = viewFive.horizontalHeader();
+    for (int i = 0; i < 5; ++i)
+        header->resizeSection(i, 60 + 10 * i);
+    const QByteArray saved = Tools::saveHeaderSizes(header);
+    QCOMPARE(saved.size(), 4 + 5 * 4);
+    QCOMPARE(saved.left(8).toHex(' '), QByteArray("00 00 00 05 00 00 00 3c"));
+
+    for (int i = 0; i < 5; ++i)
+        header->resizeSection(i, 55);
+    QVERIFY(Tools::restoreHeaderSizes(header, saved));
+    for (int i = 0; i < 5; ++i)
+        QCOMPARE(header->sectionSize(i), 60 + 10 * i);
+
+    // A blob for another number of sections, an empty or a cut blob: no change.
+    const QByteArray fourSizes = Tools::saveHeaderSizes(viewFour.horizontalHeader());
+    for (int i = 0; i < 5; ++i)
+        header->resizeSection(i, 55);
+    QVERIFY(!Tools::restoreHeaderSizes(header, fourSizes));
+    QVERIFY(!Tools::restoreHeaderSizes(header, QByteArray()));
+    QVERIFY(!Tools::restoreHeaderSizes(header, saved.left(saved.size() - 2)));
+    for (int i = 0; i < 5; ++i)
+        QCOMPARE(header->sectionSize(i), 55);
+
+    QStandardItemModel none(0, 0);
+    QTableView empty;
+    empty.setModel(&none);
+    QVERIFY(Tools::saveHeaderSizes(empty.horizontalHeader()).isEmpty());
+    QVERIFY(!Tools::restoreHeaderSizes(empty.horizontalHeader(), saved));
+}
+
+void TestGeometry::raiseMinimized()
+{
+    QWidget window;
+    window.showMinimized();
+    QVERIFY(window.isMinimized());
+    Tools::raiseWindow(&window);
+    QVERIFY(window.isVisible());
+    QVERIFY(!window.isMinimized());
+
+    QWidget hidden;
+    Tools::raiseWindow(&hidden);
+    QVERIFY(hidden.isVisible());
+}
+
+void TestGeometry::openFileShowsNotice()
+{
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+    QWidget parent;
+    QVERIFY(Tools::openFile(&parent, QStringLiteral("/tmp/some doc.html"), QStringLiteral("Opening the documentation...")));
+    QCOMPARE(catcher.urls, QList<QUrl>({ QUrl::fromLocalFile(QStringLiteral("/tmp/some doc.html")) }));
+    QCOMPARE(catcher.boxText, QStringLiteral("Opening the documentation..."));
+    for (QWidget *w : QApplication::topLevelWidgets())
+        QVERIFY(!qobject_cast<QMessageBox *>(w));
+    QVERIFY(Tools::openFile(QStringLiteral("/tmp/x")));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+}
+
+QTEST_MAIN(TestGeometry)
+#include "tst_geometry.moc"
