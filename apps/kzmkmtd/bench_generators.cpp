@@ -68,38 +68,37 @@ Item *makeTree(int tagCount)
 }
 
 template <class W>
-double timeWriter(const Item *root, qint64 *bytes)
+double timeOnce(const Item *root, qint64 *bytes)
 {
-    // The best of three runs, in milliseconds.
-    double best = 0;
-    for (int run = 0; run < 3; ++run) {
-        W writer;
-        QElapsedTimer timer;
-        timer.start();
-        const QByteArray out = writer.encode(root);
-        const double ms = double(timer.nsecsElapsed()) / 1e6;
-        *bytes = out.size();
-        if (run == 0 || ms < best)
-            best = ms;
-    }
-    return best;
+    W writer;
+    QElapsedTimer timer;
+    timer.start();
+    const QByteArray out = writer.encode(root);
+    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    *bytes = out.size();
+    return ms;
 }
 
-struct Figures
+struct Figure
 {
-    double ms[5];
-    qint64 bytes[5];
+    double ms[2] = { 0, 0 };
+    qint64 bytes[2] = { 0, 0 };
 };
 
-Figures measure(int tagCount)
+// The best of several runs for each size, the two sizes taken in turn so
+// that a busy machine disturbs both alike.
+template <class W>
+Figure measure(const Item *small, const Item *large)
 {
-    std::unique_ptr<Item> root(makeTree(tagCount));
-    Figures f;
-    f.ms[0] = timeWriter<WriterHeader>(root.get(), &f.bytes[0]);
-    f.ms[1] = timeWriter<WriterLua>(root.get(), &f.bytes[1]);
-    f.ms[2] = timeWriter<WriterCpp>(root.get(), &f.bytes[2]);
-    f.ms[3] = timeWriter<WriterCppLut>(root.get(), &f.bytes[3]);
-    f.ms[4] = timeWriter<WriterCs>(root.get(), &f.bytes[4]);
+    Figure f;
+    for (int run = 0; run < 7; ++run) {
+        const Item *trees[2] = { small, large };
+        for (int size = 0; size < 2; ++size) {
+            const double ms = timeOnce<W>(trees[size], &f.bytes[size]);
+            if (run == 0 || ms < f.ms[size])
+                f.ms[size] = ms;
+        }
+    }
     return f;
 }
 
@@ -108,17 +107,22 @@ Figures measure(int tagCount)
 int main()
 {
     static const char *const names[5] = { "C header", "Lua", "C++ enums", "C++ lookup", "C#" };
-    const Figures small = measure(10000);
-    const Figures large = measure(20000);
-    double smallTotal = 0;
-    double largeTotal = 0;
+    std::unique_ptr<Item> small(makeTree(10000));
+    std::unique_ptr<Item> large(makeTree(20000));
+    const Figure figures[5] = {
+        measure<WriterHeader>(small.get(), large.get()), measure<WriterLua>(small.get(), large.get()),
+        measure<WriterCpp>(small.get(), large.get()), measure<WriterCppLut>(small.get(), large.get()),
+        measure<WriterCs>(small.get(), large.get())
+    };
+    double total[2] = { 0, 0 };
     std::printf("%-12s %14s %14s %7s %12s\n", "output", "10000 tags ms", "20000 tags ms", "ratio", "bytes@20000");
     for (int i = 0; i < 5; ++i) {
-        smallTotal += small.ms[i];
-        largeTotal += large.ms[i];
-        std::printf("%-12s %14.2f %14.2f %7.2f %12lld\n", names[i], small.ms[i], large.ms[i],
-                    large.ms[i] / small.ms[i], static_cast<long long>(large.bytes[i]));
+        const Figure &f = figures[i];
+        total[0] += f.ms[0];
+        total[1] += f.ms[1];
+        std::printf("%-12s %14.2f %14.2f %7.2f %12lld\n", names[i], f.ms[0], f.ms[1], f.ms[1] / f.ms[0],
+                    static_cast<long long>(f.bytes[1]));
     }
-    std::printf("%-12s %14.2f %14.2f %7.2f\n", "all five", smallTotal, largeTotal, largeTotal / smallTotal);
+    std::printf("%-12s %14.2f %14.2f %7.2f\n", "all five", total[0], total[1], total[1] / total[0]);
     return 0;
 }

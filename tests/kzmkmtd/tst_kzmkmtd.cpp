@@ -28,6 +28,7 @@ private slots:
     void trace();
     void dump_data();
     void dump();
+    void emptyIndent();
     void indentTooLarge();
 
 private:
@@ -327,6 +328,16 @@ void TestKzmkmtd::dump()
                                "      0 Enums\n"
                                "        0 Enum: Off = 0x0000\n"
                                "        1 Enum: On = 0x0001\n"));
+}
+
+// An empty --indent value sets both indentations to nothing.
+void TestKzmkmtd::emptyIndent()
+{
+    const Result r = run({ QStringLiteral("--indent="), QStringLiteral("--c++-header=e.h"), gen("mode.mtdef") });
+    QCOMPARE(r.exitCode, 0);
+    const QByteArray out = readFile(tmp("e.h"));
+    QVERIFY2(out.contains("\nnamespace MTD16 {\n\n  namespace Type {\n"), out.constData());
+    QVERIFY2(out.contains("\n    " + QByteArray("Off").leftJustified(50) + " = 0,\n"), out.constData());
 }
 
 // An indentation that would fill memory with blanks is refused.
