@@ -18,6 +18,8 @@ bool ProjectLoader::load(const QString &fileName, ProjectSpec *spec)
         return false;
     }
 
+    // The old reader adds to the description: start it from scratch.
+    *spec = ProjectSpec();
     ProjectParser1 parser1;
     if (parser1.parseProjectFile(fileName, spec)) {
         old = true;
