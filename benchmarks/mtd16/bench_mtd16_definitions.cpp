@@ -1,0 +1,140 @@
+// Times reading and writing of generated definition files with 5,000 to
+// 40,000 tags, each with enumerations or bits, and prints how the time grows
+// with the size (linear growth gives a factor of about 2 per doubling).
+#include "mtd16-parser.h"
+#include "mtd16-writer.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <memory>
+
+using namespace MTD16;
+
+namespace {
+
+Item *makeItem(ItemType type, const QString &name, quint64 id)
+{
+    Item *item = new Item;
+    item->type = type;
+    item->name = name;
+    item->id = id;
+    item->hasId = true;
+    return item;
+}
+
+// Tags in runs of 64 per data type; every other tag has eight values, every
+// third eight bits; a comment and a blank line every 100 tags.
+std::unique_ptr<Item> makeTree(int tags)
+{
+    std::unique_ptr<Item> root(new Item);
+    root->type = Root;
+    for (int i = 0; i < tags; ++i) {
+        if (i % 100 == 0) {
+            Item *note = new Item;
+            note->type = Tag;
+            note->comment = QStringLiteral("Group %1").arg(i / 100);
+            root->appendChild(note);
+        }
+        const quint64 code = (quint64(i / 4096 % 8) << 12 | quint64(i % 4096)) & 0x7FFF;
+        Item *tag = makeItem(Tag, QStringLiteral("Tag%1").arg(i), code);
+        tag->comment = QStringLiteral("Definition number %1").arg(i);
+        if (i % 3 == 0) {
+            Item *bits = new Item;
+            bits->type = Bits;
+            bits->ItemData::displayMode = { DisplayMode::Hex, 2 };
+            for (int b = 0; b < 8; ++b)
+                bits->appendChild(makeItem(Bit, QStringLiteral("B%1").arg(b), quint64(b)));
+            tag->appendChild(bits);
+        }
+        if (i % 2 == 0) {
+            Item *enums = new Item;
+            enums->type = Enums;
+            for (int e = 0; e < 8; ++e)
+                enums->appendChild(makeItem(Enum, QStringLiteral("V%1").arg(e), quint64(e)));
+            tag->appendChild(enums);
+        }
+        root->appendChild(tag);
+        if (i % 100 == 99) {
+            Item *blank = new Item;
+            blank->type = Tag;
+            root->appendChild(blank);
+        }
+    }
+    return root;
+}
+
+struct Figures
+{
+    double writeMs = 0;
+    double readMs = 0;
+    qint64 bytes = 0;
+};
+
+// Best of `rounds` runs, so a busy machine disturbs the figures less.
+bool measure(int tags, const QString &path, int rounds, Figures *out)
+{
+    std::unique_ptr<Item> tree = makeTree(tags);
+    for (int r = 0; r < rounds; ++r) {
+        QElapsedTimer timer;
+        WriterXml writer;
+        timer.start();
+        if (!writer.write(tree.get(), path)) {
+            std::fprintf(stderr, "%s\n", qPrintable(writer.formatError()));
+            return false;
+        }
+        const double writeMs = timer.nsecsElapsed() / 1e6;
+
+        Parser parser;
+        timer.restart();
+        if (!parser.parse(path)) {
+            std::fprintf(stderr, "%s\n", qPrintable(parser.formatError()));
+            return false;
+        }
+        const double readMs = timer.nsecsElapsed() / 1e6;
+        if (parser.root->children.size() != tree->children.size()) {
+            std::fprintf(stderr, "read back %d entries of %d\n", int(parser.root->children.size()),
+                         int(tree->children.size()));
+            return false;
+        }
+        if (r == 0 || writeMs < out->writeMs)
+            out->writeMs = writeMs;
+        if (r == 0 || readMs < out->readMs)
+            out->readMs = readMs;
+    }
+    out->bytes = QFileInfo(path).size();
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const int rounds = argc > 1 ? qMax(1, atoi(argv[1])) : 5;
+    QTemporaryDir dir;
+    if (!dir.isValid()) {
+        std::fprintf(stderr, "no temporary folder\n");
+        return 1;
+    }
+    const QString path = dir.filePath(QStringLiteral("bench.mtdef"));
+    std::printf("%8s %10s %10s %10s %12s %12s\n", "tags", "bytes", "write ms", "read ms", "write ratio",
+                "read ratio");
+    Figures previous;
+    for (int tags : { 5000, 10000, 20000, 40000 }) {
+        Figures f;
+        if (!measure(tags, path, rounds, &f))
+            return 1;
+        if (previous.bytes) {
+            std::printf("%8d %10lld %10.1f %10.1f %12.2f %12.2f\n", tags, f.bytes, f.writeMs, f.readMs,
+                        f.writeMs / previous.writeMs, f.readMs / previous.readMs);
+        } else {
+            std::printf("%8d %10lld %10.1f %10.1f %12s %12s\n", tags, f.bytes, f.writeMs, f.readMs, "-", "-");
+        }
+        previous = f;
+    }
+    std::printf("Ratios compare each size with the one before (double the tags); linear is 2.0.\n");
+    return 0;
+}

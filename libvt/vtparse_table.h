@@ -1,0 +1,47 @@
+// State tables of the escape-sequence parser (the DEC ANSI parser state
+// diagram). Each entry is action + 16 x next state; 0 means no entry.
+#ifndef VTPARSE_TABLE_H
+#define VTPARSE_TABLE_H
+
+enum vtparse_state {
+    VTPARSE_ANYWHERE = 0,
+    VTPARSE_CSI_ENTRY = 1,
+    VTPARSE_CSI_IGNORE = 2,
+    VTPARSE_CSI_INTERMEDIATE = 3,
+    VTPARSE_CSI_PARAM = 4,
+    VTPARSE_DCS_ENTRY = 5,
+    VTPARSE_DCS_IGNORE = 6,
+    VTPARSE_DCS_INTERMEDIATE = 7,
+    VTPARSE_DCS_PARAM = 8,
+    VTPARSE_DCS_PASSTHROUGH = 9,
+    VTPARSE_ESCAPE = 10,
+    VTPARSE_ESCAPE_INTERMEDIATE = 11,
+    VTPARSE_GROUND = 12,
+    VTPARSE_OSC_STRING = 13,
+    VTPARSE_SOS_PM_APC_STRING = 14,
+    VTPARSE_STATES = 15
+};
+
+enum vtparse_action {
+    VTPARSE_ACTION_NONE = 0,
+    VTPARSE_ACTION_CLEAR = 1,
+    VTPARSE_ACTION_COLLECT = 2,
+    VTPARSE_ACTION_CSI_DISPATCH = 3,
+    VTPARSE_ACTION_ESC_DISPATCH = 4,
+    VTPARSE_ACTION_EXECUTE = 5,
+    VTPARSE_ACTION_HOOK = 6,
+    VTPARSE_ACTION_IGNORE = 7,
+    VTPARSE_ACTION_OSC_END = 8,
+    VTPARSE_ACTION_OSC_PUT = 9,
+    VTPARSE_ACTION_OSC_START = 10,
+    VTPARSE_ACTION_PARAM = 11,
+    VTPARSE_ACTION_PRINT = 12,
+    VTPARSE_ACTION_PUT = 13,
+    VTPARSE_ACTION_UNHOOK = 14
+};
+
+extern const unsigned char (&STATE_TABLE)[VTPARSE_STATES][256];
+extern const unsigned char (&ENTRY_ACTIONS)[VTPARSE_STATES];
+extern const unsigned char (&EXIT_ACTIONS)[VTPARSE_STATES];
+
+#endif
