@@ -5,6 +5,28 @@
 
 namespace MTD16 {
 
+// A name that is a C++ keyword gets a trailing underscore, so that a
+// definition named like one still gives a valid enumerator or namespace.
+static QString identifier(const QString &name)
+{
+    static const char *const keywords[] = {
+        "alignas", "alignof", "and", "and_eq", "asm", "auto", "bitand", "bitor", "bool", "break", "case", "catch",
+        "char", "char8_t", "char16_t", "char32_t", "class", "compl", "concept", "const", "consteval", "constexpr",
+        "constinit", "const_cast", "continue", "co_await", "co_return", "co_yield", "decltype", "default", "delete",
+        "do", "double", "dynamic_cast", "else", "enum", "explicit", "export", "extern", "false", "float", "for",
+        "friend", "goto", "if", "inline", "int", "long", "mutable", "namespace", "new", "noexcept", "not", "not_eq",
+        "nullptr", "operator", "or", "or_eq", "private", "protected", "public", "register", "reinterpret_cast",
+        "requires", "return", "short", "signed", "sizeof", "static", "static_assert", "static_cast", "struct",
+        "switch", "template", "this", "thread_local", "throw", "true", "try", "typedef", "typeid", "typename",
+        "union", "unsigned", "using", "virtual", "void", "volatile", "wchar_t", "while", "xor", "xor_eq"
+    };
+    for (const char *keyword : keywords) {
+        if (name == QLatin1String(keyword))
+            return name + QLatin1Char('_');
+    }
+    return name;
+}
+
 static const char *const dataTypeLines[] = {
     "      Binary         = 0,\n",
     "      Integer        = 1,\n",
@@ -82,7 +104,7 @@ void WriterCpp::writeTag(const Item *tag)
 void WriterCpp::writeEntry(const QString &name, const QString &value)
 {
     write(QStringLiteral("\n") + firstIndent + secondIndent + QStringLiteral("    ")
-          + (name + suffix).leftJustified(50 - secondIndent.size()) + QStringLiteral(" = ") + value
+          + identifier(name + suffix).leftJustified(50 - secondIndent.size()) + QStringLiteral(" = ") + value
           + QLatin1Char(','));
 }
 
@@ -108,7 +130,7 @@ void WriterCpp::writeEnumerations(const Item *root)
             if (!value->isValid(Enum) || value->name.isEmpty())
                 continue;
             if (!opened) {
-                writeOpenEnum(tag->name);
+                writeOpenEnum(identifier(tag->name));
                 opened = true;
             }
             writeEntry(value->name, count ? QString::number(value->id) : literalId(value, Language::Cpp));
@@ -153,7 +175,8 @@ void WriterCpp::writeBits(const Item *root)
 
         // The namespace of the tag's own name already holds its enumeration
         // values when it has them; the masks then get a namespace of their own.
-        const QString masks = enumNamespaces.contains(tag) ? tag->name + QStringLiteral("Masks") : tag->name;
+        const QString masks =
+            enumNamespaces.contains(tag) ? tag->name + QStringLiteral("Masks") : identifier(tag->name);
         opened = false;
         for (const Item *bit : bits->children) {
             if (!bit->isValid(Bit) || !hasMask(bit->id))

@@ -5,6 +5,25 @@
 
 namespace MTD16 {
 
+// A name that is a C# keyword is written as a verbatim identifier.
+static QString identifier(const QString &name)
+{
+    static const char *const keywords[] = {
+        "abstract", "as", "base", "bool", "break", "byte", "case", "catch", "char", "checked", "class", "const",
+        "continue", "decimal", "default", "delegate", "do", "double", "else", "enum", "event", "explicit", "extern",
+        "false", "finally", "fixed", "float", "for", "foreach", "goto", "if", "implicit", "in", "int", "interface",
+        "internal", "is", "lock", "long", "namespace", "new", "null", "object", "operator", "out", "override",
+        "params", "private", "protected", "public", "readonly", "ref", "return", "sbyte", "sealed", "short",
+        "sizeof", "stackalloc", "static", "string", "struct", "switch", "this", "throw", "true", "try", "typeof",
+        "uint", "ulong", "unchecked", "unsafe", "ushort", "using", "virtual", "void", "volatile", "while"
+    };
+    for (const char *keyword : keywords) {
+        if (name == QLatin1String(keyword))
+            return QLatin1Char('@') + name;
+    }
+    return name;
+}
+
 bool WriterCs::writeDefinitions(const Item *root)
 {
     const QString &i1 = firstIndent;
@@ -37,7 +56,8 @@ void WriterCs::writeTag(const Item *tag)
 
 void WriterCs::writeMember(const QString &name, const QString &value)
 {
-    write(QStringLiteral("\n") + firstIndent + secondIndent + (name + suffix).leftJustified(50 - secondIndent.size())
+    write(QStringLiteral("\n") + firstIndent + secondIndent
+          + identifier(name + suffix).leftJustified(50 - secondIndent.size())
           + QStringLiteral(" = ") + value + QLatin1Char(','));
 }
 
@@ -109,7 +129,8 @@ void WriterCs::writeBits(const Item *root)
             if (!bit->isValid(Bit) || !hasMask(bit->id))
                 continue;
             if (!opened) {
-                writeHead(tag->name + QStringLiteral("Masks") + (unsignedMasks ? QStringLiteral(" : uint") : QString()));
+                writeHead(tag->name + QStringLiteral("Masks")
+                          + (unsignedMasks ? QStringLiteral(" : uint") : QString()));
                 opened = true;
             }
             writeMember(bit->name, formatMask(bit->id, digits));

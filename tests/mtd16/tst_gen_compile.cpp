@@ -147,7 +147,7 @@ void TestGenCompile::luaKeysLoad()
                                     "assert(mtd16.lutend['\"it\\'s \"quoted\" ]] -- [[ \\\\ */ // end\"'] == 1)\n"
                                     "assert(mtd16.lutend['\"line\\nbreak\"'] == 2)\n"
                                     "assert(mtd16.lutend['nil'] == 0 and mtd16.lutend.Three == 3)\n"
-                                    "assert(mtd16.lutTag['end'] == 0x1004)\n"
+                                    "assert(mtd16.lutTag['end'] == 0x1004 and mtd16.lutdefault['true'] == 1)\n"
                                     "assert(mtd16.lutBitWide.Top == -2147483648 and mtd16.lutBitWide.Beyond == nil)\n"
                                     "local n = 0\n"
                                     "for _ in pairs(mtd16.lutend) do n = n + 1 end\n"

@@ -196,6 +196,20 @@ void TestGenRules::lines_data()
     QTest::newRow("cpplut both lists") << "cpplut" << both
                                        << QStringList { "{ 0x700A, nameLookupB },", "{ 0x700A, nameLookupBBits }," }
                                        << QStringList();
+
+    // Names that are keywords of the output language still give valid code.
+    QTest::newRow("cpp keywords") << "cpp"
+                                  << "<tag name='delete' id='0x1001'><enums><enum name='auto' id='0'/>"
+                                     "<enum name='x' id='1'/></enums></tag>"
+                                  << QStringList { "namespace Tag {", "enum T {", "delete_ = 0x1001,", "};", "}", "",
+                                                   "namespace delete_ {", "enum T {", "auto_ = 0,", "x = 1,", "};" }
+                                  << QStringList();
+    QTest::newRow("csharp keywords") << "csharp"
+                                     << "<tag name='event' id='0x1001'><enums><enum name='new' id='0'/>"
+                                        "<enum name='x' id='1'/></enums></tag>"
+                                     << QStringList { "public enum TagID", "{", "@event = 0x1001,", "}", "",
+                                                      "public enum eventEnums", "{", "@new = 0,", "x = 1,", "}" }
+                                     << QStringList();
 }
 
 void TestGenRules::lines()

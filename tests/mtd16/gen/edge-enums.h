@@ -51,6 +51,7 @@ namespace MTD16 {
       Both                                             = 0x700A,
       EmptyLists                                       = 0x700B,
       OnlyComments                                     = 0x100C,
+      default_                                         = 0x100E,
       Secret                                           = 0x300D,
     };
   }
@@ -99,6 +100,18 @@ namespace MTD16 {
     };
     enum C {
       EnumCount = 1
+    };
+  };
+
+  namespace default_ {
+    enum T {
+      auto_                                            = 0,
+      true_                                            = 1,
+      class_                                           = 2,
+      int_                                             = 3,
+    };
+    enum C {
+      EnumCount = 4
     };
   };
 

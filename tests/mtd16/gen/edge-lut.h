@@ -24,6 +24,7 @@ namespace MTD16 {
     { "Both",                                          0x700A }, // BitArray
     { "EmptyLists",                                    0x700B }, // BitArray
     { "OnlyComments",                                  0x100C }, // Integer
+    { "default",                                       0x100E }, // Integer
     { "Secret",                                        0x300D }, // String
     { 0, 0 },
   };
@@ -72,6 +73,15 @@ namespace MTD16 {
     { 0, 0 },
   };
 
+  static const NameLookupTable nameLookupdefault[] = {
+    { "default", 1 }, // Name and type of the lookup table
+    { "auto",                                          0 },
+    { "true",                                          1 },
+    { "class",                                         2 },
+    { "int",                                           3 },
+    { 0, 0 },
+  };
+
   static const NameLookupTable nameLookupWide[] = {
     { "Wide", 2 }, // Name and type of the lookup table
     { "Low",                                           0 },
@@ -98,6 +108,7 @@ namespace MTD16 {
     { 0x7009, nameLookupWide                             },
     { 0x700A, nameLookupBoth                             },
     { 0x700A, nameLookupBothBits                         },
+    { 0x100E, nameLookupdefault                          },
     { 0, 0 },
   };
 

@@ -19,6 +19,7 @@ public enum TagID
   Both                                             = 0x700A,
   EmptyLists                                       = 0x700B,
   OnlyComments                                     = 0x100C,
+  @default                                         = 0x100E,
   Secret                                           = 0x300D,
 }
 
@@ -55,6 +56,14 @@ public enum PaddedEnums
 public enum BothEnums
 {
   E0                                               = 0,
+}
+
+public enum defaultEnums
+{
+  auto                                             = 0,
+  @true                                            = 1,
+  @class                                           = 2,
+  @int                                             = 3,
 }
 
 public enum WideBits

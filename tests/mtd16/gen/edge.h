@@ -39,6 +39,7 @@
 #define TAG_Both                                      0x700A  /* BitArray */
 #define TAG_EmptyLists                                0x700B  /* BitArray */
 #define TAG_OnlyComments                              0x100C  /* Integer  */
+#define TAG_default                                   0x100E  /* Integer  */
 #define TAG_Secret                                    0x300D  /* String   */
 
 #define ENU_end_nil                                   0
@@ -61,6 +62,12 @@
 #define CNT_Both                                       1
 
 
+
+#define ENU_default_auto                              0
+#define ENU_default_true                              1
+#define ENU_default_class                             2
+#define ENU_default_int                               3
+#define CNT_default                                    4
 
 #define BIT_Wide_Low                                  0
 #define BIT_Wide_Top                                  31

@@ -21,6 +21,7 @@ mtd16.lutTag = {
   Both                                               = 0x700A,    -- BitArray
   EmptyLists                                         = 0x700B,    -- BitArray
   OnlyComments                                       = 0x100C,    -- Integer 
+  default                                            = 0x100E,    -- Integer 
   Secret                                             = 0x300D,    -- String  
 }
 
@@ -59,6 +60,13 @@ mtd16.lutEmptyLists = {
 }
 
 mtd16.lutOnlyComments = {
+}
+
+mtd16.lutdefault = {
+  auto                                               = 0,
+  ['true']                                           = 1,
+  class                                              = 2,
+  int                                                = 3,
 }
 
 mtd16.lutBitWide = {
