@@ -1,0 +1,164 @@
+// kzlpp: applies C-preprocessor-style directives to one Lua source.
+#include "lua-parser.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <getopt.h>
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <vector>
+
+namespace {
+
+void usage()
+{
+    static const char *const lines[] = {
+        "",
+        "Usage: %s [arguments] [<infile>]",
+        "",
+        "  <infile>                    Input file (default: stdin)",
+        "  -o, --out=<file>            Output file (default: stdout)",
+        "",
+        "  -I <path>                   Add <path> to search path for include files",
+        "  -R, --root <path>           Generate filename directives relative to this",
+        "",
+        "  -D XXX                      Define symbol XXX to 1",
+        "  -D XXX=YYY                  Define symbol XXX to YYY",
+        "  -U XXX                      Remove definition of symbol XXX",
+        "",
+        "  -s, --strip                 Strip comments from output file",
+        "  -t, --trim                  Remove most of unnecessary whitespace",
+        "  -C, --collapse              Collapse multiple newlines",
+        "  -E, -Werror                 Treat warnings as errors",
+        "  -P, --nolines               Don't generate #line directives",
+        "",
+    };
+    QByteArray text;
+    for (const char *line : lines)
+        text += QByteArray(line).replace("%s", myname) + '\n';
+    std::fwrite(text.constData(), 1, size_t(text.size()), stderr);
+}
+
+QString pathArgument(const char *text)
+{
+    return QDir::fromNativeSeparators(QFile::decodeName(text));
+}
+
+int run(int argc, char **argv)
+{
+    LuaParser parser;
+
+    // The option parser's own diagnostics name the program as myname.
+    std::vector<char *> args(argv, argv + argc);
+    args.push_back(nullptr);
+    QByteArray name = myname;
+    args[0] = name.data();
+    // The usage text shows -Werror with one dash; take it as --Werror.
+    static char werror[] = "--Werror";
+    for (int i = 1; i < argc && std::strcmp(args[size_t(i)], "--") != 0; ++i) {
+        if (std::strcmp(args[size_t(i)], "-Werror") == 0)
+            args[size_t(i)] = werror;
+    }
+
+    static const option longOptions[] = {
+        {"out", required_argument, nullptr, 'o'},
+        {"root", required_argument, nullptr, 'R'},
+        {"strip", no_argument, nullptr, 's'},
+        {"trim", no_argument, nullptr, 't'},
+        {"collapse", no_argument, nullptr, 'C'},
+        {"Werror", no_argument, nullptr, 'E'},
+        {"nolines", no_argument, nullptr, 'P'},
+        {"verbose", no_argument, nullptr, 'v'},
+        {"help", no_argument, nullptr, 'h'},
+        {nullptr, 0, nullptr, 0},
+    };
+    static const char shortOptions[] = "o:I:R:D:U:stCEPvh?";
+
+    QString outputName;
+    optind = 1;
+    opterr = 1;
+    for (;;) {
+        const int c = getopt_long(argc, args.data(), shortOptions, longOptions, nullptr);
+        if (c == -1)
+            break;
+        switch (c) {
+        case 'o':
+            outputName = pathArgument(optarg);
+            break;
+        case 'I':
+            parser.addIncludePath(pathArgument(optarg));
+            break;
+        case 'R':
+            parser.setRootDirectory(pathArgument(optarg));
+            break;
+        case 'D': {
+            const QByteArray text(optarg);
+            const int eq = text.indexOf('=');
+            if (eq < 0)
+                parser.addDefinition(text, "1");
+            else
+                parser.addDefinition(text.left(eq), text.mid(eq + 1));
+            break;
+        }
+        case 'U':
+            parser.removeDefinition(QByteArray(optarg));
+            break;
+        case 's':
+            parser.strip = true;
+            break;
+        case 't':
+            parser.trim = true;
+            break;
+        case 'C':
+            parser.collapse = true;
+            break;
+        case 'E':
+            parser.warningsAsErrors = true;
+            break;
+        case 'P':
+            parser.lineDirectives = false;
+            break;
+        case 'v':
+            ++verbose;
+            break;
+        default:  // -h, -?, unknown options, missing arguments
+            usage();
+            return 1;
+        }
+        if (parser.aborted())
+            return 1;
+    }
+
+    QString inputName = QStringLiteral("-");
+    const int rest = argc - optind;
+    if (rest > 1) {
+        usage();
+        return 1;
+    }
+    if (rest == 1)
+        inputName = pathArgument(args[size_t(optind)]);
+
+    const bool ok = parser.parse(inputName, outputName);
+    if (parser.scannerFailed())
+        return 2;
+    return ok ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    myname = QFile::encodeName(QFileInfo(QFile::decodeName(argv[0])).baseName());
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc &) {
+        std::fprintf(stderr, "%s: Out of memory\n", myname.constData());
+        return 2;
+    }
+}

@@ -1,0 +1,1576 @@
+#include "lua-parser.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+
+QByteArray myname = "kzlpp";
+int verbose = 0;
+
+namespace {
+
+// Bounds that keep bad input from running away.
+const int maxSuspendedInputs = 10000;
+const int maxExpansionDepth = 200;
+const int maxExpressionDepth = 200;
+const qint64 maxExpansionWork = 16 * 1024 * 1024;
+const int flushSize = 256 * 1024;
+
+bool isSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+bool isIdStart(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+
+bool isIdChar(char c)
+{
+    return isIdStart(c) || (c >= '0' && c <= '9');
+}
+
+// Skips white space from pos; returns how many characters it skipped.
+int cutWhitespace(const QByteArray &text, int &pos)
+{
+    const int start = pos;
+    while (pos < text.size() && isSpace(text[pos]))
+        ++pos;
+    return pos - start;
+}
+
+// Skips white space and takes the identifier there; without one, pos is kept.
+QByteArray cutIdentifier(const QByteArray &text, int &pos)
+{
+    int p = pos;
+    cutWhitespace(text, p);
+    if (p >= text.size() || !isIdStart(text[p]))
+        return QByteArray();
+    const int start = p;
+    while (p < text.size() && isIdChar(text[p]))
+        ++p;
+    pos = p;
+    return text.mid(start, p - start);
+}
+
+// A file name inside double quotes: quotes, backslashes and control
+// characters are escaped so that no name can end the string early.
+QByteArray quotedName(const QByteArray &name)
+{
+    QByteArray out;
+    out.reserve(name.size() + 2);
+    out += '"';
+    for (char ch : name) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += ch;
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c < 0x20 || c == 0x7f) {
+            out += '\\';
+            out += QByteArray::number(c).rightJustified(3, '0');
+        } else {
+            out += ch;
+        }
+    }
+    out += '"';
+    return out;
+}
+
+QString absolutePath(const QString &name)
+{
+    return QDir::cleanPath(QDir::isAbsolutePath(name) ? name : QDir::currentPath() + QLatin1Char('/') + name);
+}
+
+std::string_view view(const QByteArray &bytes)
+{
+    return std::string_view(bytes.constData(), size_t(bytes.size()));
+}
+
+} // namespace
+
+void ParserSetLVal(LuaScanner *scanner, const char *text, int length)
+{
+    LuaParser *p = scanner->context();
+    p->m_textPtr = text;
+    p->m_textLen = length;
+    p->m_hasText = true;
+}
+
+void ParserAddLines(LuaScanner *scanner, int n)
+{
+    scanner->context()->pendingLines += n;
+}
+
+void ParserError(LuaScanner *scanner, const char *message)
+{
+    scanner->context()->error(QByteArray(message));
+}
+
+// ---------------------------------------------------------------------------
+// Definitions
+
+bool Definition::operator!=(const Definition &other) const
+{
+    return name != other.name || parameters != other.parameters || body != other.body || kind != other.kind;
+}
+
+QByteArray Definition::dump() const
+{
+    QByteArray out = name;
+    if (kind != ObjectLike) {
+        out += '(';
+        out += parameters.join(',');
+        if (kind == Variadic)
+            out += "...";
+        out += ')';
+    }
+    if (!body.isEmpty()) {
+        out += " = ";
+        out += body;
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+// Life cycle
+
+LuaParser::LuaParser() = default;
+
+LuaParser::~LuaParser()
+{
+    clear();
+}
+
+void LuaParser::closeInput(input &in)
+{
+    if (in.buffer) {
+        if (scanner)
+            scanner->deleteBuffer(in.buffer);
+        else
+            delete in.buffer;
+    }
+    in = input();
+}
+
+void LuaParser::clear()
+{
+    argumentScopes.clear();
+    for (input &in : inputStack)
+        closeInput(in);
+    inputStack.clear();
+    closeInput(current);
+    delete scanner;
+    scanner = nullptr;
+    m_device = nullptr;
+    m_topOut.clear();
+    m_out = &m_topOut;
+    pendingLines = 0;
+    token = 0;
+    pendingSeparator = 0;
+    condition = NoCondition;
+    errorCount = 0;
+    warningCount = 0;
+    lastTraceLine = 0;
+    m_textPtr = nullptr;
+    m_textLen = 0;
+    m_hasText = false;
+    m_textStore.clear();
+    traceIndent.clear();
+    conditionStack.clear();
+    m_fileCache.clear();
+    m_expansionDepth = 0;
+    m_expressionDepth = 0;
+    m_expansionWork = 0;
+}
+
+void LuaParser::initScanner()
+{
+    clear();
+    m_aborted = false;
+    m_scannerFailed = false;
+    m_writeFailed = false;
+    scanner = new LuaScanner(this);
+}
+
+void LuaParser::addIncludePath(const QString &dir)
+{
+    includePaths.append(dir);
+}
+
+void LuaParser::setRootDirectory(const QString &dir)
+{
+    if (dir.isEmpty()) {
+        rootDirectory.clear();
+        rootHasSlash = false;
+        return;
+    }
+    rootHasSlash = dir.endsWith(QLatin1Char('/'));
+    rootDirectory = absolutePath(dir);
+}
+
+void LuaParser::restrictIncludesTo(const QString &folder)
+{
+    m_includeJail = folder.isEmpty() ? QString() : QFileInfo(folder).canonicalFilePath();
+}
+
+QString LuaParser::relativeFileName(const QString &name) const
+{
+    if (rootDirectory.isEmpty())
+        return name;
+    const QString abs = absolutePath(name);
+    if (rootDirectory == QLatin1String("/"))
+        return abs.mid(1);
+    // Only a whole folder prefix counts: /a/b is no root of /a/bc/x.lua.
+    if (!abs.startsWith(rootDirectory) || abs.size() <= rootDirectory.size()
+        || abs.at(rootDirectory.size()) != QLatin1Char('/'))
+        return name;
+    const QString rest = abs.mid(rootDirectory.size());
+    return rootHasSlash ? rest.mid(1) : rest;
+}
+
+// ---------------------------------------------------------------------------
+// Driver
+
+bool LuaParser::parse(const QString &inputName, const QString &outputName)
+{
+    initScanner();
+
+    QByteArray data;
+    QString name = QStringLiteral("stdin");
+    if (!inputName.isEmpty() && inputName != QLatin1String("-")) {
+        QFile file(inputName);
+        if (QFileInfo(inputName).isDir() || !file.open(QIODevice::ReadOnly)) {
+            error("Failed to open input file " + QFile::encodeName(inputName));
+            clear();
+            return false;
+        }
+        if (!LuaScanner::readFile(&file, &data)) {
+            scannerFailure();
+            clear();
+            return false;
+        }
+        name = inputName;
+    } else {
+        QFile in;
+        if (!in.open(0, QIODevice::ReadOnly) || !LuaScanner::readFile(&in, &data)) {
+            scannerFailure();
+            clear();
+            return false;
+        }
+    }
+
+    // A regular file is replaced only by a complete result; devices and
+    // pipes are written directly.
+    std::unique_ptr<QFileDevice> out;
+    QSaveFile *save = nullptr;
+    if (!outputName.isEmpty() && outputName != QLatin1String("-")) {
+        const QFileInfo info(outputName);
+        if (info.exists() && !info.isFile() && !info.isDir()) {
+            out.reset(new QFile(outputName));
+        } else {
+            save = new QSaveFile(outputName);
+            out.reset(save);
+        }
+        const QIODevice::OpenMode mode = save ? QIODevice::WriteOnly : QIODevice::WriteOnly | QIODevice::Unbuffered;
+        if (info.isDir() || !out->open(mode)) {
+            message(myname + ": Failed to open output file " + QFile::encodeName(outputName) + '\n');
+            clear();
+            return false;
+        }
+    } else {
+        auto *std = new QFile;
+        out.reset(std);
+        if (!std->open(1, QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+            message(myname + ": Failed to use stdout for writing.\n");
+            clear();
+            return false;
+        }
+    }
+
+    bool ok = run(data, name, out.get());
+    const bool complete = !m_aborted && !m_writeFailed;
+    if (save) {
+        if (!complete) {
+            save->cancelWriting();
+        } else if (!save->commit()) {
+            message(myname + ": Failed to write output file " + QFile::encodeName(outputName) + ": "
+                    + save->errorString().toLocal8Bit() + '\n');
+            ok = false;
+        }
+    } else if (complete && !out->flush()) {
+        message(myname + ": Failed to write output: " + out->errorString().toLocal8Bit() + '\n');
+        ok = false;
+    }
+    return ok && complete;
+}
+
+bool LuaParser::parseData(const QByteArray &data, const QString &inputName, QIODevice *output)
+{
+    initScanner();
+    return run(data, inputName, output);
+}
+
+bool LuaParser::run(const QByteArray &data, const QString &inputName, QIODevice *output)
+{
+    m_device = output;
+    m_out = &m_topOut;
+    m_topOut.reserve(flushSize + 65536);
+
+    int begin = 0;
+    if (data.startsWith("\xEF\xBB\xBF")) {
+        write(data.constData(), 3);
+        begin = 3;
+    }
+    selectInputData(inputName, data, begin);
+
+    addDefinition("__VANTREL_VISIBLE", "1");
+    addDefinition("_KZLUA_", "1");
+    addDefinition("_LUA_", "1");
+
+    if (lineDirectives)
+        writeLineDirective(current.line);
+
+    for (;;) {
+        runParser(next());
+        if (m_aborted || !popNestedInput())
+            break;
+    }
+    if (!m_aborted)
+        reportOpenConditionals();
+    flushOutput(true);
+    const int n = checkErrorAbort();
+    const bool ok = !m_aborted && n == 0;
+    clear();
+    return ok;
+}
+
+void LuaParser::scannerFailure()
+{
+    message(myname + ": Scanner input failed\n");
+    m_scannerFailed = true;
+    m_aborted = true;
+}
+
+void LuaParser::selectInputData(const QString &name, const QByteArray &data, int begin)
+{
+    if (!scanner)
+        scanner = new LuaScanner(this);
+    current.fileName = name;
+    current.line = 1;
+    current.file = true;
+    current.buffer = scanner->createFileBuffer(data, begin);
+    scanner->switchToBuffer(current.buffer);
+}
+
+// ---------------------------------------------------------------------------
+// Token flow
+
+unsigned LuaParser::next()
+{
+    using namespace LuaToken;
+    current.line += pendingLines;
+    pendingLines = 0;
+    for (;;) {
+        if (m_aborted)
+            return End;
+        m_textPtr = nullptr;
+        m_textLen = 0;
+        m_hasText = false;
+        const unsigned code = scanner->lex();
+        if (code == End)
+            return End;
+        if (verbose > 0)
+            printVerbose(code);
+
+        bool drop = false;
+        if (strip && code == Comment) {
+            const int n = int(std::count(m_textPtr, m_textPtr + m_textLen, '\n'));
+            if (collapse || n == 0) {
+                drop = true;
+            } else {
+                m_textStore = QByteArray(n, '\n');
+                m_textPtr = m_textStore.constData();
+                m_textLen = n;
+            }
+        } else if (code == Newline && collapse) {
+            drop = tokenClass(token) == 6 || token == Newline || token == End;
+        } else if (trim && (code == Indent || code == Trailing)) {
+            drop = true;
+        } else if (trim && code == Blank) {
+            m_textPtr = " ";
+            m_textLen = 1;
+        }
+        if (drop) {
+            // Count the lines of dropped tokens at once, so that the next
+            // token is reported on its own line.
+            current.line += pendingLines;
+            pendingLines = 0;
+            continue;
+        }
+        token = code;
+        return code;
+    }
+}
+
+unsigned LuaParser::nextNonWhitespace()
+{
+    using namespace LuaToken;
+    for (;;) {
+        const unsigned code = next();
+        if (code == Blank || code == Indent || code == Trailing || code == Comment)
+            continue;
+        if (code < 256 && code != End && isSpace(char(code)))
+            continue;
+        return code;
+    }
+}
+
+QByteArray LuaParser::textOf(unsigned code) const
+{
+    using namespace LuaToken;
+    if (code == End)
+        return QByteArrayLiteral("<<END>>");
+    if (code == File)
+        return quotedName(relativeFileName(current.fileName).toUtf8());
+    if (code == Line)
+        return QByteArray::number(current.line);
+    if (code < 256)
+        return QByteArray(1, char(code));
+    return tokenText();
+}
+
+QByteArray LuaParser::currentToken() const
+{
+    return textOf(token);
+}
+
+void LuaParser::runParser(unsigned code)
+{
+    using namespace LuaToken;
+    while (code != End && !m_aborted) {
+        const bool active = condition == NoCondition || condition == BranchActive || condition == ElseActive;
+        if (tokenClass(code) == 6) {
+            bool linesWritten = false;
+            switch (code) {
+            case Elif:
+            case Elifdef:
+            case Elifndef:
+                parseElif(code);
+                break;
+            case Else:
+                parseElse();
+                break;
+            case Endif:
+                parseEndif();
+                break;
+            case LineDirective:
+                replaceLines();
+                linesWritten = true;
+                parseLine();
+                break;
+            case If:
+                if (active)
+                    parseIf();
+                else
+                    pushCondition(BranchDone);
+                break;
+            case Ifdef:
+            case Ifndef:
+                if (active)
+                    parseIfdef(code == Ifdef);
+                else
+                    pushCondition(BranchDone);
+                break;
+            default:
+                if (!active)
+                    break;
+                if (code == Include)
+                    parseInclude();
+                else if (code == Define)
+                    parseDefine();
+                else if (code == Undef)
+                    parseUndef();
+                else if (code == Warning)
+                    parseWarning();
+                else if (code == Error)
+                    parseError();
+                break;
+            }
+            if (!m_aborted && !linesWritten)
+                replaceLines();
+        } else if (!active) {
+            replaceLines();
+        } else if (code == Identifier) {
+            substituteIdentifierTop();
+        } else {
+            copyToken();
+        }
+        if (m_topOut.size() >= flushSize)
+            flushOutput(false);
+        code = next();
+    }
+}
+
+void LuaParser::pushCurrentInput()
+{
+    if (int(inputStack.size()) > maxSuspendedInputs) {
+        fatal("Nesting depth busted");
+        return;
+    }
+    // The includer resumes on the last line of its directive.
+    input saved = current;
+    saved.line += pendingLines;
+    pendingLines = 0;
+    inputStack.push_back(saved);
+    current = input();
+}
+
+bool LuaParser::popNestedInput()
+{
+    if (current.file && token != LuaToken::Newline)
+        write("\n", 1);
+    if (inputStack.empty())
+        return false;
+    closeInput(current);
+    current = inputStack.back();
+    inputStack.pop_back();
+    scanner->switchToBuffer(current.buffer);
+    pendingLines = 0;
+    if (lineDirectives)
+        writeLineDirective(current.line);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Output
+
+void LuaParser::copyToken()
+{
+    if (pendingSeparator)
+        clearPrefix();
+    writeToken();
+}
+
+void LuaParser::writeToken()
+{
+    using namespace LuaToken;
+    if (token < 256)
+        m_out->append(char(token));
+    else if (token == File || token == Line)
+        m_out->append(textOf(token));
+    else
+        m_out->append(m_textPtr, m_textLen);
+}
+
+void LuaParser::replaceLines()
+{
+    if (!collapse && pendingLines > 0)
+        m_out->append(QByteArray(pendingLines, '\n'));
+}
+
+void LuaParser::writeLineDirective(int line)
+{
+    QByteArray text = "#line " + QByteArray::number(line) + ' '
+            + quotedName(relativeFileName(current.fileName).toLocal8Bit()) + '\n';
+    m_out->append(text);
+}
+
+void LuaParser::flushOutput(bool force)
+{
+    if (m_out != &m_topOut)
+        return;
+    if (!force && m_topOut.size() < flushSize)
+        return;
+    if (m_device && !m_writeFailed && !m_aborted && !m_topOut.isEmpty()) {
+        if (m_device->write(m_topOut) != m_topOut.size()) {
+            m_writeFailed = true;
+            message(myname + ": Failed to write output: " + m_device->errorString().toLocal8Bit() + '\n');
+            m_aborted = true;
+        }
+    }
+    m_topOut.resize(0);
+}
+
+// ---------------------------------------------------------------------------
+// Messages
+
+void LuaParser::message(const QByteArray &text)
+{
+    if (m_messages) {
+        m_messages->write(text);
+        return;
+    }
+    std::fwrite(text.constData(), 1, size_t(text.size()), stderr);
+}
+
+void LuaParser::messageAt(const QString &file, int line, const QByteArray &text)
+{
+    message(QDir::toNativeSeparators(file).toLocal8Bit() + ':' + QByteArray::number(line) + ": " + text + '\n');
+}
+
+void LuaParser::countedError(const QString &file, int line, const QByteArray &text)
+{
+    if (m_aborted)
+        return;
+    messageAt(file, line, text);
+    ++errorCount;
+    checkErrorAbort();
+}
+
+void LuaParser::error(const QByteArray &text)
+{
+    countedError(current.fileName, current.line, text);
+}
+
+void LuaParser::warning(const QByteArray &text)
+{
+    if (m_aborted)
+        return;
+    messageAt(current.fileName, current.line, "WARNING: " + text);
+    ++warningCount;
+    checkErrorAbort();
+}
+
+void LuaParser::fatal(const QByteArray &text)
+{
+    if (m_aborted)
+        return;
+    messageAt(current.fileName, current.line, text);
+    m_aborted = true;
+}
+
+int LuaParser::checkErrorAbort()
+{
+    const int n = errorCount + (warningsAsErrors ? warningCount : 0);
+    if (n > 20 && !m_aborted) {
+        message(myname + ": Too many errors. Stop.\n");
+        m_aborted = true;
+    }
+    return n;
+}
+
+void LuaParser::printVerbose(unsigned code)
+{
+    QByteArray line = traceIndent;
+    if (current.line != lastTraceLine) {
+        line += QByteArray::number(current.line).rightJustified(5) + ':';
+        lastTraceLine = current.line;
+    } else {
+        line += "      ";
+    }
+    char hex[16];
+    std::snprintf(hex, sizeof hex, " 0x%08X", code);
+    line += hex;
+    if (m_hasText)
+        line += ": \"" + tokenText() + '"';
+    if (code < 256 && code >= 0x20 && code < 0x7f)
+        line += ": '" + QByteArray(1, char(code)) + '\'';
+    line += '\n';
+    message(line);
+}
+
+// ---------------------------------------------------------------------------
+// Directives
+
+void LuaParser::parseInclude()
+{
+    const QByteArray contents = tokenText().trimmed();
+    if (contents.size() <= 2
+        || !((contents.startsWith('<') && contents.endsWith('>'))
+             || (contents.startsWith('"') && contents.endsWith('"')))) {
+        fatal("Invalid include directive");
+        return;
+    }
+    const QByteArray name = contents.mid(1, contents.size() - 2);
+    QString path;
+    QByteArray data;
+    if (!openIncludeFile(QString::fromUtf8(name), &path, &data)) {
+        fatal("Failed to open input file " + name);
+        return;
+    }
+    pushCurrentInput();
+    if (m_aborted)
+        return;
+    selectInputData(path, data);
+    if (lineDirectives)
+        writeLineDirective(1);
+}
+
+bool LuaParser::openIncludeFile(const QString &name, QString *path, QByteArray *data)
+{
+    if (name.contains(QChar(0)))
+        return false;
+    QStringList candidates(name);
+    for (const QString &dir : qAsConst(includePaths))
+        candidates.append(dir.endsWith(QLatin1Char('/')) ? dir + name : dir + QLatin1Char('/') + name);
+
+    for (const QString &candidate : qAsConst(candidates)) {
+        const QFileInfo info(candidate);
+        if (info.isDir())
+            continue;
+        if (!m_includeJail.isEmpty()
+            && !info.canonicalFilePath().startsWith(m_includeJail + QLatin1Char('/')))
+            continue;
+        // The file is read whole and closed at once: includes keep no files open.
+        QFile file(candidate);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        *path = candidate;
+        const auto cached = m_fileCache.constFind(candidate);
+        if (cached != m_fileCache.constEnd()) {
+            *data = cached.value();
+            return true;
+        }
+        if (!LuaScanner::readFile(&file, data)) {
+            scannerFailure();
+            return false;
+        }
+        m_fileCache.insert(candidate, *data);
+        return true;
+    }
+    return false;
+}
+
+void LuaParser::parseLine()
+{
+    // Words at blanks; a backslash escapes, quotes keep blanks inside.
+    const QByteArray contents = tokenText();
+    QList<QByteArray> words;
+    QByteArray word;
+    bool inWord = false;
+    char quote = 0;
+    for (int i = 0; i < contents.size(); ++i) {
+        const char c = contents[i];
+        if (c == '\\' && i + 1 < contents.size()) {
+            word += contents[++i];
+            inWord = true;
+        } else if (quote) {
+            word += c;
+            if (c == quote)
+                quote = 0;
+        } else if (c == ' ' || c == '\t') {
+            if (inWord)
+                words.append(word);
+            word.clear();
+            inWord = false;
+        } else {
+            if (c == '"' || c == '\'')
+                quote = c;
+            word += c;
+            inWord = true;
+        }
+    }
+    if (inWord)
+        words.append(word);
+
+    if (words.isEmpty() || words[0].isEmpty()) {
+        fatal("Bad line directive");
+        return;
+    }
+    qint64 number = 0;
+    for (char c : qAsConst(words[0])) {
+        if (c < '0' || c > '9' || number > INT_MAX / 2) {
+            fatal("Bad line directive");
+            return;
+        }
+        number = number * 10 + (c - '0');
+    }
+    if (number > INT_MAX / 2) {
+        fatal("Bad line directive");
+        return;
+    }
+    if (words.size() > 1) {
+        const QByteArray &name = words[1];
+        if (name.size() < 3 || !name.startsWith('"') || !name.endsWith('"')) {
+            fatal("Bad line directive");
+            return;
+        }
+        QByteArray inner = name.mid(1, name.size() - 2);
+        const int nul = inner.indexOf('\0');
+        if (nul >= 0)
+            inner.truncate(nul);
+        current.fileName = QFile::decodeName(inner);
+    }
+    // The line after the directive gets the number given.
+    current.line = int(number) - 1 - pendingLines;
+    // Passed on as a marker, so that later tools count lines the same way;
+    // the directive's own line end follows it (collapsed away with collapse).
+    if (lineDirectives) {
+        QByteArray marker = "#line " + QByteArray::number(number) + ' '
+                + quotedName(relativeFileName(current.fileName).toLocal8Bit());
+        if (collapse)
+            marker += '\n';
+        m_out->append(marker);
+    }
+}
+
+void LuaParser::parseError()
+{
+    error("#error " + tokenText());
+}
+
+void LuaParser::parseWarning()
+{
+    if (m_aborted)
+        return;
+    messageAt(current.fileName, current.line, "#warning " + tokenText());
+    ++warningCount;
+    checkErrorAbort();
+}
+
+void LuaParser::pushCondition(Condition next)
+{
+    conditionStack.push_back({condition, current.fileName, current.line});
+    condition = next;
+}
+
+void LuaParser::parseIf()
+{
+    const bool value = parseCondition();
+    if (m_aborted)
+        return;
+    pushCondition(value ? BranchActive : BranchWaiting);
+}
+
+void LuaParser::parseIfdef(bool wanted)
+{
+    const bool defined = findDefinition(std::string_view(m_textPtr, size_t(m_textLen))) != nullptr;
+    pushCondition(defined == wanted ? BranchActive : BranchWaiting);
+}
+
+void LuaParser::parseElif(unsigned code)
+{
+    switch (condition) {
+    case NoCondition:
+    case ElseActive:
+    case ElseInactive:
+        fatal("Mismatched #elif statement");
+        return;
+    case BranchActive:
+    case BranchDone:
+        condition = BranchDone;
+        return;
+    case BranchWaiting:
+        break;
+    }
+    bool value;
+    if (code == LuaToken::Elif) {
+        value = parseCondition();
+        if (m_aborted)
+            return;
+    } else {
+        const bool defined = findDefinition(std::string_view(m_textPtr, size_t(m_textLen))) != nullptr;
+        value = code == LuaToken::Elifdef ? defined : !defined;
+    }
+    condition = value ? BranchActive : BranchWaiting;
+}
+
+void LuaParser::parseElse()
+{
+    switch (condition) {
+    case NoCondition:
+    case ElseActive:
+    case ElseInactive:
+        fatal("Mismatched #else statement");
+        return;
+    case BranchActive:
+    case BranchDone:
+        condition = ElseInactive;
+        return;
+    case BranchWaiting:
+        condition = ElseActive;
+        return;
+    }
+}
+
+void LuaParser::parseEndif()
+{
+    if (conditionStack.empty()) {
+        fatal("Mismatched #endif statement");
+        return;
+    }
+    condition = conditionStack.back().outer;
+    conditionStack.pop_back();
+}
+
+void LuaParser::reportOpenConditionals()
+{
+    // An open conditional at the end would silently drop or keep code.
+    for (const OpenConditional &open : conditionStack)
+        countedError(open.fileName, open.line, "Missing #endif");
+}
+
+// ---------------------------------------------------------------------------
+// Conditional expressions
+
+bool LuaParser::parseCondition()
+{
+    m_expansionWork = 0;
+    const QByteArray expanded = substitutionParser(tokenText());
+    if (m_aborted)
+        return false;
+    return parseExpression(expanded) != 0;
+}
+
+int LuaParser::parseExpression(const QByteArray &text)
+{
+    if (verbose > 0) {
+        message(traceIndent + "Expression: " + text + '\n');
+        traceIndent += "  ";
+    }
+    LuaScannerBuffer *saved = scanner->yyCurrentBuffer();
+    LuaScannerBuffer *buffer = scanner->createStringBuffer(text);
+    scanner->switchToBuffer(buffer);
+    scanner->yyClearBol();
+
+    m_expressionDepth = 0;
+    nextExpression();
+    const int value = parseExpression11();
+    if (token != LuaToken::End)
+        fatal("End of expression expected at '" + currentToken() + "'");
+
+    scanner->switchToBuffer(saved);
+    scanner->deleteBuffer(buffer);
+    m_textPtr = nullptr;
+    m_textLen = 0;
+    m_hasText = false;
+    if (verbose > 0) {
+        traceIndent.chop(2);
+        message(traceIndent + "-> " + QByteArray::number(value) + '\n');
+    }
+    return value;
+}
+
+unsigned LuaParser::nextExpression()
+{
+    using namespace LuaToken;
+    for (;;) {
+        m_textPtr = nullptr;
+        m_textLen = 0;
+        m_hasText = false;
+        const unsigned code = m_aborted ? End : scanner->lex();
+        if (code == End) {
+            token = End;
+            return End;
+        }
+        if (verbose > 0)
+            printVerbose(code);
+        if (code == Blank || code == Indent || code == Trailing || code == Comment)
+            continue;
+        if (code < 256 && isSpace(char(code)))
+            continue;
+        token = code;
+        return code;
+    }
+}
+
+void LuaParser::expectExpression(unsigned code)
+{
+    if (token != code) {
+        fatal("Invalid expression");
+        return;
+    }
+    nextExpression();
+}
+
+int LuaParser::parseNumber() const
+{
+    // Only a plain decimal integer within 32 bits has a value.
+    if (m_textLen <= 0)
+        return 0;
+    qint64 value = 0;
+    for (int i = 0; i < m_textLen; ++i) {
+        const char c = m_textPtr[i];
+        if (c < '0' || c > '9')
+            return 0;
+        value = value * 10 + (c - '0');
+        if (value > INT_MAX)
+            return 0;
+    }
+    return int(value);
+}
+
+int LuaParser::parseExpression1()
+{
+    using namespace LuaToken;
+    if (m_aborted)
+        return 0;
+    const unsigned code = token;
+    if (code == Number) {
+        const int value = parseNumber();
+        nextExpression();
+        return value;
+    }
+    if (code == '(') {
+        if (++m_expressionDepth > maxExpressionDepth) {
+            fatal("Expression nested too deeply");
+            return 0;
+        }
+        nextExpression();
+        const int value = parseExpression11();
+        expectExpression(')');
+        --m_expressionDepth;
+        return value;
+    }
+    if (code == '!' || code == '-' || code == '~') {
+        nextExpression();
+        if (token != Number) {
+            fatal(QByteArray("Number after '") + char(code) + "' expected");
+            return 0;
+        }
+        const int number = parseNumber();  // 0 .. INT_MAX, so negation is safe
+        nextExpression();
+        if (code == '!')
+            return number == 0 ? 1 : 0;
+        return code == '-' ? -number : ~number;
+    }
+    if (code == Identifier) {
+        fatal("Identifier '" + tokenText() + "' not defined");
+        return 0;
+    }
+    fatal("Invalid expression near '" + currentToken() + "'");
+    return 0;
+}
+
+int LuaParser::parseExpression2()
+{
+    int value = parseExpression1();
+    while (!m_aborted && (token == '*' || token == '/' || token == '%')) {
+        const unsigned op = token;
+        nextExpression();
+        const int right = parseExpression1();
+        if (m_aborted)
+            return 0;
+        if (op == '*') {
+            value = int(quint32(value) * quint32(right));
+        } else if (right == 0) {
+            fatal("Division by zero");
+            return 0;
+        } else if (right == -1) {
+            // INT_MIN / -1 wraps to INT_MIN instead of trapping.
+            value = op == '/' ? int(0u - quint32(value)) : 0;
+        } else {
+            value = op == '/' ? value / right : value % right;
+        }
+    }
+    return value;
+}
+
+int LuaParser::parseExpression3()
+{
+    int value = parseExpression2();
+    while (!m_aborted && (token == '+' || token == '-')) {
+        const unsigned op = token;
+        nextExpression();
+        const int right = parseExpression2();
+        value = op == '+' ? int(quint32(value) + quint32(right)) : int(quint32(value) - quint32(right));
+    }
+    return value;
+}
+
+int LuaParser::parseExpression4()
+{
+    using namespace LuaToken;
+    int value = parseExpression3();
+    while (!m_aborted && (token == ShiftLeft || token == ShiftRight)) {
+        const unsigned op = token;
+        nextExpression();
+        const int count = parseExpression3() & 31;
+        if (op == ShiftLeft)
+            value = int(quint32(value) << count);
+        else
+            value = value < 0 ? ~(~value >> count) : value >> count;
+    }
+    return value;
+}
+
+int LuaParser::parseExpression5()
+{
+    using namespace LuaToken;
+    int value = parseExpression4();
+    while (!m_aborted && (token == '<' || token == '>' || token == LessEqual || token == GreaterEqual)) {
+        const unsigned op = token;
+        nextExpression();
+        const int right = parseExpression4();
+        if (op == '<')
+            value = value < right;
+        else if (op == '>')
+            value = value > right;
+        else if (op == LessEqual)
+            value = value <= right;
+        else
+            value = value >= right;
+    }
+    return value;
+}
+
+int LuaParser::parseExpression6()
+{
+    using namespace LuaToken;
+    int value = parseExpression5();
+    while (!m_aborted && (token == Equal || token == '=' || token == NotEqual)) {
+        const unsigned op = token;
+        nextExpression();
+        const int right = parseExpression5();
+        value = op == NotEqual ? value != right : value == right;
+    }
+    return value;
+}
+
+int LuaParser::parseExpression7()
+{
+    int value = parseExpression6();
+    while (!m_aborted && token == '&') {
+        nextExpression();
+        value &= parseExpression6();
+    }
+    return value;
+}
+
+int LuaParser::parseExpression8()
+{
+    int value = parseExpression7();
+    while (!m_aborted && token == '^') {
+        nextExpression();
+        value ^= parseExpression7();
+    }
+    return value;
+}
+
+int LuaParser::parseExpression9()
+{
+    int value = parseExpression8();
+    while (!m_aborted && token == '|') {
+        nextExpression();
+        value |= parseExpression8();
+    }
+    return value;
+}
+
+int LuaParser::parseExpression10()
+{
+    int value = parseExpression9();
+    while (!m_aborted && token == LuaToken::LogicalAnd) {
+        nextExpression();
+        const int right = parseExpression9();
+        value = (value != 0 && right != 0) ? 1 : 0;
+    }
+    return value;
+}
+
+int LuaParser::parseExpression11()
+{
+    int value = parseExpression10();
+    while (!m_aborted && token == LuaToken::LogicalOr) {
+        nextExpression();
+        const int right = parseExpression10();
+        value = (value != 0 || right != 0) ? 1 : 0;
+    }
+    return value;
+}
+
+// ---------------------------------------------------------------------------
+// Macros
+
+Definition *LuaParser::findDefinition(std::string_view name) const
+{
+    const auto it = definitions.find(name);
+    return it == definitions.end() ? nullptr : it->second.get();
+}
+
+const Definition *LuaParser::definition(const QByteArray &name) const
+{
+    return findDefinition(view(name));
+}
+
+void LuaParser::addDefinition(const Definition &definition)
+{
+    const auto it = definitions.find(view(definition.name));
+    if (it != definitions.end()) {
+        if (*it->second != definition)
+            warning(definition.name + " redefined");
+        definitions.erase(it);
+    }
+    auto stored = std::make_unique<Definition>(definition);
+    stored->active = 0;
+    const std::string_view key = view(stored->name);
+    definitions.emplace(key, std::move(stored));
+}
+
+void LuaParser::addDefinition(const QByteArray &name, const QByteArray &value)
+{
+    Definition d;
+    d.name = name.trimmed();
+    d.body = value.trimmed();
+    addDefinition(d);
+}
+
+void LuaParser::removeDefinition(const QByteArray &name)
+{
+    const auto it = definitions.find(view(name));
+    if (it == definitions.end()) {
+        warning(name + " not defined");
+        return;
+    }
+    definitions.erase(it);
+}
+
+void LuaParser::parseDefine()
+{
+    const QByteArray contents = tokenText();
+    int pos = 0;
+    Definition d;
+    d.name = cutIdentifier(contents, pos);
+    if (d.name.isEmpty()) {
+        fatal("Invalid identifier");
+        return;
+    }
+    const int blanks = cutWhitespace(contents, pos);
+    if (pos >= contents.size()) {
+        d.body = "1";
+    } else if (contents[pos] == '(') {
+        int p = pos + 1;
+        if (decodeDefinitionArguments(d, contents, p)) {
+            cutWhitespace(contents, p);
+            d.body = contents.mid(p);
+        } else {
+            d.parameters.clear();
+            d.kind = Definition::ObjectLike;
+            d.body = contents.mid(pos);
+        }
+    } else if (blanks == 0) {
+        fatal("Invalid identifier");
+        return;
+    } else {
+        d.body = contents.mid(pos);
+    }
+    addDefinition(d);
+}
+
+bool LuaParser::decodeDefinitionArguments(Definition &definition, const QByteArray &text, int &pos)
+{
+    cutWhitespace(text, pos);
+    if (pos < text.size() && text[pos] == ')') {
+        ++pos;
+        definition.kind = Definition::FunctionLike;
+        return true;
+    }
+    for (;;) {
+        cutWhitespace(text, pos);
+        bool variadic = false;
+        QByteArray name;
+        if (text.mid(pos, 3) == "...") {
+            name = "__VA_ARGS__";
+            variadic = true;
+            pos += 3;
+        } else {
+            name = cutIdentifier(text, pos);
+            if (name.isEmpty())
+                return false;
+            if (text.mid(pos, 3) == "...") {
+                variadic = true;
+                pos += 3;
+            }
+        }
+        definition.parameters.append(name);
+        cutWhitespace(text, pos);
+        if (pos >= text.size())
+            return false;
+        const char c = text[pos++];
+        if (c == ')') {
+            definition.kind = variadic ? Definition::Variadic : Definition::FunctionLike;
+            return true;
+        }
+        if (c != ',' || variadic)
+            return false;
+    }
+}
+
+void LuaParser::parseUndef()
+{
+    const QByteArray contents = tokenText();
+    int pos = 0;
+    const QByteArray name = cutIdentifier(contents, pos);
+    if (name.isEmpty()) {
+        fatal("Invalid identifier");
+        return;
+    }
+    removeDefinition(name);
+}
+
+bool LuaParser::chargeExpansion(qint64 bytes)
+{
+    m_expansionWork += bytes;
+    if (m_expansionWork > maxExpansionWork) {
+        fatal("Macro expansion too large");
+        return false;
+    }
+    return !m_aborted;
+}
+
+void LuaParser::substituteIdentifierTop()
+{
+    Definition *d = findDefinition(std::string_view(m_textPtr, size_t(m_textLen)));
+    // A macro is not expanded again inside its own expansion.
+    if (!d || d->active > 0) {
+        copyToken();
+        return;
+    }
+    if (m_expansionDepth == 0)
+        m_expansionWork = 0;
+    const QByteArray expansion = substituteIdentifier(*d);
+    write(expansion);
+}
+
+QByteArray LuaParser::substituteIdentifier(Definition &definition)
+{
+    if (definition.kind == Definition::ObjectLike && definition.body.isEmpty())
+        return QByteArray();
+    if (m_expansionDepth >= maxExpansionDepth) {
+        fatal("Macro expansion nested too deeply");
+        return QByteArray();
+    }
+    struct DepthGuard
+    {
+        int &depth;
+        explicit DepthGuard(int &d) : depth(d) { ++depth; }
+        ~DepthGuard() { --depth; }
+    } guard(m_expansionDepth);
+
+    ArgumentTable table;
+    if (definition.kind != Definition::ObjectLike) {
+        const unsigned code = nextNonWhitespace();
+        if (code != '(') {
+            fatal("Parameter list expected after '" + definition.name + "', bot found '" + textOf(code) + "'");
+            return QByteArray();
+        }
+        QList<QByteArray> args;
+        for (;;) {
+            QByteArray arg;
+            const unsigned end = nextArg(arg);
+            if (end != ',' && end != ')') {
+                fatal("Parameter syntax error");
+                return QByteArray();
+            }
+            args.append(arg.trimmed());
+            if (!chargeExpansion(arg.size()))
+                return QByteArray();
+            if (end == ')')
+                break;
+        }
+        const int count = definition.parameters.size();
+        if (definition.kind == Definition::FunctionLike) {
+            if (count == 0 && args.size() == 1 && args[0].isEmpty())
+                args.clear();
+            if (args.size() != count) {
+                fatal("Parameter count mismatch");
+                return QByteArray();
+            }
+        } else {
+            if (args.size() < count - 1) {
+                fatal("Parameter count mismatch");
+                return QByteArray();
+            }
+            QByteArray rest;
+            for (int i = count - 1; i < args.size(); ++i) {
+                if (i > count - 1)
+                    rest += ", ";
+                rest += args[i];
+            }
+            args = args.mid(0, count - 1);
+            args.append(rest);
+        }
+        table.entries.reserve(size_t(count));
+        for (int i = 0; i < count; ++i) {
+            if (args[i] == definition.parameters[i])
+                continue;
+            Definition arg;
+            arg.name = definition.parameters[i];
+            arg.body = args[i];
+            table.entries.push_back(arg);
+        }
+        for (size_t i = 0; i < table.entries.size(); ++i)
+            table.index.emplace(view(table.entries[i].name), int(i));
+    }
+
+    argumentScopes.push_back(std::move(table));
+    const QByteArray first = substitutionParser(definition.body);
+    argumentScopes.pop_back();
+    if (m_aborted)
+        return QByteArray();
+    ++definition.active;
+    const QByteArray second = substitutionParser(first);
+    --definition.active;
+    return second;
+}
+
+unsigned LuaParser::nextArg(QByteArray &text)
+{
+    using namespace LuaToken;
+    int level = 0;
+    for (;;) {
+        const unsigned code = next();
+        switch (code) {
+        case End:
+            return End;
+        case Newline:
+        case Blank:
+        case Indent:
+        case Trailing:
+            text += ' ';
+            break;
+        case '(':
+            text += '(';
+            ++level;
+            break;
+        case ')':
+            if (level == 0)
+                return code;
+            text += ')';
+            --level;
+            break;
+        case ',':
+            if (level == 0)
+                return code;
+            text += ',';
+            break;
+        default:
+            text += currentToken();
+            break;
+        }
+    }
+}
+
+QByteArray LuaParser::substitutionParser(const QByteArray &text)
+{
+    using namespace LuaToken;
+    if (verbose > 0) {
+        QByteArray line = traceIndent + "Parse: " + text;
+        if (!argumentScopes.empty() && !argumentScopes.back().entries.empty()) {
+            QList<QByteArray> dumps;
+            for (const Definition &d : argumentScopes.back().entries)
+                dumps.append(d.dump());
+            line += " [" + dumps.join(", ") + ']';
+        }
+        message(line + '\n');
+        traceIndent += "  ";
+    }
+    QByteArray result;
+    if (chargeExpansion(text.size() + 32)) {
+        QByteArray *savedOut = m_out;
+        m_out = &result;
+        LuaScannerBuffer *savedBuffer = scanner->yyCurrentBuffer();
+        LuaScannerBuffer *buffer = scanner->createStringBuffer(text);
+        scanner->switchToBuffer(buffer);
+        scanner->yyClearBol();
+        const int savedLines = pendingLines;
+        const int savedSeparator = pendingSeparator;
+        pendingSeparator = 0;
+
+        for (;;) {
+            pendingLines = 0;
+            const unsigned code = next();
+            if (code == End)
+                break;
+            switch (code) {
+            case Newline:
+            case '\t':
+            case ' ':
+            case Blank:
+            case Indent:
+            case Trailing:
+                if (pendingSeparator == 0 || pendingSeparator == 4) {
+                    clearPrefix();
+                    pendingSeparator = 3;
+                }
+                break;
+            case ',':
+                clearPrefix();
+                pendingSeparator = 4;
+                break;
+            case Hash:
+                clearPrefix();
+                pendingSeparator = 1;
+                break;
+            case HashHash:
+                if (pendingSeparator != 3)
+                    clearPrefix();
+                pendingSeparator = 2;
+                break;
+            case Identifier:
+                clearPrefix();
+                substituteIdentifierArgs();
+                pendingSeparator = 0;
+                break;
+            default:
+                copyToken();
+                break;
+            }
+        }
+        clearPrefix();
+        pendingSeparator = savedSeparator;
+        pendingLines = savedLines;
+        scanner->switchToBuffer(savedBuffer);
+        scanner->deleteBuffer(buffer);
+        m_textPtr = nullptr;
+        m_textLen = 0;
+        m_hasText = false;
+        m_out = savedOut;
+        chargeExpansion(result.size());
+    }
+    if (verbose > 0)
+        traceIndent.chop(2);
+    return m_aborted ? QByteArray() : result;
+}
+
+void LuaParser::substituteIdentifierArgs()
+{
+    if (argumentScopes.empty()) {
+        substituteIdentifierTop();
+        return;
+    }
+    ArgumentTable &table = argumentScopes.back();
+    const auto it = table.index.find(std::string_view(m_textPtr, size_t(m_textLen)));
+    if (it == table.index.end()) {
+        copyToken();
+        return;
+    }
+    // The argument is expanded in the context outside this macro.
+    const int index = it->second;
+    ArgumentTable saved = std::move(table);
+    argumentScopes.pop_back();
+    const QByteArray expansion = substitutionParser(saved.entries[size_t(index)].body);
+    argumentScopes.push_back(std::move(saved));
+    write(expansion);
+}
+
+void LuaParser::clearPrefix()
+{
+    switch (pendingSeparator) {
+    case 1:
+        m_out->append('#');
+        break;
+    case 2:
+        m_out->append("##", 2);
+        break;
+    case 3:
+        m_out->append(' ');
+        break;
+    case 4:
+        m_out->append(',');
+        break;
+    default:
+        break;
+    }
+    pendingSeparator = 0;
+}

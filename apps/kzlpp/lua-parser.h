@@ -1,0 +1,230 @@
+// The preprocessing engine of kzlpp: directives, conditions, includes,
+// macros, line markers and the message channel.
+#pragma once
+
+#include "lua-scanner.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+class QIODevice;
+
+// The program's own name, in front of the driver's messages.
+extern QByteArray myname;
+// Above 0, every token read is traced on the message channel.
+extern int verbose;
+
+class Definition
+{
+public:
+    enum Kind { ObjectLike = 0, FunctionLike = 1, Variadic = 2 };
+
+    QByteArray name;
+    QList<QByteArray> parameters;
+    QByteArray body;
+    int kind = ObjectLike;
+    int active = 0;  // above 0 while its own expansion is rescanned
+
+    bool operator!=(const Definition &other) const;
+    QByteArray dump() const;
+};
+
+class LuaParser
+{
+public:
+    enum Condition {
+        NoCondition = 0,
+        BranchActive = 1,
+        BranchWaiting = 2,
+        BranchDone = 3,
+        ElseActive = 4,
+        ElseInactive = 5
+    };
+
+    struct input
+    {
+        LuaScannerBuffer *buffer = nullptr;
+        QString fileName;
+        int line = 0;
+        bool file = false;
+    };
+
+    LuaParser();
+    ~LuaParser();
+    LuaParser(const LuaParser &) = delete;
+    LuaParser &operator=(const LuaParser &) = delete;
+
+    bool trim = false;
+    bool strip = false;
+    bool collapse = false;
+    bool warningsAsErrors = false;
+    bool lineDirectives = true;
+
+    // One whole job: input and output by name ("-" or empty: standard streams).
+    bool parse(const QString &inputName, const QString &outputName);
+    // The same job on bytes in memory, writing to an open device.
+    bool parseData(const QByteArray &data, const QString &inputName, QIODevice *output);
+
+    // Set when a fatal error or the error limit stopped the run.
+    bool aborted() const { return m_aborted; }
+    // Set when the scanner's input failed (exit code 2).
+    bool scannerFailed() const { return m_scannerFailed; }
+    int errors() const { return errorCount; }
+    int warnings() const { return warningCount; }
+
+    // Messages and the trace go here; null means standard error.
+    void setMessageDevice(QIODevice *device) { m_messages = device; }
+    // Include files are only opened inside this folder (empty: anywhere).
+    void restrictIncludesTo(const QString &folder);
+
+    void clear();
+    void initScanner();
+    void addIncludePath(const QString &dir);
+    void setRootDirectory(const QString &dir);
+    QString relativeFileName(const QString &name) const;
+
+    void addDefinition(const Definition &definition);
+    void addDefinition(const QByteArray &name, const QByteArray &value);
+    void removeDefinition(const QByteArray &name);
+    const Definition *definition(const QByteArray &name) const;
+
+    // Token level, for the driver and the tests.
+    void selectInputData(const QString &name, const QByteArray &data, int begin = 0);
+    unsigned next();
+    unsigned nextNonWhitespace();
+    QByteArray currentToken() const;
+    int currentLine() const { return current.line; }
+
+    void error(const QByteArray &message);
+    void warning(const QByteArray &message);
+    void fatal(const QByteArray &message);
+    int checkErrorAbort();
+
+private:
+    friend void ParserSetLVal(LuaScanner *, const char *, int);
+    friend void ParserAddLines(LuaScanner *, int);
+    friend void ParserError(LuaScanner *, const char *);
+
+    struct ArgumentTable
+    {
+        std::vector<Definition> entries;
+        std::unordered_map<std::string_view, int> index;
+    };
+
+    bool run(const QByteArray &data, const QString &inputName, QIODevice *output);
+    void finishRun();
+    void runParser(unsigned code);
+    bool popNestedInput();
+    void pushCurrentInput();
+    void closeInput(input &in);
+
+    void copyToken();
+    void writeToken();
+    void replaceLines();
+    void writeLineDirective(int line);
+    void flushOutput(bool force);
+    void write(const char *data, int size) { m_out->append(data, size); }
+    void write(const QByteArray &bytes) { m_out->append(bytes); }
+
+    void parseInclude();
+    bool openIncludeFile(const QString &name, QString *path, QByteArray *data);
+    void parseLine();
+    void parseError();
+    void parseWarning();
+    void parseIf();
+    void parseIfdef(bool wanted);
+    void parseElif(unsigned code);
+    void parseElse();
+    void parseEndif();
+    void pushCondition(Condition next);
+    void reportOpenConditionals();
+
+    bool parseCondition();
+    int parseExpression(const QByteArray &text);
+    unsigned nextExpression();
+    void expectExpression(unsigned code);
+    int parseNumber() const;
+    int parseExpression1();
+    int parseExpression2();
+    int parseExpression3();
+    int parseExpression4();
+    int parseExpression5();
+    int parseExpression6();
+    int parseExpression7();
+    int parseExpression8();
+    int parseExpression9();
+    int parseExpression10();
+    int parseExpression11();
+
+    void parseDefine();
+    void parseUndef();
+    bool decodeDefinitionArguments(Definition &definition, const QByteArray &text, int &pos);
+    void substituteIdentifierTop();
+    QByteArray substituteIdentifier(Definition &definition);
+    unsigned nextArg(QByteArray &text);
+    QByteArray substitutionParser(const QByteArray &text);
+    void substituteIdentifierArgs();
+    void clearPrefix();
+    Definition *findDefinition(std::string_view name) const;
+    bool chargeExpansion(qint64 bytes);
+
+    void message(const QByteArray &text);
+    void messageAt(const QString &file, int line, const QByteArray &text);
+    void countedError(const QString &file, int line, const QByteArray &text);
+    void scannerFailure();
+    QByteArray textOf(unsigned code) const;
+    void printVerbose(unsigned code);
+    QByteArray tokenText() const { return QByteArray(m_textPtr, m_textLen); }
+
+    // Run state
+    QStringList includePaths;
+    QString rootDirectory;
+    bool rootHasSlash = false;
+    QString m_includeJail;
+    input current;
+    LuaScanner *scanner = nullptr;
+    int pendingLines = 0;
+    unsigned token = 0;
+    const char *m_textPtr = nullptr;
+    int m_textLen = 0;
+    bool m_hasText = false;
+    QByteArray m_textStore;
+    int pendingSeparator = 0;
+    int errorCount = 0;
+    int warningCount = 0;
+    int lastTraceLine = 0;
+    QByteArray traceIndent;
+    std::vector<input> inputStack;
+    std::vector<ArgumentTable> argumentScopes;
+    std::unordered_map<std::string_view, std::unique_ptr<Definition>> definitions;
+    Condition condition = NoCondition;
+    struct OpenConditional
+    {
+        Condition outer;
+        QString fileName;
+        int line;
+    };
+    std::vector<OpenConditional> conditionStack;
+    QHash<QString, QByteArray> m_fileCache;
+
+    // Output
+    QIODevice *m_device = nullptr;
+    QByteArray m_topOut;
+    QByteArray *m_out = &m_topOut;
+
+    QIODevice *m_messages = nullptr;
+    bool m_aborted = false;
+    bool m_scannerFailed = false;
+    bool m_writeFailed = false;
+    int m_expansionDepth = 0;
+    int m_expressionDepth = 0;
+    qint64 m_expansionWork = 0;
+};

@@ -1,0 +1,112 @@
+// The scanner of kzlpp: cuts Lua source with preprocessor directives into
+// tokens for the engine (LuaParser). Hand-written longest-match rules over
+// bytes, working on a stack of buffers (files and short-lived byte strings).
+#pragma once
+
+#include <QByteArray>
+
+#include <climits>
+
+class LuaParser;
+class QIODevice;
+
+// A token code is its class times 2^24 plus an index within the class.
+namespace LuaToken {
+enum : unsigned {
+    End = 0,             // end of the current buffer
+    Newline = 10,        // 0/1..255: single characters
+    NulByte = 0x100,     // a NUL byte of the input, passed through with its text
+    Blank = 0x04000000,  // blanks inside a line
+    Indent,              // blanks at the start of a line
+    Trailing,            // blanks directly followed by a newline
+    Number,
+    String,
+    Comment,
+    ShiftLeft,
+    ShiftRight,
+    LogicalAnd,
+    LogicalOr,
+    LessEqual,
+    GreaterEqual,
+    NotEqual,
+    Equal,
+    Hash,
+    HashHash,
+    Identifier,
+    File = 0x05000000,   // __FILE__
+    Line,                // __LINE__
+    Include = 0x06000000,
+    If,
+    Ifdef,
+    Ifndef,
+    Elif,
+    Elifdef,
+    Elifndef,
+    Else,
+    Endif,
+    Define,
+    Undef,
+    LineDirective,
+    Warning,
+    Error,
+    Pragma
+};
+
+inline unsigned tokenClass(unsigned code) { return code >> 24; }
+}
+
+// One input buffer. File buffers count lines and may hold directives;
+// byte-string buffers (macro texts, conditions) do neither.
+struct LuaScannerBuffer
+{
+    QByteArray data;
+    int begin = 0;          // first byte to scan (after a byte order mark)
+    int pos = 0;            // read position
+    bool file = false;
+    bool lineStart = true;  // whether the first byte counts as the start of a line
+    // Where a scan for an unclosed quote (" and ') already ran to the end:
+    // any later quote of that kind is unclosed too.
+    int unclosedQuote[2] = {INT_MAX, INT_MAX};
+};
+
+class LuaScanner
+{
+public:
+    explicit LuaScanner(LuaParser *context);
+    ~LuaScanner();
+    LuaScanner(const LuaScanner &) = delete;
+    LuaScanner &operator=(const LuaScanner &) = delete;
+
+    LuaParser *context() const { return m_context; }
+
+    // Reads the next token of the current buffer and returns its code.
+    unsigned lex();
+
+    // Reads a whole file in blocks; false on a read error.
+    static bool readFile(QIODevice *device, QByteArray *data);
+
+    LuaScannerBuffer *createFileBuffer(const QByteArray &data, int begin = 0);
+    LuaScannerBuffer *createStringBuffer(const QByteArray &bytes);
+    LuaScannerBuffer *yyCurrentBuffer() const { return m_current; }
+    void switchToBuffer(LuaScannerBuffer *buffer);
+    void deleteBuffer(LuaScannerBuffer *buffer);
+    void yyClearBol();
+
+private:
+    bool atLineStart(const LuaScannerBuffer *b, int pos) const;
+    unsigned scanDirective(LuaScannerBuffer *b, unsigned code, int p);
+    unsigned scanLongBracket(LuaScannerBuffer *b, int start, int open, int level, unsigned code);
+    unsigned scanCComment(LuaScannerBuffer *b);
+    unsigned scanNumber(LuaScannerBuffer *b);
+    unsigned scanQuoted(LuaScannerBuffer *b);
+    void addLines(const LuaScannerBuffer *b, const char *from, const char *to);
+
+    LuaParser *m_context;
+    LuaScannerBuffer *m_current = nullptr;
+    QByteArray m_text;  // token texts that are not a plain slice of the input
+};
+
+// Call-backs into the engine that owns the scanner.
+void ParserSetLVal(LuaScanner *scanner, const char *text, int length);
+void ParserAddLines(LuaScanner *scanner, int n);
+void ParserError(LuaScanner *scanner, const char *message);
