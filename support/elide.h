@@ -7,7 +7,7 @@ namespace Tools {
 
 // For one-line display of file names: a path longer than `maximum` becomes
 // the ellipsis (U+2026) and its last `maximum` characters, cut to begin at
-// their first '/' after the first character when they hold one there.
+// their first '/' when they hold one.
 QString elideFileName(const QString &path, int maximum);
 
 } // namespace Tools

@@ -100,6 +100,7 @@ void TestPaths::elideFileName_data()
     QTest::newRow("exact") << "/a/b" << 4 << "/a/b";
     QTest::newRow("no slash in tail") << "/home/user/averylongfilename.lua" << 10 << ellipsis + "lename.lua";
     QTest::newRow("tail starts with slash") << "/home/user/abc" << 4 << ellipsis + "/abc";
+    QTest::newRow("tail starts with slash, more follow") << "/home/a/b" << 4 << ellipsis + "/a/b";
 }
 
 void TestPaths::elideFileName()
