@@ -11,7 +11,8 @@ struct DefaultString
     QString value;
 
     DefaultString() = default;
-    explicit DefaultString(const QString &defaultText, const QString &text = QString())
+    explicit DefaultString(const QString &defaultText) : defaultValue(defaultText) {}
+    DefaultString(const QString &defaultText, const QString &text)
         : defaultValue(defaultText), value(text) {}
 
     QString effectiveValue() const { return value.isEmpty() ? defaultValue : value; }
