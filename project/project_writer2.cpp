@@ -175,9 +175,10 @@ bool ProjectWriter2::save(QIODevice *device)
         writeStartElement(QStringLiteral("Translation"));
         writeTristateAttribute(QStringLiteral("Enabled"), spec->translationFlag);
         writeAttributeIfNotEmpty(QStringLiteral("BaseDir"), spec->translationBaseDir);
-        writeTextElementIfNotEmpty(QStringLiteral("Default"), spec->translationDefault);
+        if (!spec->translationDefault.isEmpty())
+            writeText(QStringLiteral("Default"), spec->translationDefault);
         for (const QString &language : spec->translationLanguages)
-            writeTextElement(QStringLiteral("Language"), language);
+            writeText(QStringLiteral("Language"), language);
         writeEndElement();
     }
 
@@ -186,9 +187,12 @@ bool ProjectWriter2::save(QIODevice *device)
         || spec->mtd16Flag >= 0) {
         writeStartElement(QStringLiteral("MTD16"));
         writeTristateAttribute(QStringLiteral("Enabled"), spec->mtd16Flag);
-        writeTextElementIfNotEmpty(QStringLiteral("Source"), spec->mtd16Source);
-        writeTextElementIfNotDefault(QStringLiteral("Header"), spec->mtd16Header);
-        writeTextElementIfNotDefault(QStringLiteral("Lua"), spec->mtd16Lua);
+        if (!spec->mtd16Source.isEmpty())
+            writeText(QStringLiteral("Source"), spec->mtd16Source);
+        if (spec->mtd16Header.differsFromDefault())
+            writeText(QStringLiteral("Header"), spec->mtd16Header.value);
+        if (spec->mtd16Lua.differsFromDefault())
+            writeText(QStringLiteral("Lua"), spec->mtd16Lua.value);
         writeEndElement();
     }
 
@@ -213,9 +217,10 @@ bool ProjectWriter2::save(QIODevice *device)
         for (const MergeSpec &merge : filesystem.merges) {
             writeStartElement(QStringLiteral("Merge"));
             writeAttribute(QStringLiteral("Type"), QLatin1String(mergeTypeName(merge.type)));
-            writeTextElement(QStringLiteral("Source"), merge.source);
+            writeText(QStringLiteral("Source"), merge.source);
             writeProcess(merge.process);
-            writeTextElementIfNotEmpty(QStringLiteral("Destination"), merge.destination);
+            if (!merge.destination.isEmpty())
+                writeText(QStringLiteral("Destination"), merge.destination);
             writeEndElement();
         }
         writeEndElement();
@@ -225,6 +230,20 @@ bool ProjectWriter2::save(QIODevice *device)
     writeEndElement(); // VantrelProject
     writeEndDocument();
     return !hasError();
+}
+
+void ProjectWriter2::writeText(const QString &name, const QString &text)
+{
+    // A raw carriage return would read back as a line feed: write it as a
+    // character reference, so that the text survives unchanged.
+    writeStartElement(name);
+    const QStringList parts = text.split(QLatin1Char('\r'));
+    for (int i = 0; i < parts.size(); ++i) {
+        if (i > 0)
+            writeEntityReference(QStringLiteral("#13"));
+        writeCharacters(parts.at(i));
+    }
+    writeEndElement();
 }
 
 void ProjectWriter2::writeProcess(const ProcessSpec &level)
@@ -244,7 +263,7 @@ void ProjectWriter2::writeProcess(const ProcessSpec &level)
         writeTristateAttribute(QStringLiteral("RemoveComments"), level.removeCommentsFlag);
         writeTristateAttribute(QStringLiteral("SimplifyWhitespace"), level.simplifyWhitespaceFlag);
         for (const QString &include : level.includes)
-            writeTextElement(QStringLiteral("Include"), include);
+            writeText(QStringLiteral("Include"), include);
         writeEndElement();
     }
     if (compile) {

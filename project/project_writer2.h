@@ -26,6 +26,7 @@ public:
 private:
     bool check();
     bool checkText(const QString &what, const QString &text);
+    void writeText(const QString &name, const QString &text);
 
     const ProjectSpec *spec;
     QString error;

@@ -49,14 +49,14 @@ ProjectSpec fullSpec()
     spec.encryptInstaller = 1;
     spec.includeMbr = 1;
     spec.setSdk("1.2.3#x");
-    spec.keyFile = "k.pem";
+    spec.keyFile = "k\r\n\t.pem";
     spec.tagMap = "t.csv";
     spec.stateFileName = "s.kzn";
     spec.startupFile = "/usr/lib/lua/start.lua";
     spec.startupInteractive = 1;
     spec.translationFlag = 1;
     spec.translationBaseDir = "/usr/lib/lua";
-    spec.translationDefault = "en";
+    spec.translationDefault = "e\r\n\tn";
     spec.translationLanguages = QStringList{ "de", "fr", "de" };
     spec.mtd16Flag = 0;
     spec.mtd16Source = "defs/x.mtdef";
