@@ -24,6 +24,7 @@ private slots:
     void errorTexts_data();
     void errorTexts();
     void missingFile();
+    void traceWritesTokens();
 
 private:
     // Writes `content` to a fresh file and opens it, standing on the root's start.
@@ -296,6 +297,20 @@ void TestXmlFileParser::missingFile()
     QCOMPARE(parser.errorString(), QStringLiteral("Error reading , Line 1, Column 0:\n  (NoToken) Failed to open input file ")
                                        + path + QLatin1Char('.'));
     QVERIFY(parser.fileName().isEmpty());
+}
+
+void TestXmlFileParser::traceWritesTokens()
+{
+    XmlFileParser parser;
+    QVERIFY(parser.openFile(fixture("<a>x</a>")));
+    parser.setTrace(true);
+    QTest::ignoreMessage(QtDebugMsg, "tt=StartDocument name=\"\" text=\"\"");
+    QTest::ignoreMessage(QtDebugMsg, "tt=StartElement name=\"a\" text=\"\"");
+    QTest::ignoreMessage(QtDebugMsg, "tt=Characters name=\"\" text=\"x\"");
+    QTest::ignoreMessage(QtDebugMsg, "tt=EndElement name=\"a\" text=\"\"");
+    QCOMPARE(parser.readNext(), QXmlStreamReader::StartDocument);
+    QCOMPARE(parser.readNext(), QXmlStreamReader::StartElement);
+    QCOMPARE(parser.readCharacters(), QStringLiteral("x"));
 }
 
 QTEST_GUILESS_MAIN(TestXmlFileParser)
