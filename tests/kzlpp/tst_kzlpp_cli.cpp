@@ -1,0 +1,287 @@
+// kzlpp as a child process: command line, exit codes, files and includes.
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QtTest>
+
+namespace {
+
+struct Run
+{
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+Run kzlpp(const QStringList &args, const QByteArray &input = QByteArray(), const QString &dir = QString())
+{
+    QProcess p;
+    if (!dir.isEmpty())
+        p.setWorkingDirectory(dir);
+    p.start(QStringLiteral(VZ_BIN_DIR "/kzlpp"), args);
+    Run r;
+    if (!p.waitForStarted(10000))
+        return r;
+    p.write(input);
+    p.closeWriteChannel();
+    if (!p.waitForFinished(60000)) {
+        p.kill();
+        p.waitForFinished(5000);
+        return r;
+    }
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
+    r.out = p.readAllStandardOutput();
+    r.err = p.readAllStandardError();
+    return r;
+}
+
+QByteArray usageText()
+{
+    return "\n"
+           "Usage: kzlpp [arguments] [<infile>]\n"
+           "\n"
+           "  <infile>                    Input file (default: stdin)\n"
+           "  -o, --out=<file>            Output file (default: stdout)\n"
+           "\n"
+           "  -I <path>                   Add <path> to search path for include files\n"
+           "  -R, --root <path>           Generate filename directives relative to this\n"
+           "\n"
+           "  -D XXX                      Define symbol XXX to 1\n"
+           "  -D XXX=YYY                  Define symbol XXX to YYY\n"
+           "  -U XXX                      Remove definition of symbol XXX\n"
+           "\n"
+           "  -s, --strip                 Strip comments from output file\n"
+           "  -t, --trim                  Remove most of unnecessary whitespace\n"
+           "  -C, --collapse              Collapse multiple newlines\n"
+           "  -E, -Werror                 Treat warnings as errors\n"
+           "  -P, --nolines               Don't generate #line directives\n"
+           "\n";
+}
+
+QString tempDir()
+{
+    const QString dir = qEnvironmentVariable("VZ_TEST_TMP", QDir::tempPath()) + QStringLiteral("/kzlpp-cli");
+    QDir().mkpath(dir);
+    return dir;
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void writeFile(const QString &path, const QByteArray &data)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(data);
+}
+
+} // namespace
+
+class TestCli : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void commandLine_data();
+    void commandLine();
+    void outputFile();
+    void unopenableFiles();
+    void trace();
+    void includes_data();
+    void includes();
+};
+
+void TestCli::commandLine_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArray>("out");
+    QTest::addColumn<QByteArray>("err");
+    QTest::addColumn<int>("exitCode");
+
+    const QByteArray none;
+    const QByteArray usage = usageText();
+    QTest::newRow("no arguments") << QStringList() << QByteArray("x\n") << QByteArray("#line 1 \"stdin\"\nx\n") << none << 0;
+    QTest::newRow("nolines") << QStringList{"--nolines"} << QByteArray("x\n") << QByteArray("x\n") << none << 0;
+    QTest::newRow("P") << QStringList{"-P", "-"} << QByteArray("x\n") << QByteArray("x\n") << none << 0;
+    QTest::newRow("define forms") << QStringList{"-P", "-DX", "-D", "Y = 2", "-DZ="} << QByteArray("X Y Z.\n")
+                                  << QByteArray("1 2 .\n") << none << 0;
+    QTest::newRow("define then undefine") << QStringList{"-P", "-DX", "-UX"} << QByteArray("X\n") << QByteArray("X\n")
+                                          << none << 0;
+    QTest::newRow("redefined by options") << QStringList{"-P", "-E", "-DX=1", "-DX=2"} << QByteArray("X\n")
+                                          << QByteArray("2\n") << QByteArray(":0: WARNING: X redefined\n") << 0;
+    QTest::newRow("undefine unknown") << QStringList{"-P", "-U", "NOPE"} << QByteArray("x\n") << QByteArray("x\n")
+                                      << QByteArray(":0: WARNING: NOPE not defined\n") << 0;
+    QTest::newRow("predefined redefined") << QStringList{"-P", "-D_LUA_=0"} << QByteArray("_LUA_\n")
+                                          << QByteArray("1\n") << QByteArray("stdin:1: WARNING: _LUA_ redefined\n") << 0;
+    QTest::newRow("predefined redefined with -E")
+        << QStringList{"-P", "-E", "-D_LUA_=0"} << QByteArray("_LUA_\n") << QByteArray("1\n")
+        << QByteArray("stdin:1: WARNING: _LUA_ redefined\n") << 1;
+    QTest::newRow("one-dash Werror") << QStringList{"-P", "-Werror"} << QByteArray("#warning w\n") << QByteArray("\n")
+                                     << QByteArray("stdin:1: #warning w\n") << 1;
+    QTest::newRow("warning alone succeeds") << QStringList{"-P"} << QByteArray("#warning w\n") << QByteArray("\n")
+                                            << QByteArray("stdin:1: #warning w\n") << 0;
+    QTest::newRow("grouped short options") << QStringList{"-Pst"} << QByteArray("  a   b -- c\n")
+                                           << QByteArray("a b \n") << none << 0;
+    QTest::newRow("long option prefixes") << QStringList{"--nol", "--str", "--coll"} << QByteArray("a\n\n-- c\nb\n")
+                                          << QByteArray("a\nb\n") << none << 0;
+    QTest::newRow("byte order mark") << QStringList() << QByteArray("\xEF\xBB\xBFx\n")
+                                     << QByteArray("\xEF\xBB\xBF#line 1 \"stdin\"\nx\n") << none << 0;
+    QTest::newRow("counted error") << QStringList{"-P"} << QByteArray("a\n#error no\n") << QByteArray("a\n\n")
+                                   << QByteArray("stdin:2: #error no\n") << 1;
+    QTest::newRow("fatal error") << QStringList{"-P"} << QByteArray("#else\n") << QByteArray()
+                                 << QByteArray("stdin:1: Mismatched #else statement\n") << 1;
+    QTest::newRow("unclosed if") << QStringList{"-P"} << QByteArray("\n#if 1\n") << QByteArray("\n\n")
+                                 << QByteArray("stdin:2: Missing #endif\n") << 1;
+    QByteArray tooMany;
+    for (int i = 1; i <= 21; ++i)
+        tooMany += "stdin:" + QByteArray::number(i) + ": #error e\n";
+    QTest::newRow("too many errors") << QStringList{"-P"} << QByteArray("#error e\n").repeated(25) << QByteArray()
+                                     << tooMany + "kzlpp: Too many errors. Stop.\n" << 1;
+    QTest::newRow("three-word define") << QStringList{"-D", "X", "=", "1"} << QByteArray() << QByteArray() << usage << 1;
+    QTest::newRow("two input files") << QStringList{"a.lua", "b.lua"} << QByteArray() << QByteArray() << usage << 1;
+    QTest::newRow("help") << QStringList{"--help"} << QByteArray() << QByteArray() << usage << 1;
+    QTest::newRow("h") << QStringList{"-h"} << QByteArray() << QByteArray() << usage << 1;
+    QTest::newRow("question mark") << QStringList{"-?"} << QByteArray() << QByteArray() << usage << 1;
+    QTest::newRow("unknown option") << QStringList{"--bogus"} << QByteArray() << QByteArray()
+                                    << QByteArray("kzlpp: unrecognized option '--bogus'\n") + usage << 1;
+    QTest::newRow("missing argument") << QStringList{"-I"} << QByteArray() << QByteArray()
+                                      << QByteArray("kzlpp: option requires an argument -- 'I'\n") + usage << 1;
+    QTest::newRow("missing input") << QStringList{"--", "@nosuch.lua"} << QByteArray() << QByteArray()
+                                   << QByteArray(":0: Failed to open input file @nosuch.lua\n") << 1;
+    QTest::newRow("unreadable input") << QStringList{"/proc/self/mem"} << QByteArray() << QByteArray()
+                                      << QByteArray("kzlpp: Scanner input failed\n") << 2;
+}
+
+void TestCli::commandLine()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, out);
+    QFETCH(QByteArray, err);
+    QFETCH(int, exitCode);
+    const Run r = kzlpp(args, input);
+    QCOMPARE(r.exitCode, exitCode);
+    QCOMPARE(r.err, err);
+    QCOMPARE(r.out, out);
+}
+
+void TestCli::outputFile()
+{
+    const QString path = tempDir() + QStringLiteral("/out.lui");
+    QFile::remove(path);
+
+    Run r = kzlpp({"--out=" + path, "-P"}, "#define X 3\nX\n");
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.out, QByteArray());
+    QCOMPARE(readFile(path), QByteArray("\n3\n"));
+
+    // A fatal error leaves the earlier result in place rather than a torso.
+    r = kzlpp({"-o", path, "-P"}, "y\n#elif\n");
+    QCOMPARE(r.exitCode, 1);
+    QCOMPARE(r.err, QByteArray("stdin:2: Mismatched #elif statement\n"));
+    QCOMPARE(readFile(path), QByteArray("\n3\n"));
+
+    // An input file by name, and an output that replaces the old one.
+    const QString in = tempDir() + QStringLiteral("/in.lua");
+    writeFile(in, "z\n#error kept\n");
+    r = kzlpp({in, "-o", path});
+    QCOMPARE(r.exitCode, 1);
+    QCOMPARE(r.err, QFile::encodeName(in) + ":2: #error kept\n");
+    QCOMPARE(readFile(path), "#line 1 \"" + QFile::encodeName(in) + "\"\nz\n\n");
+}
+
+void TestCli::unopenableFiles()
+{
+    const QString bad = tempDir() + QStringLiteral("/no/such/dir/out.lui");
+    Run r = kzlpp({"-o", bad}, "x\n");
+    QCOMPARE(r.exitCode, 1);
+    QCOMPARE(r.err, "kzlpp: Failed to open output file " + QFile::encodeName(bad) + '\n');
+    QCOMPARE(r.out, QByteArray());
+
+    r = kzlpp({"-o", "/dev/full"}, "x\n");
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.startsWith("kzlpp: Failed to write output"), r.err.constData());
+
+    r = kzlpp({tempDir()});
+    QCOMPARE(r.exitCode, 1);
+    QCOMPARE(r.err, ":0: Failed to open input file " + QFile::encodeName(tempDir()) + '\n');
+}
+
+void TestCli::trace()
+{
+    const Run r = kzlpp({"-v", "-P"}, "#if 1\n#endif\nx\n");
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.out, QByteArray("\n\nx\n"));
+    QCOMPARE(r.err, QByteArray("    1: 0x06000001: \"1\"\n"
+                               "Parse: 1\n"
+                               "         0x04000003: \"1\"\n"
+                               "Expression: 1\n"
+                               "         0x04000003: \"1\"\n"
+                               "-> 1\n"
+                               "       0x0000000A\n"
+                               "    2: 0x06000008: \"\"\n"
+                               "       0x0000000A\n"
+                               "    3: 0x04000010: \"x\"\n"
+                               "       0x0000000A\n"));
+}
+
+void TestCli::includes_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArray>("out");
+    QTest::addColumn<QByteArray>("err");
+    QTest::addColumn<int>("exitCode");
+
+    const QByteArray none;
+    const QString fixtures = QStringLiteral(VZ_TEST_DATA_DIR "/fixtures");
+    QTest::newRow("markers and search order")
+        << QStringList{"-I", "inc1", "-I", "inc2", "main.lua"} << none
+        << QByteArray("#line 1 \"main.lua\"\nm1\n"
+                      "#line 1 \"inc1/a.lua\"\na1\n"
+                      "#line 1 \"inc2/c.lua\"\nc1\n\n"
+                      "#line 2 \"inc1/a.lua\"\n\na3\n"
+                      "#line 2 \"main.lua\"\n\nm3\n"
+                      "#line 1 \"inc2/b.lua\"\nb1\n\n"
+                      "#line 4 \"main.lua\"\n\nm5\n\n")
+        << QByteArray("inc2/c.lua:2: #warning from c\n") << 0;
+    QTest::newRow("reversed search order and root")
+        << QStringList{"-I", "inc2/", "-I", "inc1", "--root", fixtures + "/inc2", "main.lua"} << none
+        << QByteArray("#line 1 \"main.lua\"\nm1\n"
+                      "#line 1 \"/a.lua\"\nwrong a\n"
+                      "#line 2 \"main.lua\"\n\nm3\n"
+                      "#line 1 \"/b.lua\"\nb1\n\n"
+                      "#line 4 \"main.lua\"\n\nm5\n\n")
+        << QByteArray() << 0;
+    QTest::newRow("root with trailing slash")
+        << QStringList{"-P", "-I", "inc1", "-I", "inc2", "-R", fixtures + "/", "-s"}
+        << QByteArray("#include \"inc1/a.lua\"\n__FILE__\n") << QByteArray("a1\nc1\n\n\na3\n\n\"stdin\"\n")
+        << QByteArray("inc2/c.lua:2: #warning from c\n") << 0;
+    QTest::newRow("not found")
+        << QStringList{"-P", "-I", "inc1", "main.lua"} << none << none
+        << QByteArray("inc1/a.lua:2: Failed to open input file c.lua\n") << 1;
+    QTest::newRow("endless self include")
+        << QStringList{"-P", "-I", ".", "self.lua"} << none << none
+        << QByteArray("self.lua:2: Nesting depth busted\n") << 1;
+}
+
+void TestCli::includes()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, out);
+    QFETCH(QByteArray, err);
+    QFETCH(int, exitCode);
+    const Run r = kzlpp(args, input, QStringLiteral(VZ_TEST_DATA_DIR "/fixtures"));
+    QCOMPARE(r.err, err);
+    QCOMPARE(r.exitCode, exitCode);
+    if (exitCode == 0)
+        QCOMPARE(r.out, out);
+}
+
+QTEST_GUILESS_MAIN(TestCli)
+#include "tst_kzlpp_cli.moc"
