@@ -338,11 +338,13 @@ QRect Message::Iterator::getRect(bool *ok) const
     } else {
         return result(ok, false, QRect());
     }
-    // right = left + width - 1, in wrapping arithmetic: the values come
-    // from outside and may be anything.
-    const QPoint topLeft(wrapped(v[0]), wrapped(v[1]));
-    const QPoint bottomRight(wrapped(v[0] + v[2] - 1u), wrapped(v[1] + v[3] - 1u));
-    return result(ok, true, QRect(topLeft, bottomRight));
+    // right = left + width - 1 must be a number too: a rectangle beyond the
+    // range of QRect's corners is refused rather than wrapped.
+    const qint64 left = qint32(v[0]), top = qint32(v[1]);
+    const qint64 right = left + qint32(v[2]) - 1, bottom = top + qint32(v[3]) - 1;
+    if (right < INT_MIN || right > INT_MAX || bottom < INT_MIN || bottom > INT_MAX)
+        return result(ok, false, QRect());
+    return result(ok, true, QRect(QPoint(int(left), int(top)), QPoint(int(right), int(bottom))));
 }
 
 Message Message::Iterator::getMessage(bool *ok) const

@@ -36,29 +36,33 @@ inline void pinTimeZone()
     std::abort();
 }
 
-// The text of bytes that the parser made must read back to the same bytes,
-// in both layouts; text written from arbitrary bytes may not read back (a
-// hidden value, a number too large to type), but when it does, its own text
-// must be stable.
+// Text written from a message may not read back (a hidden value, a number
+// too large to type); when it does, writing and reading again must settle:
+// one more round may still normalise a value (an empty address payload is
+// written as 0 and comes back as four zero bytes), the next changes nothing,
+// in either layout.
 inline void checkRoundTrip(const MTD16::Message &message, const MTD16::TagDataLut *table,
                            MTD16::Message::TextOptions options)
 {
     const MTD16::MessageWriter writer(table, options);
     MTD16::MessageParser parser(table);
-    const QString text = writer.toText(message);
-    const MTD16::Message first = parser.parseNested(text);
+    const MTD16::Message first = parser.parseNested(writer.toText(message));
     if (first.isEmpty())
         return;
-    const QString again = writer.toText(first);
-    const MTD16::Message second = parser.parseNested(again);
+    QString text = writer.toText(first);
+    const MTD16::Message second = parser.parseNested(text);
     if (second.isEmpty())
-        fail("written text does not read back", again);
-    if (second != first)
-        fail("text reads back to other bytes", again);
+        fail("written text does not read back", text);
+    text = writer.toText(second);
+    const MTD16::Message third = parser.parseNested(text);
+    if (third.isEmpty())
+        fail("written text does not read back", text);
+    if (third != second)
+        fail("text reads back to other bytes", text);
 
     const MTD16::MessageWriter lines(table, options | MTD16::Message::MultiLine);
-    const QString multi = lines.toText(first);
-    if (parser.parseNested(multi) != first)
+    const QString multi = lines.toText(second);
+    if (parser.parseNested(multi) != second)
         fail("multi-line text reads back to other bytes", multi);
 }
 

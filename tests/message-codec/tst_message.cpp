@@ -174,9 +174,13 @@ void TestMessage::getters_data()
     QTest::newRow("rect empty") << 0x8101 << QByteArray() << "rect" << QVariant(QRect()) << true;
     QTest::newRow("rect 12 bytes") << 0x8101 << hex("010002000300040005000600") << "rect"
                                    << QVariant(QRect()) << false;
-    // Extreme values from a device: no overflow on the way to right/bottom.
-    QTest::newRow("rect extreme") << 0x8101 << hex("FFFFFF7F FFFFFF7F FFFFFF7F 00000080") << "rect-corners"
-                                  << QVariant(QStringLiteral("2147483647,2147483647,-3,-2")) << true;
+    // Values from a device whose right or bottom edge is beyond int.
+    QTest::newRow("rect extreme") << 0x8101 << hex("FFFFFF7F 00000000 02000000 01000000") << "rect"
+                                  << QVariant(QRect()) << false;
+    QTest::newRow("rect extreme negative") << 0x8101 << hex("00000080 00000000 00000000 01000000") << "rect"
+                                           << QVariant(QRect()) << false;
+    QTest::newRow("rect widest") << 0x8101 << hex("FBFFFFFF 00000000 FFFFFF7F 01000000") << "rect-corners"
+                                 << QVariant(QStringLiteral("-5,0,2147483641,0")) << true;
     QTest::newRow("int list") << 0x0001 << hex("0100 FFFF 02") << "intlist2"
                               << QVariant(QVariantList() << 1 << 0xFFFF) << true;
     QTest::newRow("int list bad width") << 0x0001 << hex("0100") << "intlist5" << QVariant(QVariantList()) << false;
