@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <ctime>
 #include <memory>
 
 using namespace MTD16;
@@ -58,7 +59,7 @@ std::unique_ptr<Item> makeTree(int tags)
             tag->appendChild(enums);
         }
         root->appendChild(tag);
-        if (i % 100 == 99) {
+        if (i % 100 == 99 && i + 1 < tags) {
             Item *blank = new Item;
             blank->type = Tag;
             root->appendChild(blank);
@@ -69,10 +70,21 @@ std::unique_ptr<Item> makeTree(int tags)
 
 struct Figures
 {
-    double writeMs = 0;
+    double writeMs = 0; // processor time
     double readMs = 0;
+    double writeWallMs = 0;
+    double readWallMs = 0;
     qint64 bytes = 0;
 };
+
+// Processor time of this process: other work on the machine disturbs it
+// less than the wall clock.
+double cpuMs()
+{
+    timespec ts;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
 
 // Best of `rounds` runs, so a busy machine disturbs the figures less.
 bool measure(int tags, const QString &path, int rounds, Figures *out)
@@ -82,28 +94,36 @@ bool measure(int tags, const QString &path, int rounds, Figures *out)
         QElapsedTimer timer;
         WriterXml writer;
         timer.start();
+        double cpu = cpuMs();
         if (!writer.write(tree.get(), path)) {
             std::fprintf(stderr, "%s\n", qPrintable(writer.formatError()));
             return false;
         }
-        const double writeMs = timer.nsecsElapsed() / 1e6;
+        const double writeMs = cpuMs() - cpu;
+        const double writeWallMs = timer.nsecsElapsed() / 1e6;
 
-        Parser parser;
+        std::unique_ptr<Parser> parser(new Parser);
         timer.restart();
-        if (!parser.parse(path)) {
-            std::fprintf(stderr, "%s\n", qPrintable(parser.formatError()));
+        cpu = cpuMs();
+        if (!parser->parse(path)) {
+            std::fprintf(stderr, "%s\n", qPrintable(parser->formatError()));
             return false;
         }
-        const double readMs = timer.nsecsElapsed() / 1e6;
-        if (parser.root->children.size() != tree->children.size()) {
-            std::fprintf(stderr, "read back %d entries of %d\n", int(parser.root->children.size()),
+        const double readMs = cpuMs() - cpu;
+        const double readWallMs = timer.nsecsElapsed() / 1e6;
+        if (parser->root->children.size() != tree->children.size()) {
+            std::fprintf(stderr, "read back %d entries of %d\n", int(parser->root->children.size()),
                          int(tree->children.size()));
             return false;
         }
-        if (r == 0 || writeMs < out->writeMs)
+        if (r == 0 || writeMs < out->writeMs) {
             out->writeMs = writeMs;
-        if (r == 0 || readMs < out->readMs)
+            out->writeWallMs = writeWallMs;
+        }
+        if (r == 0 || readMs < out->readMs) {
             out->readMs = readMs;
+            out->readWallMs = readWallMs;
+        }
     }
     out->bytes = QFileInfo(path).size();
     return true;
@@ -120,21 +140,22 @@ int main(int argc, char **argv)
         return 1;
     }
     const QString path = dir.filePath(QStringLiteral("bench.mtdef"));
-    std::printf("%8s %10s %10s %10s %12s %12s\n", "tags", "bytes", "write ms", "read ms", "write ratio",
-                "read ratio");
+    std::printf("%8s %10s %10s %10s %10s %10s %8s %8s\n", "tags", "bytes", "write cpu", "read cpu",
+                "write wall", "read wall", "w ratio", "r ratio");
     Figures previous;
     for (int tags : { 5000, 10000, 20000, 40000 }) {
         Figures f;
         if (!measure(tags, path, rounds, &f))
             return 1;
-        if (previous.bytes) {
-            std::printf("%8d %10lld %10.1f %10.1f %12.2f %12.2f\n", tags, f.bytes, f.writeMs, f.readMs,
-                        f.writeMs / previous.writeMs, f.readMs / previous.readMs);
-        } else {
-            std::printf("%8d %10lld %10.1f %10.1f %12s %12s\n", tags, f.bytes, f.writeMs, f.readMs, "-", "-");
-        }
+        std::printf("%8d %10lld %10.1f %10.1f %10.1f %10.1f", tags, f.bytes, f.writeMs, f.readMs, f.writeWallMs,
+                    f.readWallMs);
+        if (previous.bytes)
+            std::printf(" %8.2f %8.2f\n", f.writeMs / previous.writeMs, f.readMs / previous.readMs);
+        else
+            std::printf(" %8s %8s\n", "-", "-");
         previous = f;
     }
-    std::printf("Ratios compare each size with the one before (double the tags); linear is 2.0.\n");
+    std::printf("Times in ms, best of %d runs; ratios of processor time against the size before "
+                "(double the tags); linear growth is 2.0.\n", rounds);
     return 0;
 }

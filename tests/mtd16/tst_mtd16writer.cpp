@@ -146,6 +146,7 @@ private slots:
     void encodeFailure();
     void unwritableText();
     void indents();
+    void largeFileRoundTrip();
     void saveReplacesWhole();
     void saveErrors();
     void saveWriteFailureKeepsOldFile();
@@ -430,6 +431,37 @@ void TestMtd16Writer::indents()
     Item item;
     item.name = "n";
     QCOMPARE(w.encode(&item), QByteArray("n\xC3\xA4\n"));
+}
+
+// Far beyond the reader's buffer: blank lines and comments cut at any place
+// of the input must come back the same.
+void TestMtd16Writer::largeFileRoundTrip()
+{
+    Item root;
+    root.type = Root;
+    for (int i = 0; i < 3000; ++i) {
+        Item *tag = makeItem(Tag, QString("Tag%1").arg(i), i);
+        Item *enums = makeItem(Enums);
+        enums->ItemData::displayMode = { i % 6, i % 5 };
+        for (int e = 0; e < 3; ++e) {
+            enums->appendChild(makeItem(Enum, QString("V%1").arg(e), e));
+            Item *entry = makeItem(Enum);
+            entry->comment = e == 1 ? QString("note %1--").arg(i) : QString();
+            enums->appendChild(entry);
+        }
+        enums->removeChild(enums->children.size() - 1);
+        tag->appendChild(enums);
+        root.appendChild(tag);
+        root.appendChild(makeItem(Tag)); // blank line
+    }
+    root.removeChild(root.children.size() - 1);
+    const QString target = m_tmp + "/large.mtdef";
+    WriterXml w;
+    QVERIFY2(w.write(&root, target), qPrintable(w.formatError()));
+    Parser p;
+    QVERIFY2(p.parse(target), qPrintable(p.formatError()));
+    QCOMPARE(difference(&root, p.root), QString());
+    QCOMPARE(WriterXml().encode(p.root), readFile(target));
 }
 
 void TestMtd16Writer::saveReplacesWhole()
