@@ -1428,6 +1428,8 @@ int terminal_parser_resize(terminal_parser *t, int width, int height, int scroll
     uint32_t *ring = (uint32_t *)calloc(1, (size_t)(bytes + tabBytes));
     if (!ring)
         return 0;
+    // While the old ring and its geometry are still in place.
+    terminal_parser_clear_selection(t);
 
     int stride = 1 + width;
     int newLines = (int)lines;
@@ -1484,7 +1486,6 @@ int terminal_parser_resize(terminal_parser *t, int width, int height, int scroll
     }
 
     int oldHeight = t->height;
-    terminal_parser_clear_selection(t);
     free(t->ring);
     t->ring = ring;
     t->ring_lines = newLines;

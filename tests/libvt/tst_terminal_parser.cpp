@@ -469,6 +469,15 @@ void TestTerminalParser::resize()
     QCOMPARE(terminal_parser_resize(term.t, 80, 24, 5), 1);
     QCOMPARE(term.t->ring, ring);
 
+    // A selection does not survive a resize (the ring is a new one).
+    terminal_parser_select(term.t, 0, 22);
+    terminal_parser_select(term.t, 1, 23);
+    QVERIFY(terminal_parser_selected(term.t, 0, 23));
+    QCOMPARE(terminal_parser_resize(term.t, 81, 24, 1000), 1);
+    QCOMPARE(term.t->sel_anchor_x, INT_MIN);
+    QVERIFY(!terminal_parser_selected_unicode(term.t));
+    QCOMPARE(terminal_parser_resize(term.t, 80, 24, 5), 1);
+
     // Narrowing cuts cells; tab stops survive for the common columns.
     term.write("\x1b[3g\x1b[5G\x1bH");
     QCOMPARE(terminal_parser_resize(term.t, 10, 24, 5), 1);
