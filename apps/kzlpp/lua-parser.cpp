@@ -5,9 +5,9 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
-#include <cstring>
 
 QByteArray myname = "kzlpp";
 int verbose = 0;

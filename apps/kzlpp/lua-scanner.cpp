@@ -163,9 +163,8 @@ void LuaScanner::deleteBuffer(LuaScannerBuffer *buffer)
 
 void LuaScanner::yyClearBol()
 {
-    if (!m_current)
-        m_current = createStringBuffer(QByteArray());
-    m_current->lineStart = false;
+    if (m_current)
+        m_current->lineStart = false;
 }
 
 bool LuaScanner::atLineStart(const LuaScannerBuffer *b, int pos) const

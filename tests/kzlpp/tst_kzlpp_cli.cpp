@@ -92,6 +92,7 @@ private slots:
     void trace();
     void includes_data();
     void includes();
+    void includesKeepNoFilesOpen();
 };
 
 void TestCli::commandLine_data()
@@ -281,6 +282,19 @@ void TestCli::includes()
     QCOMPARE(r.exitCode, exitCode);
     if (exitCode == 0)
         QCOMPARE(r.out, out);
+}
+
+void TestCli::includesKeepNoFilesOpen()
+{
+    // An endless include chain must end in the depth limit, not in running
+    // out of file handles.
+    QProcess p;
+    p.setWorkingDirectory(QStringLiteral(VZ_TEST_DATA_DIR "/fixtures"));
+    p.start(QStringLiteral("/bin/sh"), {"-c", "ulimit -n 16 && exec \"$0\" -P -I . self.lua",
+                                        QStringLiteral(VZ_BIN_DIR "/kzlpp")});
+    QVERIFY(p.waitForFinished(60000));
+    QCOMPARE(p.readAllStandardError(), QByteArray("self.lua:2: Nesting depth busted\n"));
+    QCOMPARE(p.exitCode(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestCli)
