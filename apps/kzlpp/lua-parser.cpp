@@ -698,6 +698,8 @@ void LuaParser::parseInclude()
         fatal("Failed to open input file " + name);
         return;
     }
+    // Lines of a continued directive are written before the included text.
+    replaceLines();
     pushCurrentInput();
     if (m_aborted)
         return;

@@ -262,6 +262,10 @@ void TestCli::includes_data()
         << QStringList{"-P", "-I", "inc1", "-I", "inc2", "-R", fixtures + "/", "-s"}
         << QByteArray("#include \"inc1/a.lua\"\n__FILE__\n") << QByteArray("a1\nc1\n\n\na3\n\n\"stdin\"\n")
         << QByteArray("inc2/c.lua:2: #warning from c\n") << 0;
+    QTest::newRow("include directive over two lines")
+        << QStringList{"-I", "inc2"} << QByteArray("#include \\\n \"c.lua\"\nz __LINE__\n")
+        << QByteArray("#line 1 \"stdin\"\n\n#line 1 \"inc2/c.lua\"\nc1\n\n#line 2 \"stdin\"\n\nz 3\n")
+        << QByteArray("inc2/c.lua:2: #warning from c\n") << 0;
     QTest::newRow("not found")
         << QStringList{"-P", "-I", "inc1", "main.lua"} << none << none
         << QByteArray("inc1/a.lua:2: Failed to open input file c.lua\n") << 1;
