@@ -1,7 +1,6 @@
 #include "mtd16-cheader.h"
 
 #include <QHash>
-#include <QSet>
 
 #include "mtd16.h"
 
@@ -111,6 +110,14 @@ QString literalId(const Item *item, Language language)
     default:
         return QString::number(qint64(value));
     }
+}
+
+QSet<QString> keywordSet(const char *const *words, size_t count)
+{
+    QSet<QString> set;
+    for (size_t i = 0; i < count; ++i)
+        set.insert(QString::fromLatin1(words[i]));
+    return set;
 }
 
 static const char openingBlock[] =

@@ -1,6 +1,7 @@
 #ifndef MTD16_CHEADER_H
 #define MTD16_CHEADER_H
 
+#include <QSet>
 #include <QString>
 #include <QVector>
 
@@ -44,6 +45,9 @@ enum class Language { C, Cpp, CSharp, Lua };
 // plain decimal. A decimal form keeps no zero fill (a leading zero would
 // make C read it as octal).
 QString literalId(const Item *item, Language language);
+
+// The keywords of a language as a set, for the generators' name checks.
+QSet<QString> keywordSet(const char *const *words, size_t count);
 
 // Preprocessor constants for C and the Lua preprocessor.
 class WriterHeader : public Writer

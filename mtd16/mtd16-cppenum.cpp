@@ -20,11 +20,8 @@ static QString identifier(const QString &name)
         "switch", "template", "this", "thread_local", "throw", "true", "try", "typedef", "typeid", "typename",
         "union", "unsigned", "using", "virtual", "void", "volatile", "wchar_t", "while", "xor", "xor_eq"
     };
-    for (const char *keyword : keywords) {
-        if (name == QLatin1String(keyword))
-            return name + QLatin1Char('_');
-    }
-    return name;
+    static const QSet<QString> reserved = keywordSet(keywords, sizeof keywords / sizeof *keywords);
+    return reserved.contains(name) ? name + QLatin1Char('_') : name;
 }
 
 static const char *const dataTypeLines[] = {

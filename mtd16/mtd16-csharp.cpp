@@ -17,11 +17,8 @@ static QString identifier(const QString &name)
         "sizeof", "stackalloc", "static", "string", "struct", "switch", "this", "throw", "true", "try", "typeof",
         "uint", "ulong", "unchecked", "unsafe", "ushort", "using", "virtual", "void", "volatile", "while"
     };
-    for (const char *keyword : keywords) {
-        if (name == QLatin1String(keyword))
-            return QLatin1Char('@') + name;
-    }
-    return name;
+    static const QSet<QString> reserved = keywordSet(keywords, sizeof keywords / sizeof *keywords);
+    return reserved.contains(name) ? QLatin1Char('@') + name : name;
 }
 
 bool WriterCs::writeDefinitions(const Item *root)

@@ -44,11 +44,8 @@ static bool isReservedWord(const QString &name)
         "and", "break", "do", "else", "elseif", "end", "false", "for", "function", "goto", "if", "in",
         "local", "nil", "not", "or", "repeat", "return", "then", "true", "until", "while"
     };
-    for (const char *word : words) {
-        if (name == QLatin1String(word))
-            return true;
-    }
-    return false;
+    static const QSet<QString> reserved = keywordSet(words, sizeof words / sizeof *words);
+    return reserved.contains(name);
 }
 
 static bool isLuaName(const QString &name)

@@ -93,6 +93,10 @@ void Writer::write(const QString &s)
 
 bool Writer::run(const Item *top, QIODevice *out)
 {
+    if (!top) {
+        errorText = QStringLiteral("no definitions");
+        return false;
+    }
     device = out;
     m_writeFailed = false;
     const bool ok = writeDefinitions(top) && !m_writeFailed;

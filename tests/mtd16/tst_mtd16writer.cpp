@@ -384,6 +384,7 @@ void TestMtd16Writer::encodeFailure()
     root.type = Root;
     FailingWriter w;
     QCOMPARE(w.encode(&root), QByteArray());
+    QCOMPARE(WriterXml().encode(nullptr), QByteArray());
     const QString target = m_tmp + "/failed.out";
     QVERIFY(writeBytes(target, "old"));
     QVERIFY(!w.write(&root, target));
