@@ -228,6 +228,29 @@ void TestCli::trace()
                                "       0x0000000A\n"
                                "    3: 0x04000010: \"x\"\n"
                                "       0x0000000A\n"));
+
+    // Both passes of an expansion, with the argument table of the first.
+    const Run m = kzlpp({"--verbose", "-P"}, "#define F(x) x+x\nF(1)\n");
+    QCOMPARE(m.out, QByteArray("\n1+1\n"));
+    QCOMPARE(m.err, QByteArray("    1: 0x06000009: \"F(x) x+x\"\n"
+                               "       0x0000000A\n"
+                               "    2: 0x04000010: \"F\"\n"
+                               "       0x00000028: '('\n"
+                               "       0x04000003: \"1\"\n"
+                               "       0x00000029: ')'\n"
+                               "Parse: x+x [x = 1]\n"
+                               "         0x04000010: \"x\"\n"
+                               "  Parse: 1\n"
+                               "           0x04000003: \"1\"\n"
+                               "         0x0000002B: '+'\n"
+                               "         0x04000010: \"x\"\n"
+                               "  Parse: 1\n"
+                               "           0x04000003: \"1\"\n"
+                               "Parse: 1+1\n"
+                               "         0x04000003: \"1\"\n"
+                               "         0x0000002B: '+'\n"
+                               "         0x04000003: \"1\"\n"
+                               "       0x0000000A\n"));
 }
 
 void TestCli::includes_data()

@@ -337,25 +337,27 @@ void TestEngine::filters_data()
     QTest::addColumn<QByteArray>("flags");
     QTest::addColumn<QByteArray>("input");
     QTest::addColumn<QByteArray>("output");
+    QTest::addColumn<QByteArray>("messages");
 
+    const QByteArray none;
     const QByteArray sample("a  -- note\n--[[x\ny\nz]]\n\n\n    b   c  \n");
-    QTest::newRow("plain") << QByteArray() << sample << sample;
-    QTest::newRow("strip") << QByteArray("s") << sample << QByteArray("a  \n\n\n\n\n\n    b   c  \n");
-    QTest::newRow("strip and collapse") << QByteArray("sC") << sample << QByteArray("a  \n    b   c  \n");
-    QTest::newRow("trim") << QByteArray("t") << sample << QByteArray("a -- note\n--[[x\ny\nz]]\n\n\nb c\n");
+    QTest::newRow("plain") << QByteArray() << sample << sample << none;
+    QTest::newRow("strip") << QByteArray("s") << sample << QByteArray("a  \n\n\n\n\n\n    b   c  \n") << none;
+    QTest::newRow("strip and collapse") << QByteArray("sC") << sample << QByteArray("a  \n    b   c  \n") << none;
+    QTest::newRow("trim") << QByteArray("t") << sample << QByteArray("a -- note\n--[[x\ny\nz]]\n\n\nb c\n") << none;
     QTest::newRow("collapse") << QByteArray("C") << QByteArray("a\n\n\nb\n#define X\nc __LINE__\n")
-                              << QByteArray("a\nb\nc 6\n");
+                              << QByteArray("a\nb\nc 6\n") << none;
     QTest::newRow("collapse keeps line count in messages") << QByteArray("C")
                                                            << QByteArray("\n\n#if 0\nx\n#endif\n#warning w\n")
-                                                           << QByteArray();
+                                                           << QByteArray("\n") << QByteArray("t.lua:6: #warning w\n");
     QTest::newRow("C comment with string") << QByteArray() << QByteArray("/* a \"*/\" b */x\n")
-                                           << QByteArray("--[==[ a \"*/\" b ]==]x\n");
+                                           << QByteArray("--[==[ a \"*/\" b ]==]x\n") << none;
     QTest::newRow("C comment holding the closing bracket")
-        << QByteArray() << QByteArray("/* ]==] */\n") << QByteArray("--[===[ ]==] ]===]\n");
+        << QByteArray() << QByteArray("/* ]==] */\n") << QByteArray("--[===[ ]==] ]===]\n") << none;
     QTest::newRow("slash comment") << QByteArray() << QByteArray("x // c\n//[[ not long\n")
-                                   << QByteArray("x -- c\n-- [[ not long\n");
+                                   << QByteArray("x -- c\n-- [[ not long\n") << none;
     QTest::newRow("C comment stripped") << QByteArray("s") << QByteArray("x /* a\nb */ y\n")
-                                        << QByteArray("x \n y\n");
+                                        << QByteArray("x \n y\n") << none;
 }
 
 void TestEngine::filters()
@@ -363,12 +365,9 @@ void TestEngine::filters()
     QFETCH(QByteArray, flags);
     QFETCH(QByteArray, input);
     QFETCH(QByteArray, output);
+    QFETCH(QByteArray, messages);
     const Outcome o = preprocess(input, flags);
-    if (QByteArray(QTest::currentDataTag()).contains("messages")) {
-        QCOMPARE(o.messages, QByteArray("t.lua:6: #warning w\n"));
-        return;
-    }
-    QCOMPARE(o.messages, QByteArray());
+    QCOMPARE(o.messages, messages);
     QCOMPARE(o.output, output);
 }
 
