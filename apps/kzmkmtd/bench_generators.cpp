@@ -2,10 +2,10 @@
 // 20,000 tags and prints the figures; doubling the tags should at most
 // roughly double the time.
 
-#include <QElapsedTimer>
 #include <QVector>
 
 #include <cstdio>
+#include <ctime>
 #include <memory>
 
 #include "mtd16-cheader.h"
@@ -67,14 +67,22 @@ Item *makeTree(int tagCount)
     return root;
 }
 
+// Processor time of this thread in milliseconds: steadier than the clock
+// on a machine that other jobs keep busy.
+double cpuMilliseconds()
+{
+    timespec ts;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
 template <class W>
 double timeOnce(const Item *root, qint64 *bytes)
 {
     W writer;
-    QElapsedTimer timer;
-    timer.start();
+    const double start = cpuMilliseconds();
     const QByteArray out = writer.encode(root);
-    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    const double ms = cpuMilliseconds() - start;
     *bytes = out.size();
     return ms;
 }
@@ -115,6 +123,7 @@ int main()
         measure<WriterCs>(small.get(), large.get())
     };
     double total[2] = { 0, 0 };
+    std::printf("Processor time, best of 7 runs\n");
     std::printf("%-12s %14s %14s %7s %12s\n", "output", "10000 tags ms", "20000 tags ms", "ratio", "bytes@20000");
     for (int i = 0; i < 5; ++i) {
         const Figure &f = figures[i];
