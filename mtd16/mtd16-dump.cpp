@@ -26,10 +26,10 @@ static QByteArray format(const char *fmt, ...)
     return out;
 }
 
-static void dumpLine(QByteArray &out, const Item *item, int indent)
+static void dumpLine(QByteArray &out, const Item *item, int row, int indent)
 {
     out.append(QByteArray(qMax(indent, 0), ' '));
-    out.append(format("%3d ", item->row()));
+    out.append(format("%3d ", row));
     const QByteArray name = item->name.toLocal8Bit();
     const unsigned long long id = item->id;
     switch (item->type) {
@@ -58,17 +58,18 @@ static void dumpLine(QByteArray &out, const Item *item, int indent)
     }
 }
 
-static void dumpTree(QByteArray &out, const Item *item, int indent)
+// Children get their row from the loop, so a long list costs no search.
+static void dumpTree(QByteArray &out, const Item *item, int row, int indent)
 {
-    dumpLine(out, item, indent);
-    for (const Item *c : item->children)
-        dumpTree(out, c, indent + 2);
+    dumpLine(out, item, row, indent);
+    for (int i = 0; i < item->children.size(); ++i)
+        dumpTree(out, item->children.at(i), i, indent + 2);
 }
 
 QByteArray Item::dumpText(int indent) const
 {
     QByteArray out;
-    dumpTree(out, this, indent);
+    dumpTree(out, this, row(), indent);
     return out;
 }
 
