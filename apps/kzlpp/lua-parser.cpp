@@ -246,55 +246,16 @@ bool LuaParser::parse(const QString &inputName, const QString &outputName)
     initScanner();
 
     QByteArray data;
-    QString name = QStringLiteral("stdin");
-    if (!inputName.isEmpty() && inputName != QLatin1String("-")) {
-        QFile file(inputName);
-        if (QFileInfo(inputName).isDir() || !file.open(QIODevice::ReadOnly)) {
-            error("Failed to open input file " + QFile::encodeName(inputName));
-            clear();
-            return false;
-        }
-        if (!LuaScanner::readFile(&file, &data)) {
-            scannerFailure();
-            clear();
-            return false;
-        }
-        name = inputName;
-    } else {
-        QFile in;
-        if (!in.open(0, QIODevice::ReadOnly) || !LuaScanner::readFile(&in, &data)) {
-            scannerFailure();
-            clear();
-            return false;
-        }
+    QString name;
+    if (!readMainInput(inputName, &data, &name)) {
+        clear();
+        return false;
     }
-
-    // A regular file is replaced only by a complete result; devices and
-    // pipes are written directly.
-    std::unique_ptr<QFileDevice> out;
     QSaveFile *save = nullptr;
-    if (!outputName.isEmpty() && outputName != QLatin1String("-")) {
-        const QFileInfo info(outputName);
-        if (info.exists() && !info.isFile() && !info.isDir()) {
-            out.reset(new QFile(outputName));
-        } else {
-            save = new QSaveFile(outputName);
-            out.reset(save);
-        }
-        const QIODevice::OpenMode mode = save ? QIODevice::WriteOnly : QIODevice::WriteOnly | QIODevice::Unbuffered;
-        if (info.isDir() || !out->open(mode)) {
-            message(myname + ": Failed to open output file " + QFile::encodeName(outputName) + '\n');
-            clear();
-            return false;
-        }
-    } else {
-        auto *std = new QFile;
-        out.reset(std);
-        if (!std->open(1, QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-            message(myname + ": Failed to use stdout for writing.\n");
-            clear();
-            return false;
-        }
+    const std::unique_ptr<QFileDevice> out = openOutput(outputName, &save);
+    if (!out) {
+        clear();
+        return false;
     }
 
     bool ok = run(data, name, out.get());
@@ -312,6 +273,61 @@ bool LuaParser::parse(const QString &inputName, const QString &outputName)
         ok = false;
     }
     return ok && complete;
+}
+
+bool LuaParser::readMainInput(const QString &inputName, QByteArray *data, QString *name)
+{
+    if (inputName.isEmpty() || inputName == QLatin1String("-")) {
+        *name = QStringLiteral("stdin");
+        QFile in;
+        if (!in.open(0, QIODevice::ReadOnly) || !LuaScanner::readFile(&in, data)) {
+            scannerFailure();
+            return false;
+        }
+        return true;
+    }
+    QFile file(inputName);
+    if (QFileInfo(inputName).isDir() || !file.open(QIODevice::ReadOnly)) {
+        error("Failed to open input file " + QFile::encodeName(inputName));
+        return false;
+    }
+    if (!LuaScanner::readFile(&file, data)) {
+        scannerFailure();
+        return false;
+    }
+    *name = inputName;
+    return true;
+}
+
+std::unique_ptr<QFileDevice> LuaParser::openOutput(const QString &outputName, QSaveFile **save)
+{
+    *save = nullptr;
+    if (outputName.isEmpty() || outputName == QLatin1String("-")) {
+        auto out = std::make_unique<QFile>();
+        if (!out->open(1, QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+            message(myname + ": Failed to use stdout for writing.\n");
+            return nullptr;
+        }
+        return out;
+    }
+    // A regular file is replaced only by a complete result; devices and
+    // pipes are written directly.
+    const QFileInfo info(outputName);
+    std::unique_ptr<QFileDevice> out;
+    QIODevice::OpenMode mode = QIODevice::WriteOnly;
+    if (info.exists() && !info.isFile() && !info.isDir()) {
+        out = std::make_unique<QFile>(outputName);
+        mode |= QIODevice::Unbuffered;
+    } else {
+        *save = new QSaveFile(outputName);
+        out.reset(*save);
+    }
+    if (info.isDir() || !out->open(mode)) {
+        message(myname + ": Failed to open output file " + QFile::encodeName(outputName) + '\n');
+        *save = nullptr;
+        return nullptr;
+    }
+    return out;
 }
 
 bool LuaParser::parseData(const QByteArray &data, const QString &inputName, QIODevice *output)

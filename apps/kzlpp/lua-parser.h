@@ -15,7 +15,9 @@
 #include <unordered_map>
 #include <vector>
 
+class QFileDevice;
 class QIODevice;
+class QSaveFile;
 
 // The program's own name, in front of the driver's messages.
 extern QByteArray myname;
@@ -119,8 +121,9 @@ private:
         std::unordered_map<std::string_view, int> index;
     };
 
+    bool readMainInput(const QString &inputName, QByteArray *data, QString *name);
+    std::unique_ptr<QFileDevice> openOutput(const QString &outputName, QSaveFile **save);
     bool run(const QByteArray &data, const QString &inputName, QIODevice *output);
-    void finishRun();
     void runParser(unsigned code);
     bool popNestedInput();
     void pushCurrentInput();
