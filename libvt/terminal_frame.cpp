@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -72,7 +73,7 @@ struct TerminalFrameCallbacks {
         TerminalFrame *f = frame(t);
         if (!f->m_updateTimer->isActive()) {
             f->repaintNow();
-            f->m_updateTimer->start();
+            f->m_updateTimer->start(UPDATE_INTERVAL_MS);
         } else {
             f->m_updatePending = true;
         }
@@ -91,12 +92,26 @@ struct TerminalFrameCallbacks {
             emit f->m_owner->ledsChanged(leds);
         }
     }
-    static void updateScrollback(terminal_parser *t) { frame(t)->updateScrollbar(); }
+    // Called for every line that scrolls: the scroll bar follows at the next
+    // paced update rather than once per line.
+    static void updateScrollback(terminal_parser *t)
+    {
+        TerminalFrame *f = frame(t);
+        f->m_scrollbarPending = true;
+        if (!f->m_updateTimer->isActive())
+            f->m_updateTimer->start(UPDATE_INTERVAL_MS);
+    }
+    // With jump scroll the update waits until no line has scrolled for one
+    // interval; the time is noted here and the timer re-armed when it fires,
+    // which is cheaper than restarting it for every line.
     static void scrolling(terminal_parser *t)
     {
         TerminalFrame *f = frame(t);
-        if (f->m_jumpScroll)
-            f->m_updateTimer->start();
+        if (!f->m_jumpScroll)
+            return;
+        f->m_lastScroll.start();
+        if (!f->m_updateTimer->isActive())
+            f->m_updateTimer->start(UPDATE_INTERVAL_MS);
     }
 
     static void readlineOutput(void *user, const char *bytes, int length)
@@ -247,6 +262,7 @@ void TerminalFrame::setScrollbar(QScrollBar *bar)
 
 void TerminalFrame::updateScrollbar()
 {
+    m_scrollbarPending = false;
     if (!m_scrollBar)
         return;
     const QSignalBlocker blocker(m_scrollBar);
@@ -268,6 +284,9 @@ void TerminalFrame::setScrollbackTop(int n)
 {
     if (terminal_parser_set_top(m_core, n)) {
         m_updateTimer->stop();
+        m_updateTimer->setInterval(UPDATE_INTERVAL_MS);
+        if (m_scrollbarPending)
+            updateScrollbar();
         repaintNow();
     }
 }
@@ -444,10 +463,20 @@ void TerminalFrame::repaintNow()
 
 void TerminalFrame::triggerUpdate()
 {
+    if (m_jumpScroll && m_lastScroll.isValid()) {
+        qint64 quiet = m_lastScroll.elapsed();
+        if (quiet < UPDATE_INTERVAL_MS) {
+            m_updateTimer->start(int(UPDATE_INTERVAL_MS - quiet));
+            return;
+        }
+    }
+    m_updateTimer->setInterval(UPDATE_INTERVAL_MS);
+    if (m_scrollbarPending)
+        updateScrollbar();
     if (m_updatePending) {
         repaintNow();
         // Keep the pace: the next refresh waits for another interval.
-        m_updateTimer->start();
+        m_updateTimer->start(UPDATE_INTERVAL_MS);
     }
 }
 
@@ -670,7 +699,7 @@ void TerminalFrame::drawContents(QPainter &painter)
     uint32_t *line = terminal_parser_line(t, 0);
     for (int v = 0; v < t->height; ++v, line = terminal_parser_nextline(t, line)) {
         const int y = contents.top() + 1 + v * m_cellHeight;
-        line[0] &= ~(uint32_t)TERM_LINE_DIRTY;
+        line[0] &= ~(uint32_t)(TERM_LINE_DIRTY | TERM_LINE_ALL_DIRTY);
         const bool wide = line[0] & TERM_LINE_SIZE;
         const int columns = wide ? t->width / 2 : t->width;
         const int advance = wide ? 2 * m_cellWidth : m_cellWidth;

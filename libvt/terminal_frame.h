@@ -5,6 +5,7 @@
 #ifndef TERMINAL_FRAME_H
 #define TERMINAL_FRAME_H
 
+#include <QElapsedTimer>
 #include <QFont>
 #include <QFrame>
 #include <QPointer>
@@ -110,6 +111,8 @@ private:
     int m_fontIndex = 4;
     QTimer *m_updateTimer;
     bool m_updatePending = false;
+    bool m_scrollbarPending = false;
+    QElapsedTimer m_lastScroll;
     QTimer *m_blinkTimer;
     bool m_blinkPhase = false;
     QTimer *m_cursorTimer;

@@ -167,10 +167,12 @@ inline void put_cell(terminal_parser *t, uint32_t *line, int x, uint32_t value)
 
 void mark_line_dirty(terminal_parser *t, uint32_t *line)
 {
+    t->mode |= TERM_MODE_REFRESH;
+    if (line[0] & TERM_LINE_ALL_DIRTY)
+        return;
     for (int x = 0; x < t->width; ++x)
         mark_dirty(t, line, x);
-    line[0] |= TERM_LINE_DIRTY;
-    t->mode |= TERM_MODE_REFRESH;
+    line[0] |= TERM_LINE_DIRTY | TERM_LINE_ALL_DIRTY;
 }
 
 void mark_view_dirty(terminal_parser *t)
@@ -412,45 +414,6 @@ void shift_selection(terminal_parser *t, int from, int to, int delta, int lowest
 
 // ---- scrolling ---------------------------------------------------------------
 
-// Marks in every view row the cells that differ from what that row showed
-// before the screen moved up by one line.
-void mark_view_after_scroll(terminal_parser *t)
-{
-    int bottom = t->region_bottom;
-    for (int v = 0; v < t->height; ++v) {
-        int r = v - t->view_offset;
-        if (r >= bottom)
-            continue;               // rows below the region kept their place
-        uint32_t *line = row_line(t, r);
-        if (r - 1 < -t->scrollback_count) {
-            mark_line_dirty(t, line);
-            continue;
-        }
-        const uint32_t *before = row_line(t, r - 1);
-        if (line_size(line) != line_size(before)) {
-            mark_line_dirty(t, line);
-            continue;
-        }
-        // Branch-free so that the compiler can vectorise it: this runs for
-        // every line that scrolls.
-        uint32_t *__restrict a = cells(line);
-        const uint32_t *__restrict b = before + 1;
-        const int width = t->width;
-        uint32_t any = 0, blink = 0;
-        for (int x = 0; x < width; ++x) {
-            uint32_t v = a[x];
-            uint32_t m = ((v ^ b[x]) & ~(uint32_t)TERM_CELL_DIRTY) ? (uint32_t)TERM_CELL_DIRTY : 0u;
-            a[x] = v | m;
-            any |= m;
-            blink |= m ? (v & (TERM_CELL_BLINK | TERM_CELL_RAPID)) : 0u;
-        }
-        if (any) {
-            line[0] |= blink ? TERM_LINE_DIRTY | TERM_LINE_BLINK : TERM_LINE_DIRTY;
-            t->mode |= blink ? TERM_MODE_REFRESH | TERM_MODE_BLINKING : TERM_MODE_REFRESH;
-        }
-    }
-}
-
 // Moves the rows first ... region bottom - 1 up by n in place; the last n
 // rows of the region become blank.
 void scroll_up_in_place(terminal_parser *t, int first, int n)
@@ -505,10 +468,10 @@ void scroll_up(terminal_parser *t, int first, int n = 1)
         memcpy(row_line(t, r), row_line(t, r - n), (size_t)t->stride * 4);
     for (int r = bottom - n; r < bottom; ++r)
         clear_line(t, row_line(t, r));
-    if (n == 1)
-        mark_view_after_scroll(t);
-    else
-        mark_view_dirty(t);
+    // The view now shows other lines in every row. Lines are marked whole: a
+    // line marked since the owner last drew it costs nothing more, so a stream
+    // that keeps scrolling pays per line, not per cell of the view.
+    mark_view_dirty(t);
     call_update_scrollback(t);
     refresh(t);
 }
@@ -767,7 +730,7 @@ void reset_all(terminal_parser *t)
         for (int r = -t->scrollback_count; r < t->height; ++r) {
             uint32_t *line = row_line(t, r);
             uint32_t size = line[0] & TERM_LINE_SIZE;
-            line[0] = size | TERM_LINE_DIRTY;
+            line[0] = size | TERM_LINE_DIRTY | TERM_LINE_ALL_DIRTY;
             uint32_t *c = cells(line);
             for (int x = 0; x < t->width; ++x)
                 c[x] = clear_cell | TERM_CELL_DIRTY;
@@ -1460,7 +1423,7 @@ int terminal_parser_resize(terminal_parser *t, int width, int height, int scroll
                 continue;
             }
             const uint32_t *src = row_line(t, oldRow);
-            dst[0] = src[0];
+            dst[0] = src[0] & ~(uint32_t)TERM_LINE_ALL_DIRTY;
             memcpy(dst + 1, src + 1, (size_t)common * 4);
             for (int x = common; x < width; ++x)
                 dst[1 + x] = clear_cell;

@@ -26,9 +26,12 @@ enum {
 static const uint32_t clear_cell = 0xFF000020u;
 
 // Line header bits.
+// An owner that clears the dirty bits of a line's cells clears both
+// TERM_LINE_DIRTY and TERM_LINE_ALL_DIRTY in its header.
 enum {
     TERM_LINE_SIZE = 0x03,      // 0 single, 1 double width, 2/3 double height upper/lower
     TERM_LINE_BLINK = 0x04,     // holds at least one blinking cell
+    TERM_LINE_ALL_DIRTY = 0x08, // every cell is marked dirty already
     TERM_LINE_DIRTY = 0x80
 };
 

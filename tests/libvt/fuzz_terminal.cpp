@@ -27,7 +27,7 @@ void onRefresh(terminal_parser *t)
             sum = sum + line[1 + x];
             line[1 + x] &= ~(uint32_t)TERM_CELL_DIRTY;
         }
-        line[0] &= ~(uint32_t)TERM_LINE_DIRTY;
+        line[0] &= ~(uint32_t)(TERM_LINE_DIRTY | TERM_LINE_ALL_DIRTY);
         line = terminal_parser_nextline(t, line);
     }
 }
