@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <malloc.h>
 #include <memory>
 
 using namespace MTD16;
@@ -140,6 +141,15 @@ int main(int argc, char **argv)
         return 1;
     }
     const QString path = dir.filePath(QStringLiteral("bench.mtdef"));
+    // Freed memory stays with the process and one untimed pass at the
+    // largest size grows the heap first: otherwise the first size that needs
+    // more memory pays the system's page faults, and the figures show the
+    // heap's history rather than the growth of reading and writing.
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    Figures warmUp;
+    if (!measure(40000, path, 1, &warmUp))
+        return 1;
     std::printf("%8s %10s %10s %10s %10s %10s %8s %8s\n", "tags", "bytes", "write cpu", "read cpu",
                 "write wall", "read wall", "w ratio", "r ratio");
     Figures previous;
