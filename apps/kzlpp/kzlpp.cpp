@@ -6,7 +6,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <fcntl.h>
 #include <getopt.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -149,10 +151,27 @@ int run(int argc, char **argv)
     return ok ? 0 : 1;
 }
 
+// A closed standard descriptor is held by a placeholder of the wrong
+// direction, so that no file opened later takes its number and the
+// program reports it as unusable instead of reading or writing elsewhere.
+void holdClosedStandardDescriptors()
+{
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) >= 0)
+            continue;
+        const int placeholder = ::open("/dev/null", fd == 0 ? O_WRONLY : O_RDONLY);
+        if (placeholder >= 0 && placeholder != fd) {
+            ::dup2(placeholder, fd);
+            ::close(placeholder);
+        }
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    holdClosedStandardDescriptors();
     QCoreApplication app(argc, argv);
     myname = QFile::encodeName(QFileInfo(QFile::decodeName(argv[0])).baseName());
     try {

@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <climits>
 #include <cstdio>
@@ -303,8 +305,11 @@ std::unique_ptr<QFileDevice> LuaParser::openOutput(const QString &outputName, QS
 {
     *save = nullptr;
     if (outputName.isEmpty() || outputName == QLatin1String("-")) {
+        // Descriptor 1 must be open for writing.
+        const int flags = ::fcntl(1, F_GETFL);
         auto out = std::make_unique<QFile>();
-        if (!out->open(1, QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY
+            || !out->open(1, QIODevice::WriteOnly | QIODevice::Unbuffered)) {
             message(myname + ": Failed to use stdout for writing.\n");
             return nullptr;
         }

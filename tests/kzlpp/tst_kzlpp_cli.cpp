@@ -210,6 +210,12 @@ void TestCli::unopenableFiles()
     r = kzlpp({tempDir()});
     QCOMPARE(r.exitCode, 1);
     QCOMPARE(r.err, ":0: Failed to open input file " + QFile::encodeName(tempDir()) + '\n');
+
+    QProcess closed;
+    closed.start(QStringLiteral("/bin/sh"), {"-c", "exec \"$0\" >&- </dev/null", QStringLiteral(VZ_BIN_DIR "/kzlpp")});
+    QVERIFY(closed.waitForFinished(60000));
+    QCOMPARE(closed.readAllStandardError(), QByteArray("kzlpp: Failed to use stdout for writing.\n"));
+    QCOMPARE(closed.exitCode(), 1);
 }
 
 void TestCli::trace()
