@@ -480,6 +480,15 @@ void TestMtd16Writer::saveReplacesWhole()
     QCOMPARE(int(st.st_mode & 07777), 0640);
     QCOMPARE(QDir(m_tmp).entryList(QDir::Files), QStringList({ "defs.mtdef" }));
     QVERIFY(w.formatError().isEmpty());
+
+    // A new file gets the rights the file-creation mask leaves.
+    const mode_t mask = umask(027);
+    const QString fresh = m_tmp + "/fresh.mtdef";
+    const bool ok = w.write(&root, fresh);
+    umask(mask);
+    QVERIFY(ok);
+    QCOMPARE(stat(QFile::encodeName(fresh).constData(), &st), 0);
+    QCOMPARE(int(st.st_mode & 07777), 0640);
 }
 
 void TestMtd16Writer::saveErrors()
