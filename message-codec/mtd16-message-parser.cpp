@@ -8,6 +8,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QTime>
+#include <QVarLengthArray>
 
 namespace MTD16 {
 
@@ -33,49 +34,69 @@ inline int hexValue(QChar c)
 
 struct Prefix
 {
-    const char *text;
+    QLatin1String text;
     unsigned type;
 };
 
 // Tried in this order; the first that a tag name starts with is stripped.
 const Prefix Prefixes[] = {
-    { "lst", 12 }, { "req", 13 }, { "ans", 14 }, { "msg", 15 },
-    { "net", 9 }, { "adr", 9 },
-    { "de", 4 }, { "tm", 5 }, { "dt", 6 }, { "ba", 7 },
-    { "pt", 0x80 }, { "bx", 0x81 }, { "sz", 0x82 },
-    { "d", 0 }, { "i", 1 }, { "b", 2 }, { "s", 3 }
+    { QLatin1String("lst"), 12 }, { QLatin1String("req"), 13 }, { QLatin1String("ans"), 14 },
+    { QLatin1String("msg"), 15 }, { QLatin1String("net"), 9 }, { QLatin1String("adr"), 9 },
+    { QLatin1String("de"), 4 }, { QLatin1String("tm"), 5 }, { QLatin1String("dt"), 6 },
+    { QLatin1String("ba"), 7 }, { QLatin1String("pt"), 0x80 }, { QLatin1String("bx"), 0x81 },
+    { QLatin1String("sz"), 0x82 }, { QLatin1String("d"), 0 }, { QLatin1String("i"), 1 },
+    { QLatin1String("b"), 2 }, { QLatin1String("s"), 3 }
 };
 
-// The magnitude of a number that Numbers::to64 has accepted (sign, "0x" or
-// "0b" prefix, digits), or false when it exceeds the limit: to64 itself
-// wraps silently.
-bool magnitudeWithin(const QString &text, quint64 limit, bool *negative)
+inline bool startsWith(const QChar *text, int length, QLatin1String prefix)
 {
+    if (length < prefix.size())
+        return false;
+    for (int i = 0; i < prefix.size(); ++i) {
+        if (text[i].unicode() != ushort(uchar(prefix.data()[i])))
+            return false;
+    }
+    return true;
+}
+
+// A number as Numbers::to64 reads it (sign, "0x" or "0b" prefix, digits),
+// and whether its magnitude stays within the limit: to64 itself wraps
+// silently. Characters outside Latin-1 are never digits.
+bool readNumber(const QString &text, quint64 limit, qint64 *value, bool *negative)
+{
+    QVarLengthArray<char, 64> buf(text.size());
+    for (int i = 0; i < text.size(); ++i) {
+        const ushort u = text.at(i).unicode();
+        buf[i] = u < 128 ? char(u) : '?';
+    }
+    bool ok;
+    *value = Numbers::to64(buf.constData(), unsigned(buf.size()), &ok);
+    if (!ok)
+        return false;
     int i = 0;
     *negative = false;
-    if (i < text.size() && (text.at(i) == QLatin1Char('+') || text.at(i) == QLatin1Char('-'))) {
-        *negative = text.at(i) == QLatin1Char('-');
+    if (i < buf.size() && (buf[i] == '+' || buf[i] == '-')) {
+        *negative = buf[i] == '-';
         ++i;
     }
     unsigned base = 10;
-    if (text.size() - i >= 2 && text.at(i) == QLatin1Char('0')) {
-        const QChar p = text.at(i + 1);
-        if (p == QLatin1Char('x') || p == QLatin1Char('X')) {
+    if (buf.size() - i >= 2 && buf[i] == '0') {
+        if (buf[i + 1] == 'x' || buf[i + 1] == 'X') {
             base = 16;
             i += 2;
-        } else if (p == QLatin1Char('b')) {
+        } else if (buf[i + 1] == 'b') {
             base = 2;
             i += 2;
         }
     }
-    quint64 value = 0;
-    for (; i < text.size(); ++i) {
-        const int digit = Numbers::cton(text.at(i).unicode());
+    quint64 magnitude = 0;
+    for (; i < buf.size(); ++i) {
+        const int digit = Numbers::cton(buf[i]);
         if (digit < 0 || unsigned(digit) >= base)
             return false;
-        if (value > (limit - unsigned(digit)) / base)
+        if (magnitude > (limit - unsigned(digit)) / base)
             return false;
-        value = value * base + unsigned(digit);
+        magnitude = magnitude * base + unsigned(digit);
     }
     return true;
 }
@@ -83,12 +104,9 @@ bool magnitudeWithin(const QString &text, quint64 limit, bool *negative)
 // An Integer value: at least -2^31 and at most 2^32-1.
 bool readInteger(const QString &text, qint32 *value)
 {
-    bool ok;
-    const qint64 v = Numbers::to64(text, &ok);
-    if (!ok)
-        return false;
+    qint64 v;
     bool negative;
-    if (!magnitudeWithin(text, quint64(0xFFFFFFFFu), &negative))
+    if (!readNumber(text, quint64(0xFFFFFFFFu), &v, &negative))
         return false;
     if (negative && v < -qint64(0x80000000LL))
         return false;
@@ -99,10 +117,9 @@ bool readInteger(const QString &text, qint32 *value)
 // A bit mask: anything that fits in 64 bits.
 bool readMask(const QString &text, quint64 *value)
 {
-    bool ok;
-    const qint64 v = Numbers::to64(text, &ok);
+    qint64 v;
     bool negative;
-    if (!ok || !magnitudeWithin(text, ~quint64(0), &negative))
+    if (!readNumber(text, ~quint64(0), &v, &negative))
         return false;
     if (negative && quint64(v) != 0 && quint64(v) < (quint64(1) << 63))
         return false; // a negative mask beyond -2^63 wrapped around
@@ -269,21 +286,21 @@ bool MessageParser::parseTag()
         ++m_pos;
     if (m_pos == start)
         return raise(tr("Tag expected"), start, start + 1);
-    const QString run = m_text.mid(start, m_pos - start);
+    const QChar *run = m_text.constData() + start;
+    const int runLength = m_pos - start;
 
     // Four hexadecimal digits are a tag code, with or without a table.
-    QStringRef hex(&run);
-    if (run.size() > 1 && (run.startsWith(QLatin1String("0x")) || run.startsWith(QLatin1String("0X"))))
-        hex = run.midRef(2);
-    if (hex.size() == 4) {
+    const QChar *hex = run;
+    int hexLength = runLength;
+    if (runLength > 1 && run[0] == QLatin1Char('0') && (run[1] == QLatin1Char('x') || run[1] == QLatin1Char('X'))) {
+        hex += 2;
+        hexLength -= 2;
+    }
+    if (hexLength == 4) {
         int code = 0;
-        for (QChar c : hex) {
-            const int v = hexValue(c);
-            if (v < 0) {
-                code = -1;
-                break;
-            }
-            code = code << 4 | v;
+        for (int i = 0; i < 4 && code >= 0; ++i) {
+            const int v = hexValue(hex[i]);
+            code = v < 0 ? -1 : (code << 4 | v);
         }
         if (code >= 0) {
             m_tag = code;
@@ -292,20 +309,23 @@ bool MessageParser::parseTag()
         }
     }
     if (!m_lut) {
-        return raise(hex.size() == 4 ? tr("Tag is not a number") : tr("Tag must have four digits"),
+        return raise(hexLength == 4 ? tr("Tag is not a number") : tr("Tag must have four digits"),
                      start, m_pos);
     }
 
-    // A name, perhaps behind the prefix of its data type.
-    QString rest = run;
+    // A name, perhaps behind the prefix of its data type. The names are
+    // looked up in place, without copying them out of the text.
+    const QString whole = QString::fromRawData(run, runLength);
+    int prefixLength = 0;
     int prefixType = -1;
     for (const Prefix &prefix : Prefixes) {
-        if (run.startsWith(QLatin1String(prefix.text))) {
-            rest = run.mid(int(qstrlen(prefix.text)));
+        if (startsWith(run, runLength, prefix.text)) {
+            prefixLength = prefix.text.size();
             prefixType = int(prefix.type);
             break;
         }
     }
+    const QString rest = QString::fromRawData(run + prefixLength, runLength - prefixLength);
     const TagData *found = m_lut->findTag(rest);
     bool mismatch = false;
     if (found && prefixType >= 0 && dataType(unsigned(found->id)) != unsigned(prefixType)) {
@@ -314,11 +334,11 @@ bool MessageParser::parseTag()
     }
     // A tag whose own name begins like a prefix.
     if (!found && prefixType >= 0)
-        found = m_lut->findTag(run);
+        found = m_lut->findTag(whole);
     if (!found) {
         if (mismatch)
             return raise(tr("Prefix does not match type"), start, m_pos);
-        return raise(tr("Tag %1 not defined").arg(rest), start, m_pos);
+        return raise(tr("Tag %1 not defined").arg(QString(rest.constData(), rest.size())), start, m_pos);
     }
     m_tag = int(quint32(found->id));
     m_tagData = found;
@@ -369,22 +389,26 @@ bool MessageParser::parseNestedValue()
         m_pos = m_end;
         return raise(tr("End of data looking for closing parenthesis expected"), start, m_end);
     }
+    // The contents are parsed in place, one level deeper, into an element
+    // opened in the message being built; blanks alone make it empty.
     const int innerEnd = i;
-    m_pos = i + 1;
-    if (innerEnd == innerBegin)
-        return appendPayload(QByteArray(), start);
-
-    MessageParser inner(m_lut, m_depth + 1);
-    const Message contents = inner.parseRange(m_text, innerBegin, innerEnd);
-    if (!inner.m_errorText.isEmpty() || inner.m_errorStart >= 0) {
-        m_errorText = inner.m_errorText;
-        m_errorStart = inner.m_errorStart;
-        m_errorLength = inner.m_errorLength;
-        m_coordinatesKnown = false;
-        return false;
+    const int outerEnd = m_end;
+    m_message.beginMessage(m_tag);
+    m_pos = innerBegin;
+    m_end = innerEnd;
+    ++m_depth;
+    bool ok = true;
+    for (;;) {
+        skipBlanks();
+        if (atEnd() || !(ok = parseElement()))
+            break;
     }
-    // Contents of blanks only are an empty nested value.
-    return tooLong(m_message.appendMessage(m_tag, contents), start);
+    --m_depth;
+    m_end = outerEnd;
+    m_pos = innerEnd + 1;
+    if (!ok)
+        return false;
+    return tooLong(m_message.endMessage(), start);
 }
 
 bool MessageParser::parseBase64Value()
@@ -465,7 +489,8 @@ bool MessageParser::parseBareValue()
 {
     const int start = m_pos;
     m_pos = bareEnd(m_pos);
-    return decodeValue(m_text.mid(start, m_pos - start), start);
+    // Read in place; the text outlives the call.
+    return decodeValue(QString::fromRawData(m_text.constData() + start, m_pos - start), start);
 }
 
 bool MessageParser::decodeBits(const QString &value, quint64 *bits) const
@@ -519,7 +544,6 @@ bool MessageParser::decodeValue(const QString &value, int start)
             return true;
         }
     }
-    const QString failed = tr("Failed to decode value");
     switch (dataType(unsigned(m_tag))) {
     case 0: { // Binary
         if (value.isEmpty())
@@ -532,7 +556,7 @@ bool MessageParser::decodeValue(const QString &value, int start)
     case 1: { // Integer
         qint32 v;
         if (!readInteger(value, &v))
-            return raise(failed, start, m_pos);
+            return raise(tr("Failed to decode value"), start, m_pos);
         m_message.appendInt64(m_tag, v);
         return true;
     }
@@ -551,7 +575,7 @@ bool MessageParser::decodeValue(const QString &value, int start)
         }
         const QDate date = QDate::fromString(value, Qt::ISODate);
         if (!date.isValid())
-            return raise(failed, start, m_pos);
+            return raise(tr("Failed to decode value"), start, m_pos);
         m_message.appendDate(m_tag, date);
         return true;
     }
@@ -562,7 +586,7 @@ bool MessageParser::decodeValue(const QString &value, int start)
         }
         const QTime time = QTime::fromString(value, Qt::ISODate);
         if (!time.isValid())
-            return raise(failed, start, m_pos);
+            return raise(tr("Failed to decode value"), start, m_pos);
         m_message.appendTime(m_tag, time);
         return true;
     }
@@ -576,27 +600,27 @@ bool MessageParser::decodeValue(const QString &value, int start)
             for (int i = 20; i < 23; ++i) {
                 const QChar c = value.at(i);
                 if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-                    return raise(failed, start, m_pos);
+                    return raise(tr("Failed to decode value"), start, m_pos);
                 ms = ms * 10 + (c.unicode() - '0');
             }
             const QDateTime dt = QDateTime::fromString(value.left(19), Qt::ISODate);
             if (!dt.isValid())
-                return raise(failed, start, m_pos);
+                return raise(tr("Failed to decode value"), start, m_pos);
             m_message.appendDateTime(m_tag, dt.addMSecs(ms), Message::MillisecondsAlways);
             return true;
         }
         if (value.size() < 16)
-            return raise(failed, start, m_pos);
+            return raise(tr("Failed to decode value"), start, m_pos);
         const QDateTime dt = QDateTime::fromString(value, Qt::ISODate);
         if (!dt.isValid())
-            return raise(failed, start, m_pos);
+            return raise(tr("Failed to decode value"), start, m_pos);
         m_message.appendDateTime(m_tag, dt, Message::MillisecondsIfNeeded);
         return true;
     }
     case 7: { // BitArray
         quint64 bits;
         if (!decodeBits(value, &bits))
-            return raise(failed, start, m_pos);
+            return raise(tr("Failed to decode value"), start, m_pos);
         m_message.appendInt64(m_tag, qint64(bits));
         return true;
     }
@@ -614,14 +638,14 @@ bool MessageParser::decodeValue(const QString &value, int start)
     case 0x82: { // ExtSize: the same two values
         qint64 v[2];
         if (!decodeBracketed(value, 2, v))
-            return raise(failed, start, m_pos);
+            return raise(tr("Failed to decode value"), start, m_pos);
         m_message.appendPair(m_tag, qMakePair(int(v[0]), int(v[1])));
         return true;
     }
     case 0x81: { // ExtRect: left, top, width, height as given
         qint64 v[4];
         if (!decodeBracketed(value, 4, v))
-            return raise(failed, start, m_pos);
+            return raise(tr("Failed to decode value"), start, m_pos);
         bool small = true;
         for (qint64 x : v)
             small = small && x >= -32768 && x <= 32767;
@@ -632,7 +656,7 @@ bool MessageParser::decodeValue(const QString &value, int start)
         return true;
     }
     default: // nested types and types without a text form
-        return raise(failed, start, m_pos);
+        return raise(tr("Failed to decode value"), start, m_pos);
     }
 }
 

@@ -101,27 +101,36 @@ MessageWriter::MessageWriter(const TagDataLut *lut, Message::TextOptions options
 {
 }
 
-QString MessageWriter::typePrefix(int tag)
+namespace {
+
+QLatin1String prefixOf(int tag)
 {
     switch (dataType(unsigned(tag))) {
-    case 0: return QStringLiteral("d");
-    case 1: return QStringLiteral("i");
-    case 2: return QStringLiteral("b");
-    case 3: return QStringLiteral("s");
-    case 4: return QStringLiteral("de");
-    case 5: return QStringLiteral("tm");
-    case 6: return QStringLiteral("dt");
-    case 7: return QStringLiteral("ba");
-    case 9: return QStringLiteral("adr");
-    case 12: return QStringLiteral("lst");
-    case 13: return QStringLiteral("req");
-    case 14: return QStringLiteral("ans");
-    case 15: return QStringLiteral("msg");
-    case 0x80: return QStringLiteral("pt");
-    case 0x81: return QStringLiteral("bx");
-    case 0x82: return QStringLiteral("sz");
-    default: return QString();
+    case 0: return QLatin1String("d");
+    case 1: return QLatin1String("i");
+    case 2: return QLatin1String("b");
+    case 3: return QLatin1String("s");
+    case 4: return QLatin1String("de");
+    case 5: return QLatin1String("tm");
+    case 6: return QLatin1String("dt");
+    case 7: return QLatin1String("ba");
+    case 9: return QLatin1String("adr");
+    case 12: return QLatin1String("lst");
+    case 13: return QLatin1String("req");
+    case 14: return QLatin1String("ans");
+    case 15: return QLatin1String("msg");
+    case 0x80: return QLatin1String("pt");
+    case 0x81: return QLatin1String("bx");
+    case 0x82: return QLatin1String("sz");
+    default: return QLatin1String();
     }
+}
+
+} // namespace
+
+QString MessageWriter::typePrefix(int tag)
+{
+    return prefixOf(tag);
 }
 
 QString MessageWriter::quoted(const QString &text)
@@ -167,12 +176,27 @@ QString MessageWriter::tagToText(int tag) const
 
 QString MessageWriter::tagToText(int tag, const TagData *tagData) const
 {
+    QString text;
+    appendTag(&text, tag, tagData);
+    return text;
+}
+
+void MessageWriter::appendTag(QString *out, int tag, const TagData *tagData) const
+{
     if (tagData && !tagData->name.isEmpty()) {
         if (m_options & Message::TypePrefixes)
-            return typePrefix(tag) + tagData->name;
-        return tagData->name;
+            *out += prefixOf(tag);
+        *out += tagData->name;
+        return;
     }
-    return hexNumber(quint32(tag), 4);
+    const quint32 code = quint32(tag);
+    if (code <= 0xFFFF) {
+        const char digits[4] = { HexDigits[code >> 12], HexDigits[(code >> 8) & 0xF],
+                                 HexDigits[(code >> 4) & 0xF], HexDigits[code & 0xF] };
+        *out += QLatin1String(digits, 4);
+    } else {
+        *out += hexNumber(code, 4);
+    }
 }
 
 QString MessageWriter::printBitArray(quint64 value, const TagData *tagData) const
@@ -366,14 +390,26 @@ QString MessageWriter::valueText(const Message::Iterator &it, const TagData *r, 
 void MessageWriter::writeRun(QString *out, Message::Iterator &it, int depth) const
 {
     it.rewind();
+    bool first = true;
     for (; !it.atEnd(); ++it) {
         const int tag = it.tag();
         if (tag < 0)
             break; // a broken remainder: nothing more to show
         const TagData *r = tagData(tag);
-        if (!out->isEmpty())
+        if (!first)
             *out += QLatin1Char(' ');
-        *out += tagToText(tag, r);
+        first = false;
+        appendTag(out, tag, r);
+        Message::Iterator child;
+        if (isNestedTag(tag) && !(r && r->secure) && childRun(it, depth, &child)) {
+            // Nested contents go straight into the output.
+            if (!child.atEnd()) {
+                *out += QLatin1String("=(");
+                writeRun(out, child, depth + 1);
+                *out += QLatin1Char(')');
+            }
+            continue;
+        }
         const QString value = valueText(it, r, depth);
         if (!value.isEmpty()) {
             *out += QLatin1Char('=');
@@ -396,7 +432,8 @@ void MessageWriter::writeLines(QString *out, Message::Iterator &it, int indent, 
             // Nested elements are expanded here even when secure.
             QString inner;
             writeLines(&inner, child, indent + 2, depth + 1);
-            *out += pad + tagToText(tag, r);
+            *out += pad;
+            appendTag(out, tag, r);
             if (inner.isEmpty()) {
                 *out += QLatin1String(" = ()\n");
             } else {
@@ -406,7 +443,8 @@ void MessageWriter::writeLines(QString *out, Message::Iterator &it, int indent, 
             }
             continue;
         }
-        *out += pad + tagToText(tag, r);
+        *out += pad;
+        appendTag(out, tag, r);
         const QString value = valueText(it, r, depth);
         if (!value.isEmpty())
             *out += QLatin1String(" = ") + value;
@@ -425,6 +463,7 @@ QString MessageWriter::toText(Message::Iterator &it) const
     if (m_options & Message::MultiLine)
         return formatText(it, 0);
     QString out;
+    out.reserve(128);
     writeRun(&out, it, 0);
     return out;
 }

@@ -51,6 +51,7 @@ public:
 
 private:
     const TagData *tagData(int tag) const;
+    void appendTag(QString *out, int tag, const TagData *tagData) const;
     void writeRun(QString *out, Message::Iterator &it, int depth) const;
     void writeLines(QString *out, Message::Iterator &it, int indent, int depth) const;
     QString valueText(const Message::Iterator &it, const TagData *tagData, int depth) const;
