@@ -252,8 +252,7 @@ bool MessageWriter::childRun(const Message::Iterator &it, int depth, Message::It
     const char *p = it.getData(&n);
     if (!p || !wellFormed(p, n))
         return false;
-    bool ok;
-    *child = it.getIterator(&ok);
+    *child = it.getIterator();
     return true;
 }
 

@@ -704,7 +704,8 @@ void MessageCollector::append(const void *data, unsigned size)
         m_buffer.remove(0, m_pos);
         m_pos = 0;
     }
-    if (size > 0)
+    // A block that a byte array cannot hold is never a real one.
+    if (size > 0 && size <= unsigned(INT_MAX - m_buffer.size()))
         m_buffer.append(static_cast<const char *>(data), int(size));
 }
 

@@ -8,6 +8,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QFlags>
+#include <QMetaType>
 #include <QList>
 #include <QPair>
 #include <QPoint>
@@ -207,5 +208,6 @@ private:
 } // namespace MTD16
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(MTD16::Message::TextOptions)
+Q_DECLARE_METATYPE(MTD16::Message)
 
 #endif // MTD16_MESSAGE_H

@@ -11,8 +11,6 @@
 using MTD16::Message;
 using CodecFixture::hex;
 
-Q_DECLARE_METATYPE(MTD16::Message)
-
 namespace {
 
 QByteArray built(const std::function<void(Message &)> &build)
