@@ -1,0 +1,222 @@
+#include "project.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryFile>
+
+namespace {
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("Project", text);
+}
+
+// More arguments than this go into a response file.
+const int MaxDirectArguments = 16;
+// The command echo shows at most this many arguments.
+const int MaxLoggedArguments = 20;
+const int SvnversionTimeout = 30000;
+
+// A name that becomes part of a file name must not reach another folder,
+// nor break the one-argument-per-line form of a response file.
+bool isPlainName(const QString &name)
+{
+    if (name == QLatin1String("..") || name == QLatin1String("."))
+        return false;
+    for (const QChar c : name) {
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() < 0x20
+            || c.unicode() == 0x7f)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+Project::Project(const ProjectSpec &spec)
+    : spec(spec)
+{
+}
+
+bool Project::raiseError(const QString &text)
+{
+    error = text;
+    return false;
+}
+
+bool Project::run(Operation op)
+{
+    error.clear();
+    spec.refreshSdkCache();
+    const QString sdk = spec.sdkDirCache;
+    if (sdk.isEmpty())
+        return raiseError(tr("Cannot find SDK directory."));
+    const QFileInfo info(sdk);
+    if (!info.exists())
+        return raiseError(tr("SDK %1 does not exist.").arg(sdk));
+    if (!info.isDir())
+        return raiseError(tr("SDK %1 is not a directory.").arg(sdk));
+
+    switch (op) {
+    case Build:
+        return checkPlainNames() && buildProject(false);
+    case RebuildAll:
+        return checkPlainNames() && buildProject(true);
+    case ClearObsolete:
+        return checkPlainNames() && clearObsolete();
+    case CleanFirmwareFolder:
+        return cleanFirmwareFolder();
+    }
+    return raiseError(tr("Unknown operation %1.").arg(int(op)));
+}
+
+// Target models and languages become parts of file names: refuse anything
+// that could name another folder, before a single file is written.
+bool Project::checkPlainNames()
+{
+    for (const TargetSpec &target : spec.targets) {
+        if (!isPlainName(target.model))
+            return raiseError(tr("Target model \"%1\" is not a plain name.").arg(target.model));
+    }
+    for (const QString &language : spec.translationLanguages) {
+        if (!isPlainName(language))
+            return raiseError(tr("Translation language \"%1\" is not a plain name.").arg(language));
+    }
+    return true;
+}
+
+bool Project::runTool(const QString &name, const QStringList &args, int verbosity)
+{
+    return runCommand(QString(), name, spec.toolPath(name), args, verbosity);
+}
+
+bool Project::runToolIn(const QString &dir, const QString &name, const QStringList &args,
+                        int verbosity)
+{
+    return runCommand(dir, name, spec.toolPath(name), args, verbosity);
+}
+
+bool Project::runCommand(const QString &dir, const QString &name, const QString &program,
+                         const QStringList &args, int verbosity, bool direct)
+{
+    QStringList childArgs = args;
+    QTemporaryFile responseFile(spec.objectFilePath(QStringLiteral("args.XXXXXX")));
+    if (!direct && args.size() > MaxDirectArguments) {
+        // One argument per line: a line break inside one cannot be carried.
+        for (const QString &arg : args) {
+            if (arg.contains(QLatin1Char('\n')) || arg.contains(QLatin1Char('\r')))
+                return raiseError(tr("Cannot pass an argument holding a line break "
+                                     "in a response file: %1").arg(arg.simplified()));
+        }
+        responseFile.setAutoRemove(true);
+        if (!responseFile.open())
+            return raiseError(tr("Error writing %1: %2")
+                                  .arg(responseFile.fileName(), responseFile.errorString()));
+        QByteArray data;
+        for (const QString &arg : args) {
+            data += arg.toLocal8Bit();
+            data += '\n';
+        }
+        if (responseFile.write(data) != data.size() || !responseFile.flush())
+            return raiseError(tr("Error writing %1: %2")
+                                  .arg(responseFile.fileName(), responseFile.errorString()));
+        responseFile.close();
+        childArgs = QStringList(QLatin1Char('@') + QDir::toNativeSeparators(
+                                    QFileInfo(responseFile.fileName()).absoluteFilePath()));
+    }
+
+    if (verbosity >= 1) {
+        QString line;
+        if (!dir.isEmpty())
+            line = QStringLiteral("(in ") + dir + QStringLiteral(") ");
+        line += name;
+        const int shown = qMin(args.size(), MaxLoggedArguments);
+        for (int i = 0; i < shown; ++i)
+            line += QLatin1Char(' ') + args.at(i);
+        if (args.size() > MaxLoggedArguments)
+            line += QStringLiteral(" ...");
+        msg(line);
+    }
+
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    if (!dir.isEmpty())
+        child.setWorkingDirectory(dir);
+    child.start(program, childArgs);
+    if (!child.waitForStarted(-1))
+        return raiseError(tr("Command failed to run: ") + QDir::toNativeSeparators(program));
+    // The tools read nothing from kzmake: they see the end of their input.
+    child.closeWriteChannel();
+    if (!child.waitForFinished(-1))
+        return raiseError(tr("Command failed to run: ") + QDir::toNativeSeparators(program));
+    if (child.exitStatus() != QProcess::NormalExit)
+        return raiseError(tr("Command crashed"));
+    if (child.exitCode() != 0)
+        return raiseError(tr("Command exited with status %1").arg(child.exitCode()));
+    return true;
+}
+
+bool Project::prepareTemporaryFile(const QString &name, QString *path)
+{
+    const QString p = spec.objectFilePath(name);
+    const QFileInfo info(p);
+    if (info.exists() || info.isSymLink()) {
+        if (!info.isFile() || info.isSymLink())
+            return raiseError(tr("Refusing to overwrite non-file %1").arg(p));
+        if (!QFile::remove(p))
+            return raiseError(tr("Cannot remove %1").arg(p));
+    }
+    if (*path == p)
+        return true;
+    if (!path->isEmpty()) {
+        QFile::remove(*path);
+        path->clear();
+    }
+    *path = p;
+    return true;
+}
+
+QString Project::generateVersion()
+{
+    QString version = spec.version;
+    if (spec.svnversion > 0)
+        version += runSvnversion();
+    return version;
+}
+
+QString Project::runSvnversion()
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::SeparateChannels);
+    child.setStandardErrorFile(QProcess::nullDevice());
+    child.setReadChannel(QProcess::StandardOutput);
+    child.start(QStringLiteral("svnversion"),
+                QStringList(QDir::toNativeSeparators(spec.projectFilePath(QString()))),
+                QIODevice::ReadOnly);
+
+    QByteArray output;
+    if (child.waitForStarted(SvnversionTimeout)) {
+        if (child.waitForFinished(SvnversionTimeout))
+            output = child.readAllStandardOutput();
+        else
+            child.terminate();
+    }
+    output = output.simplified();
+    const int nul = output.indexOf('\0');
+    if (nul >= 0)
+        output.truncate(nul);
+
+    if (output.isEmpty()) {
+        msg(tr("Warning: svnversion failed to run."));
+        return QStringLiteral("#?");
+    }
+    const QString revision = QString::fromLatin1(output);
+    if (revision.contains(QLatin1String("unversioned"), Qt::CaseInsensitive)) {
+        msg(tr("Warning: Unversioned directory."));
+        return QStringLiteral("#?");
+    }
+    return QLatin1Char('#') + revision;
+}

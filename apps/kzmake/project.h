@@ -1,0 +1,64 @@
+#ifndef KZMAKE_PROJECT_H
+#define KZMAKE_PROJECT_H
+
+#include "project_spec.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+// kzmake's build driver: one operation on one project description, every
+// outside program started through the tool runner (runCommand).
+class Project
+{
+public:
+    enum Operation {
+        Build = 0,
+        RebuildAll = 1,
+        ClearObsolete = 2,
+        CleanFirmwareFolder = 3
+    };
+
+    explicit Project(const ProjectSpec &spec);
+
+    // Reports one line of progress, a warning or a logged command.
+    virtual void msg(const QString &text) = 0;
+
+    bool run(Operation op);
+
+    // Sets the error text; always returns false.
+    bool raiseError(const QString &text);
+
+    bool runTool(const QString &name, const QStringList &args, int verbosity);
+    bool runToolIn(const QString &dir, const QString &name, const QStringList &args,
+                   int verbosity);
+    // `direct`: pass the arguments as they are, however many (for a tool
+    // without a response-file form).
+    bool runCommand(const QString &dir, const QString &name, const QString &program,
+                    const QStringList &args, int verbosity, bool direct = false);
+
+    // Makes room for the object file `name` and remembers its path in *path.
+    bool prepareTemporaryFile(const QString &name, QString *path);
+
+    bool buildProject(bool force);
+    bool clearObsolete();
+    bool cleanFirmwareFolder();
+
+    QString generateVersion();
+    QString runSvnversion();
+
+    QString errorString() const { return error; }
+
+    const ProjectSpec &spec;
+    QString error;
+    QDateTime projectTime;
+
+protected:
+    // Made and destroyed as the concrete type only.
+    ~Project() = default;
+
+private:
+    bool checkPlainNames();
+};
+
+#endif // KZMAKE_PROJECT_H

@@ -1,0 +1,480 @@
+// The build pipeline: MTD16 outputs, Lua processing of the merges, the root
+// image, translations, start-up files, firmware and installer images.
+
+#include "project_build.h"
+
+#include "project.h"
+#include "project_make.h"
+#include "project_mtd16.h"
+
+#include "fileext.h"
+#include "project_creator.h"
+#include "safefilename.h"
+#include "savefile.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("Project", text);
+}
+
+QString native(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+// Lines 1 to 15 of both start-up templates.
+const char AutoexecHead[] =
+    "local function traceback(msg)\n"
+    "  if (type(msg) ~= \"string\") then return msg end\n"
+    "  return debug.traceback(msg, 2)\n"
+    "end\n"
+    "\n"
+    "if (table._set_allow_nil_index) then\n"
+    "  table._set_allow_nil_index(~~NILINDEX~~)\n"
+    "end\n"
+    "\n"
+    "~~TRANSLATION_BASE_DIR_STATEMENT~~\n"
+    "os.chdir(\"~~DIR~~\")\n"
+    "local code, res, err\n"
+    "code, err = loadfile(\"~~MAIN~~\")\n"
+    "if (code) then\n"
+    "  res, err = xpcall(code, traceback)\n";
+
+const char AutoexecStandardResult[] =
+    "  if (res) then err = \"Application terminated unexpectedly.\" end\n";
+const char AutoexecInteractiveResult[] =
+    "  if (res) then err = \"OK.\" end\n";
+
+const char AutoexecTail[] =
+    "end\n"
+    "\n"
+    "print(string.format(\"lua: %s\", tostring(err)))\n"
+    "os.syslog(string.format(\"[Lua] %s\", tostring(err)))\n";
+
+const char AutoexecExit[] = "os.exit(1)\n";
+
+// The working values of one build.
+struct BuildState
+{
+    bool force = false;
+    int verbosity = 1;
+    QString version;
+    QString namePart;
+    QString versionPart;
+    QString rootImage;
+    QString installerImage;
+    bool filesystemDeclared = false;
+    int filesystemVerbosity = 1;
+    QStringList imageArgs;
+    QList<TranslationSources> translationSources;
+};
+
+QString filePart(const QString &text)
+{
+    const QString safe = Tools::safeFileName(text);
+    return safe.isEmpty() ? QString() : QLatin1Char('-') + safe;
+}
+
+} // namespace
+
+bool needRebuild(const QString &source, const QString &target)
+{
+    const QFileInfo targetInfo(target);
+    if (!targetInfo.exists())
+        return true;
+    return targetInfo.lastModified() < QFileInfo(source).lastModified();
+}
+
+QString pathFromFolder(const QString &folder, const QString &path)
+{
+    if (QDir::isAbsolutePath(path))
+        return path;
+    const QString clean = QDir::cleanPath(folder);
+    if (!QDir::isAbsolutePath(clean) && clean != QLatin1String(".")
+        && !clean.startsWith(QLatin1String("../")) && clean != QLatin1String("..")) {
+        QString prefix;
+        for (int i = clean.count(QLatin1Char('/')); i >= 0; --i)
+            prefix += QStringLiteral("../");
+        return prefix + path;
+    }
+    // The folder lies elsewhere: an absolute path is right from anywhere.
+    QString absolute = QDir::current().absoluteFilePath(path);
+    if (path.endsWith(QLatin1Char('/')) && !absolute.endsWith(QLatin1Char('/')))
+        absolute += QLatin1Char('/');
+    return absolute;
+}
+
+QByteArray autoexecScript(bool interactive, bool strict, const QString &startupFile,
+                          const QString &translationBaseDir)
+{
+    QByteArray script(AutoexecHead);
+    script += interactive ? AutoexecInteractiveResult : AutoexecStandardResult;
+    script += AutoexecTail;
+    if (!interactive)
+        script += AutoexecExit;
+
+    const int slash = startupFile.lastIndexOf(QLatin1Char('/'));
+    const QString dir = slash < 0 ? QStringLiteral(".")
+                      : slash == 0 ? QStringLiteral("/") : startupFile.left(slash);
+    QByteArray baseStatement;
+    if (!translationBaseDir.isEmpty())
+        baseStatement = "tr._translation_base_dir = \""
+            + ProjectCreator::luaStringBody(translationBaseDir) + "\"\n";
+
+    const QByteArray names[] = {
+        "~~NILINDEX~~", "~~DIR~~", "~~MAIN~~", "~~TRANSLATION_BASE_DIR_STATEMENT~~",
+    };
+    const QByteArray values[] = {
+        strict ? "false" : "true",
+        ProjectCreator::luaStringBody(dir),
+        ProjectCreator::luaStringBody(startupFile),
+        baseStatement,
+    };
+
+    // One pass over the template, so that a value is never searched again
+    // for placeholders.
+    QByteArray out;
+    int pos = 0;
+    for (;;) {
+        const int at = script.indexOf("~~", pos);
+        if (at < 0)
+            break;
+        int which = -1;
+        for (int i = 0; i < 4 && which < 0; ++i) {
+            if (script.mid(at, names[i].size()) == names[i])
+                which = i;
+        }
+        if (which < 0) {
+            out += script.mid(pos, at + 2 - pos);
+            pos = at + 2;
+            continue;
+        }
+        out += script.mid(pos, at - pos);
+        out += values[which];
+        pos = at + names[which].size();
+    }
+    out += script.mid(pos);
+    return out;
+}
+
+namespace {
+
+bool makeDirectory(Project &project, const QString &path)
+{
+    if (!QDir().mkpath(path.isEmpty() ? QStringLiteral(".") : path))
+        return project.raiseError(tr("Cannot make directory %1").arg(path));
+    return true;
+}
+
+QString verbosityOption(int verbosity)
+{
+    return QLatin1Char('-') + QString(verbosity - 1, QLatin1Char('v'));
+}
+
+// Part A: the translation updater, once per merge with sources processed
+// anew; Part B: the translation compiler, once per language.
+bool translationsStep(Project &project, BuildState &build)
+{
+    const ProjectSpec &spec = project.spec;
+    const QString folder = spec.tsFilePath(QString());
+    const QString report = spec.objectFilePath(QStringLiteral("translations/report.xml"));
+
+    for (const TranslationSources &entry : qAsConst(build.translationSources)) {
+        if (entry.files.isEmpty())
+            continue;
+        QFile::remove(report);
+        QStringList args;
+        args << QStringLiteral("--xml-report") << pathFromFolder(folder, report);
+        if (!spec.translationBaseDir.isEmpty()) {
+            QString base = pathFromFolder(folder, entry.sourceRoot);
+            if (!base.endsWith(QLatin1Char('/'))
+                && !spec.translationBaseDir.startsWith(QLatin1Char('/')))
+                base += QLatin1Char('/');
+            args << QStringLiteral("-B") << base + spec.translationBaseDir;
+        }
+        args << QStringLiteral("--source-language")
+             << (spec.translationDefault.isEmpty() ? QStringLiteral("C")
+                                                   : spec.translationDefault);
+        for (const QString &language : spec.translationLanguages) {
+            args << QStringLiteral("--target-language") << language
+                 << QStringLiteral("--ts") << language + QStringLiteral(".ts");
+        }
+        for (const QString &file : entry.files)
+            args << pathFromFolder(folder, file);
+        if (!project.runToolIn(folder, QStringLiteral("kzlupdate"), args,
+                               build.filesystemVerbosity))
+            return false;
+    }
+
+    for (const QString &language : spec.translationLanguages) {
+        const QString source = spec.tsFilePath(language + QStringLiteral(".ts"));
+        const QString target = spec.qmFilePath(language + QStringLiteral(".qm"));
+        if (build.force || needRebuild(source, target)) {
+            const QStringList args = {
+                QStringLiteral("-silent"), QStringLiteral("-nounfinished"),
+                QStringLiteral("-removeidentical"), native(source),
+                QStringLiteral("-qm"), native(target),
+            };
+            if (!project.runTool(QStringLiteral("lrelease"), args, build.filesystemVerbosity))
+                return false;
+        }
+        build.imageArgs << QStringLiteral("-D")
+                        << QStringLiteral("usr/lib/translations/") + language + QStringLiteral(".qm")
+                        << QStringLiteral("-i") << native(target);
+    }
+    return true;
+}
+
+bool writeObjectFile(Project &project, const QString &path, const QByteArray &data)
+{
+    // Written completely or not at all.
+    SaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return project.raiseError(tr("Error writing %1: %2").arg(path, file.errorString()));
+    file.file()->write(data);
+    if (!file.commit())
+        return project.raiseError(tr("Error writing %1: %2").arg(path, file.errorString()));
+    return true;
+}
+
+bool startupFilesStep(Project &project, BuildState &build)
+{
+    const ProjectSpec &spec = project.spec;
+    const QString versionFile = spec.objectFilePath(QStringLiteral("version.txt"));
+    if (!writeObjectFile(project, versionFile, build.version.toUtf8() + '\n'))
+        return false;
+    build.imageArgs << QStringLiteral("-D") << QStringLiteral("/etc/version")
+                    << QStringLiteral("-i") << native(versionFile);
+
+    if (spec.startupFile.isEmpty())
+        return true;
+    const QString script = spec.objectFilePath(QStringLiteral("autoexec.lua"));
+    const QByteArray text = autoexecScript(spec.interactiveAfterStartup(),
+                                           spec.process.strictLua(), spec.startupFile,
+                                           spec.translationBaseDir);
+    if (!writeObjectFile(project, script, text))
+        return false;
+    build.imageArgs << QStringLiteral("-D") << QStringLiteral("/etc/autoexec.lua")
+                    << QStringLiteral("-i") << native(script);
+    return true;
+}
+
+QStringList linkArguments(const ProjectSpec &spec, const QString &kernel, const QString &data,
+                          const QString &output, bool withKey, const QString &name,
+                          const QString &version)
+{
+    QStringList args;
+    args << QStringLiteral("--kernel") << native(kernel)
+         << QStringLiteral("--data") << native(data)
+         << QStringLiteral("--output") << native(output);
+    if (withKey)
+        args << QStringLiteral("-C") << native(spec.projectFilePath(spec.keyFile));
+    if (!name.isEmpty())
+        args << QStringLiteral("--name") << name;
+    if (!version.isEmpty())
+        args << QStringLiteral("--version") << version;
+    return args;
+}
+
+QString imageName(const QString &model, const BuildState &build, const char *ending)
+{
+    return model + build.namePart + build.versionPart + QLatin1String(ending);
+}
+
+bool imagesStep(Project &project, BuildState &build)
+{
+    const ProjectSpec &spec = project.spec;
+    const auto kernelOf = [&spec](const QString &model) {
+        return spec.sdkPath(QStringLiteral("kernel/") + model + QStringLiteral("-kernel.bin"));
+    };
+
+    if (build.filesystemDeclared) {
+        for (const TargetSpec &target : spec.targets) {
+            const QString firmware = spec.outputFilePath(
+                imageName(target.model, build, "-firmware.kzf"));
+            const QStringList args = linkArguments(spec, kernelOf(target.model), build.rootImage,
+                                                   firmware, !spec.keyFile.isEmpty(), spec.name,
+                                                   build.version);
+            if (!project.runTool(QStringLiteral("kzlink"), args, build.verbosity))
+                return false;
+        }
+    }
+
+    if (!project.prepareTemporaryFile(QStringLiteral("installer.romfs"), &build.installerImage))
+        return false;
+    const QString installBase = spec.sdkPath(QStringLiteral("kernel/install.romfs"));
+    for (const TargetSpec &target : spec.targets) {
+        const bool wanted = target.buildInstaller >= 0 ? target.buildInstaller != 0
+                                                       : spec.buildInstaller != 0;
+        const bool withMbr = target.includeMbr >= 0 ? target.includeMbr > 0
+                                                    : spec.includeMbr > 0;
+        if (!wanted)
+            continue;
+        int verbosity = target.verbose >= 0 ? target.verbose : build.verbosity;
+        if (build.filesystemDeclared)
+            verbosity -= 1;
+
+        QStringList args;
+        if (verbosity > 1)
+            args << verbosityOption(verbosity);
+        args << QStringLiteral("-x") << QStringLiteral(".svn")
+             << QStringLiteral("--out") << native(build.installerImage)
+             << QStringLiteral("--label") << QStringLiteral("root")
+             << QStringLiteral("--merge") << native(installBase);
+        bool content = false;
+        const QString firmware = spec.outputFilePath(
+            imageName(target.model, build, "-firmware.kzf"));
+        if (build.filesystemDeclared) {
+            args << QStringLiteral("--destination") << QStringLiteral("/usr/share/firmware.kzf")
+                 << QStringLiteral("--in") << native(firmware);
+            content = true;
+        }
+        const QString boot = spec.sdkPath(QStringLiteral("kernel/") + target.model
+                                          + QStringLiteral("-boot.bin"));
+        const QFileInfo bootInfo(boot);
+        if (withMbr && bootInfo.isFile()) {
+            args << QStringLiteral("--destination") << QStringLiteral("/usr/share/mbr.bin")
+                 << QStringLiteral("--in") << native(boot);
+            content = true;
+        }
+        if (!content)
+            return project.raiseError(tr("Refusing to build an installer that installs nothing."));
+        if (!project.runTool(QStringLiteral("kzmkromfs"), args, verbosity))
+            return false;
+
+        const QString installer = spec.outputFilePath(
+            imageName(target.model, build, "-install.kzf"));
+        const QString name = spec.name.isEmpty()
+            ? QString() : spec.name + QStringLiteral(" [Installer]");
+        const QStringList linkArgs = linkArguments(
+            spec, kernelOf(target.model), build.installerImage, installer,
+            !spec.keyFile.isEmpty() && spec.encryptInstaller > 0, name, build.version);
+        if (!project.runTool(QStringLiteral("kzlink"), linkArgs, verbosity))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool Project::buildProject(bool force)
+{
+    BuildState build;
+    build.force = force;
+    build.verbosity = spec.verbose < 0 ? 1 : spec.verbose;
+
+    if (!makeDirectory(*this, spec.objectFilePath(QString())))
+        return false;
+    if (spec.lupdateEnabled()) {
+        if (!makeDirectory(*this, spec.tsFilePath(QString()))
+            || !makeDirectory(*this, spec.qmFilePath(QString())))
+            return false;
+    }
+
+    build.version = generateVersion();
+    build.namePart = filePart(spec.name);
+    QString version = build.version;
+    if (version.endsWith(QLatin1String("#?")))
+        version.chop(2);
+    build.versionPart = filePart(version);
+
+    if (spec.mtd16Enabled()) {
+        ProjectMtd16 mtd16(this);
+        mtd16.input = spec.mtd16Source.isEmpty()
+            ? Tools::replaceExtension(spec.projectFile, QStringLiteral("mtdef"))
+            : spec.mtd16Source;
+        mtd16.header = spec.mtd16Header.effectiveValue();
+        mtd16.lua = spec.mtd16Lua.effectiveValue();
+        mtd16.force = force;
+        mtd16.verbosity = build.verbosity;
+        if (!mtd16.compile())
+            return raiseError(mtd16.error);
+    }
+
+    if (!prepareTemporaryFile(QStringLiteral("root.romfs"), &build.rootImage))
+        return false;
+
+    FilesystemSpec filesystem;
+    filesystem.type = FilesystemSpec::Romfs;
+    if (spec.filesystems.size() > 1)
+        return raiseError(tr("Project must contain exactly one filesystem, labelled \"root\"."));
+    build.filesystemDeclared = !spec.filesystems.isEmpty();
+    if (build.filesystemDeclared)
+        filesystem = spec.filesystems.first();
+    if (!filesystem.label.isEmpty() && filesystem.label != QLatin1String("root"))
+        return raiseError(tr("Project must contain exactly one filesystem, labelled \"root\"."));
+
+    build.filesystemVerbosity = filesystem.verbose >= 0 ? filesystem.verbose : build.verbosity;
+    if (build.filesystemVerbosity > 1)
+        build.imageArgs << verbosityOption(build.filesystemVerbosity);
+    build.imageArgs << QStringLiteral("-x") << QStringLiteral(".svn")
+                    << QStringLiteral("-o") << native(build.rootImage)
+                    << QStringLiteral("--label") << QStringLiteral("root");
+    if (filesystem.includeBase != 0)
+        build.imageArgs << QStringLiteral("--merge")
+                        << native(spec.sdkPath(QStringLiteral("kernel/base.romfs")));
+
+    QString destination;
+    int processed = 0;
+    for (const MergeSpec &merge : qAsConst(filesystem.merges)) {
+        if (merge.destination != destination) {
+            build.imageArgs << QStringLiteral("-D")
+                            << (merge.destination.isEmpty() ? QStringLiteral("/")
+                                                            : merge.destination);
+            destination = merge.destination;
+        }
+        ProcessSpec process;
+        process.mergeFrom(spec.process);
+        process.mergeFrom(filesystem.process);
+        process.mergeFrom(merge.process);
+        const QString source = spec.projectFilePath(merge.source);
+
+        if (merge.type == MergeSpec::Archive) {
+            build.imageArgs << QStringLiteral("--merge") << native(source);
+            continue;
+        }
+        if (merge.type != MergeSpec::File && merge.type != MergeSpec::Directory)
+            continue;
+        build.imageArgs << QStringLiteral("-i") << native(source);
+        if (!process.isActive())
+            continue;
+
+        ProjectMake make(this);
+        make.verbosity = build.filesystemVerbosity;
+        make.sdkInclude = spec.sdkPath(QStringLiteral("usr/include"));
+        make.process = process;
+        make.sourceRoot = source;
+        QString root = Tools::safeFileName(QStringLiteral("root"));
+        if (processed > 0)
+            root += QStringLiteral("%1").arg(processed, 2, 10, QLatin1Char('0'));
+        make.objectRoot = spec.objectFilePath(root);
+        make.force = force;
+        make.projectTime = projectTime;
+        ++processed;
+        if (!make.compile())
+            return raiseError(make.error);
+
+        build.translationSources.append(TranslationSources{source, make.translationSources});
+        for (const CompiledObject &object : qAsConst(make.objects)) {
+            build.imageArgs << QStringLiteral("-D") << object.source
+                            << QStringLiteral("-i") << native(object.object);
+        }
+    }
+
+    if (!translationsStep(*this, build) || !startupFilesStep(*this, build))
+        return false;
+
+    if (build.filesystemDeclared) {
+        if (!runTool(QStringLiteral("kzmkromfs"), build.imageArgs, build.filesystemVerbosity))
+            return false;
+    }
+    cleanFirmwareFolder();
+    return imagesStep(*this, build);
+}

@@ -1,0 +1,61 @@
+#include "project_mtd16.h"
+
+#include "project.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+
+ProjectMtd16::ProjectMtd16(Project *project)
+    : project(project)
+    , verbosity(0)
+    , force(false)
+{
+}
+
+bool ProjectMtd16::needRebuild(const QDateTime &inputTime, const QString &output)
+{
+    if (output.isEmpty())
+        return false;
+    if (force)
+        return true;
+    const QFileInfo info(output);
+    if (!info.exists())
+        return true;
+    return info.lastModified() < inputTime;
+}
+
+bool ProjectMtd16::compile()
+{
+    const QFileInfo inputInfo(input);
+    if (!inputInfo.exists()) {
+        error = QCoreApplication::translate("ProjectMtd16", "MTD16 input file \"%1\" not found.")
+                    .arg(input);
+        return false;
+    }
+    const QDateTime t = inputInfo.lastModified();
+
+    QStringList args;
+    QStringList outputs;
+    if (needRebuild(t, header)) {
+        args << QStringLiteral("--header") << header;
+        outputs << header;
+    }
+    if (needRebuild(t, lua)) {
+        args << QStringLiteral("--lua") << lua;
+        outputs << lua;
+    }
+    if (outputs.isEmpty())
+        return true;
+    args << input;
+
+    if (!project->runTool(QStringLiteral("kzmkmtd"), args, verbosity)) {
+        error = project->error;
+        // A partly written output must not pass for up to date next time.
+        for (const QString &output : qAsConst(outputs))
+            QFile::remove(output);
+        return false;
+    }
+    return true;
+}
