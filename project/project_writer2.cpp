@@ -176,9 +176,9 @@ bool ProjectWriter2::save(QIODevice *device)
         writeTristateAttribute(QStringLiteral("Enabled"), spec->translationFlag);
         writeAttributeIfNotEmpty(QStringLiteral("BaseDir"), spec->translationBaseDir);
         if (!spec->translationDefault.isEmpty())
-            writeText(QStringLiteral("Default"), spec->translationDefault);
+            writeExactTextElement(QStringLiteral("Default"), spec->translationDefault);
         for (const QString &language : spec->translationLanguages)
-            writeText(QStringLiteral("Language"), language);
+            writeExactTextElement(QStringLiteral("Language"), language);
         writeEndElement();
     }
 
@@ -188,11 +188,11 @@ bool ProjectWriter2::save(QIODevice *device)
         writeStartElement(QStringLiteral("MTD16"));
         writeTristateAttribute(QStringLiteral("Enabled"), spec->mtd16Flag);
         if (!spec->mtd16Source.isEmpty())
-            writeText(QStringLiteral("Source"), spec->mtd16Source);
+            writeExactTextElement(QStringLiteral("Source"), spec->mtd16Source);
         if (spec->mtd16Header.differsFromDefault())
-            writeText(QStringLiteral("Header"), spec->mtd16Header.value);
+            writeExactTextElement(QStringLiteral("Header"), spec->mtd16Header.value);
         if (spec->mtd16Lua.differsFromDefault())
-            writeText(QStringLiteral("Lua"), spec->mtd16Lua.value);
+            writeExactTextElement(QStringLiteral("Lua"), spec->mtd16Lua.value);
         writeEndElement();
     }
 
@@ -217,10 +217,10 @@ bool ProjectWriter2::save(QIODevice *device)
         for (const MergeSpec &merge : filesystem.merges) {
             writeStartElement(QStringLiteral("Merge"));
             writeAttribute(QStringLiteral("Type"), QLatin1String(mergeTypeName(merge.type)));
-            writeText(QStringLiteral("Source"), merge.source);
+            writeExactTextElement(QStringLiteral("Source"), merge.source);
             writeProcess(merge.process);
             if (!merge.destination.isEmpty())
-                writeText(QStringLiteral("Destination"), merge.destination);
+                writeExactTextElement(QStringLiteral("Destination"), merge.destination);
             writeEndElement();
         }
         writeEndElement();
@@ -230,20 +230,6 @@ bool ProjectWriter2::save(QIODevice *device)
     writeEndElement(); // VantrelProject
     writeEndDocument();
     return !hasError();
-}
-
-void ProjectWriter2::writeText(const QString &name, const QString &text)
-{
-    // A raw carriage return would read back as a line feed: write it as a
-    // character reference, so that the text survives unchanged.
-    writeStartElement(name);
-    const QStringList parts = text.split(QLatin1Char('\r'));
-    for (int i = 0; i < parts.size(); ++i) {
-        if (i > 0)
-            writeEntityReference(QStringLiteral("#13"));
-        writeCharacters(parts.at(i));
-    }
-    writeEndElement();
 }
 
 void ProjectWriter2::writeProcess(const ProcessSpec &level)
@@ -263,7 +249,7 @@ void ProjectWriter2::writeProcess(const ProcessSpec &level)
         writeTristateAttribute(QStringLiteral("RemoveComments"), level.removeCommentsFlag);
         writeTristateAttribute(QStringLiteral("SimplifyWhitespace"), level.simplifyWhitespaceFlag);
         for (const QString &include : level.includes)
-            writeText(QStringLiteral("Include"), include);
+            writeExactTextElement(QStringLiteral("Include"), include);
         writeEndElement();
     }
     if (compile) {

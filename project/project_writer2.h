@@ -26,7 +26,6 @@ public:
 private:
     bool check();
     bool checkText(const QString &what, const QString &text);
-    void writeText(const QString &name, const QString &text);
 
     const ProjectSpec *spec;
     QString error;

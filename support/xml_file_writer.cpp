@@ -77,11 +77,24 @@ void XmlFileWriter::writeTristateAttribute(const QString &name, Tristate value)
 void XmlFileWriter::writeTextElementIfNotDefault(const QString &name, const DefaultString &value)
 {
     if (value.differsFromDefault())
-        writeTextElement(name, value.value);
+        writeExactTextElement(name, value.value);
 }
 
 void XmlFileWriter::writeTextElementIfNotEmpty(const QString &name, const QString &text)
 {
     if (!text.isEmpty())
-        writeTextElement(name, text);
+        writeExactTextElement(name, text);
+}
+
+void XmlFileWriter::writeExactTextElement(const QString &name, const QString &text)
+{
+    // A raw carriage return would read back as a line feed.
+    writeStartElement(name);
+    const QStringList parts = text.split(QLatin1Char('\r'));
+    for (int i = 0; i < parts.size(); ++i) {
+        if (i > 0)
+            writeEntityReference(QStringLiteral("#13"));
+        writeCharacters(parts.at(i));
+    }
+    writeEndElement();
 }

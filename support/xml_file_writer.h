@@ -37,6 +37,9 @@ public:
     // The string's own value, only when it is set and differs from the default.
     void writeTextElementIfNotDefault(const QString &name, const DefaultString &value);
     void writeTextElementIfNotEmpty(const QString &name, const QString &text);
+    // A text element whose carriage returns are written as character
+    // references, so that the text reads back unchanged.
+    void writeExactTextElement(const QString &name, const QString &text);
 
 private:
     QString saveError;
