@@ -212,6 +212,17 @@ void TerminalFrame::setTerminalFont(const QFont &font)
         width = qMax(width, fm.horizontalAdvance(c));
     m_cellWidth = qMax(1, width);
     m_cellHeight = qMax(1, fm.height());
+    // Printable ASCII can be drawn in runs when all its glyphs advance
+    // alike; the drawing font is spaced so that each advances by exactly one
+    // cell, or a run would drift against the grid by the fractions.
+    QFontMetricsF fmf(font);
+    const qreal w = fmf.horizontalAdvance(QChar('W'));
+    m_uniformAscii = true;
+    for (ushort c = 0x20; c < 0x7F && m_uniformAscii; ++c)
+        m_uniformAscii = qAbs(fmf.horizontalAdvance(QChar(c)) - w) < 0.01;
+    m_drawFont = font;
+    if (m_uniformAscii)
+        m_drawFont.setLetterSpacing(QFont::AbsoluteSpacing, m_cellWidth - w);
     m_ascent = fm.ascent();
     m_font = font;
     m_fontIndex = -1;
@@ -689,13 +700,43 @@ void TerminalFrame::drawContents(QPainter &painter)
     if (!m_blinkTimer->isActive())
         m_blinkPhase = false;
     painter.setBackgroundMode(Qt::OpaqueMode);
-    painter.setFont(m_font);
+    painter.setFont(m_drawFont);
     painter.setClipRect(contents);
-    const QFontMetrics fm(m_font);
+    const QFontMetrics fm(m_drawFont);
 
     const bool focus = hasFocus();
     const bool cursorShown = m_cursorEnabled && (t->mode & TERM_MODE_CURSOR_VISIBLE);
     QColor lastFg, lastBg;
+    auto setColours = [&](const QColor &fg, const QColor &bg) {
+        if (fg != lastFg) {
+            painter.setPen(fg);
+            lastFg = fg;
+        }
+        if (bg != lastBg) {
+            painter.setBackground(bg);
+            lastBg = bg;
+        }
+    };
+
+    // Cells of equal colours whose characters all advance by one cell are
+    // drawn as one run of text.
+    QString run;
+    int runX = 0, runY = 0;
+    QColor runFg, runBg;
+    bool runHidden = false;
+    auto flush = [&] {
+        if (run.isEmpty())
+            return;
+        const QRect rect(runX, runY, run.size() * m_cellWidth, m_cellHeight);
+        if (runBg != window)
+            painter.fillRect(rect, runBg);
+        if (!runHidden && !run.trimmed().isEmpty()) {
+            setColours(runFg, runBg);
+            painter.drawText(runX, runY + m_ascent, run);
+        }
+        run.clear();
+    };
+
     uint32_t *line = terminal_parser_line(t, 0);
     for (int v = 0; v < t->height; ++v, line = terminal_parser_nextline(t, line)) {
         const int y = contents.top() + 1 + v * m_cellHeight;
@@ -708,8 +749,10 @@ void TerminalFrame::drawContents(QPainter &painter)
         int x = contents.left() + 1;
         for (int c = 0; c < columns; ++c, x += advance) {
             uint32_t cell = cells[c];
-            if (!(cell & TERM_CELL_DIRTY))
+            if (!(cell & TERM_CELL_DIRTY)) {
+                flush();
                 continue;
+            }
             cells[c] = cell & ~(uint32_t)TERM_CELL_DIRTY;
 
             const bool isCursor = cursorShown && row == t->last_y && c == t->last_x;
@@ -733,20 +776,29 @@ void TerminalFrame::drawContents(QPainter &painter)
                 if (cell & TERM_CELL_INVERSE)
                     std::swap(fg, bg);
             }
+            const bool hidden = !solidCursor && m_blinkPhase && (cell & (TERM_CELL_BLINK | TERM_CELL_RAPID));
+            const QChar ch(ushort(cell & TERM_CELL_CHAR));
+
+            if (!wide && !isCursor && m_uniformAscii && ch.unicode() >= 0x20 && ch.unicode() < 0x7F) {
+                if (!run.isEmpty() && (fg != runFg || bg != runBg || hidden != runHidden))
+                    flush();
+                if (run.isEmpty()) {
+                    runX = x;
+                    runY = y;
+                    runFg = fg;
+                    runBg = bg;
+                    runHidden = hidden;
+                }
+                run += ch;
+                continue;
+            }
+            flush();
+
             const QRect rect(x, y, advance, m_cellHeight);
             if (bg != window || solidCursor)
                 painter.fillRect(rect, bg);
-            const bool hidden = !solidCursor && m_blinkPhase && (cell & (TERM_CELL_BLINK | TERM_CELL_RAPID));
-            const QChar ch(ushort(cell & TERM_CELL_CHAR));
             if (!hidden && ch != QChar(' ') && !ch.isNull()) {
-                if (fg != lastFg) {
-                    painter.setPen(fg);
-                    lastFg = fg;
-                }
-                if (bg != lastBg) {
-                    painter.setBackground(bg);
-                    lastBg = bg;
-                }
+                setColours(fg, bg);
                 const int glyph = fm.horizontalAdvance(ch);
                 if (glyph > m_cellWidth) {
                     painter.save();
@@ -768,6 +820,7 @@ void TerminalFrame::drawContents(QPainter &painter)
                 lastFg = lastBg = QColor();
             }
         }
+        flush();
     }
 
     if ((t->mode & TERM_MODE_BLINKING) && !m_blinkTimer->isActive() && halfFlashTime() > 0)

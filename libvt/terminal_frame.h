@@ -107,7 +107,9 @@ private:
     int m_cellWidth = 8;
     int m_cellHeight = 16;
     int m_ascent = 12;
+    bool m_uniformAscii = false;
     QFont m_font;
+    QFont m_drawFont;
     int m_fontIndex = 4;
     QTimer *m_updateTimer;
     bool m_updatePending = false;
