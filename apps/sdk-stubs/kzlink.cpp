@@ -1,0 +1,127 @@
+// kzlink, the stand-in of the SDK's firmware linker: writes an image made of
+// a small header, the kernel and the data (a romfs image).
+//
+//     kzlink --kernel <file> --data <file> --output <image>
+//            [-C <key file>] [--name <name>] [--version <version>]
+//
+// Header, all numbers big-endian:
+//     0   "KZF1"
+//     4   header size (180)
+//     8   flags: bit 0 = signed with a key file
+//     12  kernel size
+//     16  data size
+//     20  name, UTF-8, 64 bytes, zero-padded
+//     84  version, UTF-8, 64 bytes, zero-padded
+//     148 SHA-256 of kernel and data, or with -C their HMAC-SHA-256 keyed
+//         with the key file's bytes
+// then the kernel and the data.
+
+#include "stubtool.h"
+
+#include "savefile.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMessageAuthenticationCode>
+#include <QtEndian>
+
+namespace {
+
+const char Tool[] = "kzlink";
+const int HeaderSize = 180;
+const int TextField = 64;
+
+QByteArray bigEndian(quint32 value)
+{
+    QByteArray bytes(4, '\0');
+    qToBigEndian(value, bytes.data());
+    return bytes;
+}
+
+bool readFile(const QString &path, QByteArray *data, QString *error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
+        return false;
+    }
+    *data = file.readAll();
+    return true;
+}
+
+QByteArray textField(const QString &text)
+{
+    QByteArray field = text.toUtf8().left(TextField);
+    field.append(QByteArray(TextField - field.size(), '\0'));
+    return field;
+}
+
+int usage()
+{
+    return StubTool::fail(Tool, QStringLiteral(
+        "usage: kzlink --kernel <file> --data <file> --output <image> [-C <key file>] "
+        "[--name <name>] [--version <version>]"));
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QStringList args;
+    QString error;
+    if (!StubTool::arguments(argc, argv, &args, &error))
+        return StubTool::fail(Tool, error);
+
+    QString kernelFile, dataFile, output, keyFile, name, version;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString &arg = args.at(i);
+        if (i + 1 >= args.size())
+            return usage();
+        const QString value = args.at(++i);
+        if (arg == QLatin1String("--kernel"))
+            kernelFile = value;
+        else if (arg == QLatin1String("--data"))
+            dataFile = value;
+        else if (arg == QLatin1String("--output"))
+            output = value;
+        else if (arg == QLatin1String("-C"))
+            keyFile = value;
+        else if (arg == QLatin1String("--name"))
+            name = value;
+        else if (arg == QLatin1String("--version"))
+            version = value;
+        else
+            return usage();
+    }
+    if (kernelFile.isEmpty() || dataFile.isEmpty() || output.isEmpty())
+        return usage();
+
+    QByteArray kernel, data, key;
+    if (!readFile(kernelFile, &kernel, &error) || !readFile(dataFile, &data, &error)
+        || (!keyFile.isEmpty() && !readFile(keyFile, &key, &error)))
+        return StubTool::fail(Tool, error);
+
+    const QByteArray payload = kernel + data;
+    const QByteArray digest = keyFile.isEmpty()
+        ? QCryptographicHash::hash(payload, QCryptographicHash::Sha256)
+        : QMessageAuthenticationCode::hash(payload, key, QCryptographicHash::Sha256);
+
+    QByteArray image("KZF1");
+    image += bigEndian(HeaderSize);
+    image += bigEndian(keyFile.isEmpty() ? 0 : 1);
+    image += bigEndian(quint32(kernel.size()));
+    image += bigEndian(quint32(data.size()));
+    image += textField(name);
+    image += textField(version);
+    image += digest;
+    image += payload;
+
+    QDir().mkpath(QFileInfo(output).absolutePath());
+    if (!SaveFile::write(output, image, &error))
+        return StubTool::fail(Tool, QStringLiteral("cannot write %1: %2").arg(output, error));
+    return 0;
+}

@@ -1,0 +1,194 @@
+// kzmkromfs, the stand-in of the SDK's romfs builder: packs files into an
+// image (a plain tar archive, see romfs.h) under their paths on the device.
+//
+//     kzmkromfs [-v...] [-x <pattern>]... -o|--out <image> [--label <label>]
+//               { --merge <image> | -D|--destination <path> | -i|--in <path> }...
+//
+// The arguments are read in order. "-D" with an absolute path sets the
+// destination; a relative one names a place below the last absolute
+// destination, and an empty one the place that the last absolute destination
+// gave to a single file. "-i" of a folder puts its files below the
+// destination; "-i" of a file puts it at the destination, or into it under its
+// own name when the destination is "/" or ends in "/". "--merge" adds the
+// files of another image. A later file at the same path replaces an earlier
+// one; names matching a "-x" pattern are left out of folders.
+
+#include "romfs.h"
+#include "stubtool.h"
+
+#include "savefile.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QMap>
+#include <QRegularExpression>
+
+namespace {
+
+const char Tool[] = "kzmkromfs";
+
+struct Builder
+{
+    QList<QRegularExpression> excludes;
+    int verbosity = 0;
+    QMap<QString, Romfs::Entry> entries;
+    QString error;
+
+    bool excluded(const QString &name) const
+    {
+        for (const QRegularExpression &pattern : excludes) {
+            if (pattern.match(name).hasMatch())
+                return true;
+        }
+        return false;
+    }
+
+    bool addFile(const QString &imagePath, const QString &file)
+    {
+        QFile in(file);
+        if (!in.open(QIODevice::ReadOnly)) {
+            error = QStringLiteral("cannot read %1: %2").arg(file, in.errorString());
+            return false;
+        }
+        Romfs::Entry entry;
+        entry.path = imagePath;
+        entry.data = in.readAll();
+        entry.mtime = QFileInfo(file).lastModified().toSecsSinceEpoch();
+        if (verbosity > 0)
+            StubTool::message(Tool, imagePath + QStringLiteral(" <- ") + file);
+        entries.insert(imagePath, entry);
+        return true;
+    }
+
+    bool addFolder(const QString &imagePath, const QString &folder, QStringList *walk)
+    {
+        const QFileInfo info(folder);
+        const QString canonical = info.canonicalFilePath();
+        if (walk->contains(canonical)) {
+            error = QStringLiteral("symbolic link loop at %1").arg(folder);
+            return false;
+        }
+        walk->append(canonical);
+        const QFileInfoList list = QDir(folder).entryInfoList(
+            QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+        for (const QFileInfo &item : list) {
+            if (excluded(item.fileName()))
+                continue;
+            const QString target = imagePath + QLatin1Char('/') + item.fileName();
+            if (item.isDir()) {
+                if (!addFolder(target, item.filePath(), walk))
+                    return false;
+            } else if (item.isFile()) {
+                if (!addFile(target, item.filePath()))
+                    return false;
+            }
+        }
+        walk->removeLast();
+        return true;
+    }
+};
+
+QString imagePath(const QString &path)
+{
+    QString clean = QDir::cleanPath(QLatin1Char('/') + path);
+    return clean;
+}
+
+int usage()
+{
+    return StubTool::fail(Tool, QStringLiteral(
+        "usage: kzmkromfs [-v...] [-x <pattern>]... -o <image> [--label <label>] "
+        "{--merge <image> | -D <path> | -i <path>}..."));
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QStringList args;
+    QString error;
+    if (!StubTool::arguments(argc, argv, &args, &error))
+        return StubTool::fail(Tool, error);
+
+    Builder builder;
+    QString output;
+    QString label;
+    QString base = QStringLiteral("/");
+    QString destination = base;
+    bool folderDestination = true;
+    QString lastSingleFile;
+
+    for (int i = 0; i < args.size(); ++i) {
+        const QString &arg = args.at(i);
+        const bool hasValue = i + 1 < args.size();
+        if (arg.startsWith(QLatin1String("-v"))
+            && arg.count(QLatin1Char('v')) == arg.size() - 1) {
+            builder.verbosity += arg.size() - 1;
+        } else if (arg == QLatin1String("-x") && hasValue) {
+            builder.excludes << QRegularExpression(
+                QRegularExpression::wildcardToRegularExpression(args.at(++i)));
+        } else if ((arg == QLatin1String("-o") || arg == QLatin1String("--out")) && hasValue) {
+            output = args.at(++i);
+        } else if (arg == QLatin1String("--label") && hasValue) {
+            label = args.at(++i);
+        } else if (arg == QLatin1String("--merge") && hasValue) {
+            const QString image = args.at(++i);
+            QString mergedLabel;
+            QList<Romfs::Entry> merged;
+            if (!Romfs::read(image, &mergedLabel, &merged, &error))
+                return StubTool::fail(Tool, error);
+            for (const Romfs::Entry &entry : qAsConst(merged))
+                builder.entries.insert(entry.path, entry);
+        } else if ((arg == QLatin1String("-D") || arg == QLatin1String("--destination"))
+                   && hasValue) {
+            const QString path = args.at(++i);
+            if (path.startsWith(QLatin1Char('/'))) {
+                base = imagePath(path);
+                destination = base;
+                folderDestination = path.endsWith(QLatin1Char('/'));
+                lastSingleFile.clear();
+            } else if (path.isEmpty()) {
+                destination = lastSingleFile.isEmpty() ? base : lastSingleFile;
+                folderDestination = lastSingleFile.isEmpty() && base == QLatin1String("/");
+            } else {
+                destination = imagePath(base + QLatin1Char('/') + path);
+                folderDestination = path.endsWith(QLatin1Char('/'));
+            }
+        } else if ((arg == QLatin1String("-i") || arg == QLatin1String("--in")) && hasValue) {
+            const QString path = args.at(++i);
+            const QFileInfo info(path);
+            QStringList walk;
+            if (info.isDir()) {
+                const QString target = destination == QLatin1String("/") ? QString() : destination;
+                if (!builder.addFolder(target, path, &walk))
+                    return StubTool::fail(Tool, builder.error);
+            } else if (info.isFile()) {
+                QString target = destination;
+                if (folderDestination || destination == QLatin1String("/"))
+                    target = imagePath(destination + QLatin1Char('/') + info.fileName());
+                if (!builder.addFile(target, path))
+                    return StubTool::fail(Tool, builder.error);
+                if (destination == base)
+                    lastSingleFile = target;
+            } else {
+                return StubTool::fail(Tool, QStringLiteral("cannot find %1").arg(path));
+            }
+        } else {
+            return usage();
+        }
+    }
+    if (output.isEmpty())
+        return usage();
+
+    QByteArray image;
+    if (!Romfs::encode(label, builder.entries.values(), &image, &error))
+        return StubTool::fail(Tool, error);
+    if (!SaveFile::write(output, image, &error))
+        return StubTool::fail(Tool, QStringLiteral("cannot write %1: %2").arg(output, error));
+    if (builder.verbosity > 0)
+        StubTool::message(Tool, QStringLiteral("%1: %2 files").arg(output).arg(builder.entries.size()));
+    return 0;
+}

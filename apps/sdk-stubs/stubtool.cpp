@@ -1,0 +1,45 @@
+#include "stubtool.h"
+
+#include <QFile>
+
+#include <cstdio>
+
+namespace StubTool {
+
+bool arguments(int argc, char **argv, QStringList *args, QString *error)
+{
+    args->clear();
+    if (argc == 2 && argv[1][0] == '@') {
+        const QString path = QFile::decodeName(argv[1] + 1);
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            *error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
+            return false;
+        }
+        const QByteArray data = file.readAll();
+        QList<QByteArray> lines = data.split('\n');
+        // The last line feed ends the last argument; it starts no new one.
+        if (!lines.isEmpty() && lines.last().isEmpty())
+            lines.removeLast();
+        for (const QByteArray &line : qAsConst(lines))
+            args->append(QString::fromLocal8Bit(line));
+        return true;
+    }
+    for (int i = 1; i < argc; ++i)
+        args->append(QString::fromLocal8Bit(argv[i]));
+    return true;
+}
+
+void message(const char *tool, const QString &text)
+{
+    std::fprintf(stderr, "%s: %s\n", tool, text.toLocal8Bit().constData());
+    std::fflush(stderr);
+}
+
+int fail(const char *tool, const QString &text)
+{
+    message(tool, text);
+    return 1;
+}
+
+} // namespace StubTool
