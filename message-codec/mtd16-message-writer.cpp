@@ -101,6 +101,12 @@ MessageWriter::MessageWriter(const TagDataLut *lut, Message::TextOptions options
 {
 }
 
+MessageWriter::MessageWriter(const TagDataLut *lut, int options)
+    : m_lut(lut), m_options(Message::TextOptions(options & (Message::TypePrefixes | Message::EnumComments
+                                                             | Message::MultiLine)))
+{
+}
+
 namespace {
 
 QLatin1String prefixOf(int tag)

@@ -22,6 +22,9 @@ public:
 
     explicit MessageWriter(const TagDataLut *lut = nullptr,
                            Message::TextOptions options = Message::TextOptions());
+    // The options as their plain value (1 type prefixes, 2 enum comments,
+    // 4 multi-line), as settings store them.
+    MessageWriter(const TagDataLut *lut, int options);
 
     const TagDataLut *lookupTable() const { return m_lut; }
     void setLookupTable(const TagDataLut *lut) { m_lut = lut; }

@@ -179,6 +179,7 @@ void TestMessageWriter::text()
     const Message message(bytes);
     const Message::TextOptions flags(options);
     QCOMPARE(MTD16::MessageWriter(named ? &m_lut : nullptr, flags).toText(message), expected);
+    QCOMPARE(MTD16::MessageWriter(named ? &m_lut : nullptr, options).toText(message), expected);
     QCOMPARE(message.toText(named ? &m_lut : nullptr, flags), expected);
 }
 
