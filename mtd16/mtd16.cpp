@@ -19,7 +19,7 @@ int setDataType(unsigned tag, DataType type)
 
 int answerCode(int tag)
 {
-    if (dataType(unsigned(tag)) == Request)
+    if (dataType(unsigned(tag)) == unsigned(DataType::Request))
         return int(0xE000u | (unsigned(tag) & 0x0FFFu));
     return -1;
 }

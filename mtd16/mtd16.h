@@ -9,7 +9,7 @@
 // the type (0x80..0x8F) and bits 7..0 the code.
 namespace MTD16 {
 
-enum DataType {
+enum class DataType {
     Binary = 0,
     Integer = 1,
     Bool = 2,

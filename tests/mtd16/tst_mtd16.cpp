@@ -55,11 +55,11 @@ void TestMtd16::setDataTypeOf_data()
     QTest::addColumn<uint>("tag");
     QTest::addColumn<int>("type");
     QTest::addColumn<int>("result");
-    QTest::newRow("plain to extended") << 0x1234u << int(ExtRect) << 0x8134;
-    QTest::newRow("extended to plain") << 0x8134u << int(Request) << 0xD134;
-    QTest::newRow("plain to plain") << 0x1ABCu << int(String) << 0x3ABC;
-    QTest::newRow("extended to extended") << 0x8012u << int(ExtSize) << 0x8212;
-    QTest::newRow("to binary") << 0xFFFFu << int(Binary) << 0x0FFF;
+    QTest::newRow("plain to extended") << 0x1234u << int(DataType::ExtRect) << 0x8134;
+    QTest::newRow("extended to plain") << 0x8134u << int(DataType::Request) << 0xD134;
+    QTest::newRow("plain to plain") << 0x1ABCu << int(DataType::String) << 0x3ABC;
+    QTest::newRow("extended to extended") << 0x8012u << int(DataType::ExtSize) << 0x8212;
+    QTest::newRow("to binary") << 0xFFFFu << int(DataType::Binary) << 0x0FFF;
 }
 
 void TestMtd16::setDataTypeOf()
