@@ -338,11 +338,14 @@ QRect Message::Iterator::getRect(bool *ok) const
     } else {
         return result(ok, false, QRect());
     }
-    // right = left + width - 1 must be a number too: a rectangle beyond the
-    // range of QRect's corners is refused rather than wrapped.
+    // right = left + width - 1 must be a number too, and so must right -
+    // left, which QRect computes for its width: a rectangle beyond that
+    // range is refused rather than wrapped.
     const qint64 left = qint32(v[0]), top = qint32(v[1]);
-    const qint64 right = left + qint32(v[2]) - 1, bottom = top + qint32(v[3]) - 1;
-    if (right < INT_MIN || right > INT_MAX || bottom < INT_MIN || bottom > INT_MAX)
+    const qint64 width = qint32(v[2]), height = qint32(v[3]);
+    const qint64 right = left + width - 1, bottom = top + height - 1;
+    if (right < INT_MIN || right > INT_MAX || bottom < INT_MIN || bottom > INT_MAX
+        || width == INT_MIN || height == INT_MIN)
         return result(ok, false, QRect());
     return result(ok, true, QRect(QPoint(int(left), int(top)), QPoint(int(right), int(bottom))));
 }

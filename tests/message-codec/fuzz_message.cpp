@@ -28,7 +28,8 @@ int walk(Message::Iterator it, int depth)
         it.getBitArray(&ok);
         it.getIPAddress(&ok);
         it.getPoint(&ok);
-        it.getRect(&ok).width();
+        const QRect rect = it.getRect(&ok);
+        rect.size(); // width and height, as callers use them
         it.getSize(&ok);
         it.getIntList(&ok, 1 + seen % 4);
         it.get(&ok);

@@ -177,6 +177,8 @@ void TestMessage::getters_data()
                                   << QVariant(QRect()) << false;
     QTest::newRow("rect extreme negative") << 0x8101 << hex("00000080 00000000 00000000 01000000") << "rect"
                                            << QVariant(QRect()) << false;
+    QTest::newRow("rect width -2^31") << 0x8101 << hex("06140000 00000000 00000080 01000000") << "rect"
+                                      << QVariant(QRect()) << false;
     QTest::newRow("rect widest") << 0x8101 << hex("FBFFFFFF 00000000 FFFFFF7F 01000000") << "rect-corners"
                                  << QVariant(QStringLiteral("-5,0,2147483641,0")) << true;
     QTest::newRow("int list") << 0x0001 << hex("0100 FFFF 02") << "intlist2"
