@@ -89,6 +89,13 @@ qint32 signedMask(quint64 bitNumber)
     return qint32(quint32(1) << bitNumber);
 }
 
+// Lua and C# read decimal digits after leading zeros as decimal; C and C++
+// read them as octal.
+static bool keepsFill(Language language)
+{
+    return language == Language::Lua || language == Language::CSharp;
+}
+
 QString literalId(const Item *item, Language language)
 {
     const DisplayMode &mode = item->displayMode();
@@ -106,9 +113,14 @@ QString literalId(const Item *item, Language language)
             return QStringLiteral("0b") + QString::number(value, 2).rightJustified(digits, QLatin1Char('0'));
         return QString::number(value);
     case DisplayMode::Unsigned:
-        return QString::number(value);
-    default:
+        return keepsFill(language) ? item->formatId() : QString::number(value);
+    default: {
+        // A filled negative number has its zeros before the minus sign.
+        const QString shown = item->formatId();
+        if (keepsFill(language) && shown.lastIndexOf(QLatin1Char('-')) <= 0)
+            return shown;
         return QString::number(qint64(value));
+    }
     }
 }
 

@@ -42,8 +42,8 @@ enum class Language { C, Cpp, CSharp, Lua };
 // A value or bit number in its display form (Item::formatId) where that form
 // is a literal of the language with the same value; otherwise the nearest
 // form that is: octal and binary digits in the language's own notation, or
-// plain decimal. A decimal form keeps no zero fill (a leading zero would
-// make C read it as octal).
+// plain decimal. C and C++ get decimal forms without zero fill (a leading
+// zero would make them read octal); Lua and C# keep it.
 QString literalId(const Item *item, Language language);
 
 // The keywords of a language as a set, for the generators' name checks.

@@ -133,7 +133,8 @@ void TestGenCompile::compiles()
 }
 
 // Unnamed values keyed by comments full of quotes, brackets and "--", and a
-// tag named like a Lua keyword, load as the keys they stand for.
+// tag named like a Lua keyword, load as the keys they stand for; zero-filled
+// values keep their value.
 void TestGenCompile::luaKeysLoad()
 {
     if (m_lua.isEmpty())
@@ -149,6 +150,7 @@ void TestGenCompile::luaKeysLoad()
                                     "assert(mtd16.lutend['nil'] == 0 and mtd16.lutend.Three == 3)\n"
                                     "assert(mtd16.lutTag['end'] == 0x1004 and mtd16.lutdefault['true'] == 1)\n"
                                     "assert(mtd16.lutBitWide.Top == -2147483648 and mtd16.lutBitWide.Beyond == nil)\n"
+                                    "assert(mtd16.lutPadded.Ten == 10 and mtd16.lutPadded.Minus == -5)\n"
                                     "local n = 0\n"
                                     "for _ in pairs(mtd16.lutend) do n = n + 1 end\n"
                                     "assert(n == 4)\n");

@@ -257,6 +257,9 @@ void TestGenRules::literals_data()
     QTest::newRow("octal") << "3o" << "8" << "0010" << "8" << "0010" << "8";
     QTest::newRow("binary") << "y" << "5" << "5" << "5" << "0b101" << "5";
     QTest::newRow("filled decimal") << "4" << "10" << "10" << "10" << "10" << "10";
+    // Leading zeros make C and C++ read octal; Lua and C# read decimal.
+    QTest::newRow("filled signed") << "4d" << "10" << "10" << "0010" << "10" << "0010";
+    QTest::newRow("filled unsigned") << "6u" << "10" << "10" << "000010" << "10" << "000010";
     QTest::newRow("filled negative") << "4d" << "-5" << "-5" << "-5" << "-5" << "-5";
     QTest::newRow("unsigned") << "u" << "-1" << "18446744073709551615" << "18446744073709551615"
                               << "18446744073709551615" << "18446744073709551615";

@@ -50,7 +50,7 @@ public enum BinarySetEnums
 public enum PaddedEnums
 {
   Minus                                            = -5,
-  Ten                                              = 10,
+  Ten                                              = 0010,
 }
 
 public enum BothEnums

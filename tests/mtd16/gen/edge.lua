@@ -49,7 +49,7 @@ mtd16.lutBinarySet = {
 
 mtd16.lutPadded = {
   Minus                                              = -5,
-  Ten                                                = 10,
+  Ten                                                = 0010,
 }
 
 mtd16.lutBoth = {
