@@ -26,6 +26,9 @@ namespace {
 
 // Indentation beyond this many blanks is refused rather than allocated.
 const unsigned MaxIndent = 1000;
+// Prepend and append texts are a few lines; a larger file is refused rather
+// than read without end (a device such as /dev/zero never ends).
+const int MaxTextFileSize = 16 * 1024 * 1024;
 
 enum OptionCode {
     OptDump = 1001,
@@ -209,8 +212,17 @@ bool readTextFile(const QString &path, QString *text)
         fprintf(stderr, "Failed to open %s\n", native.constData());
         return false;
     }
-    const QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
+    QByteArray data;
+    char chunk[65536];
+    qint64 count;
+    while ((count = file.read(chunk, sizeof chunk)) > 0) {
+        if (count > MaxTextFileSize - data.size()) {
+            fprintf(stderr, "Failed to read %s: file too large\n", native.constData());
+            return false;
+        }
+        data.append(chunk, int(count));
+    }
+    if (count < 0 || file.error() != QFileDevice::NoError) {
         fprintf(stderr, "Failed to read %s\n", native.constData());
         return false;
     }

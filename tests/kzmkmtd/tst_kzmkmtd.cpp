@@ -21,6 +21,8 @@ private slots:
     void standardOutput();
     void unreadableTextFile_data();
     void unreadableTextFile();
+    void oversizedTextFile_data();
+    void oversizedTextFile();
     void failedWrite_data();
     void failedWrite();
     void failedStandardOutput();
@@ -253,6 +255,24 @@ void TestKzmkmtd::unreadableTextFile()
         QVERIFY(!QFile::exists(tmp("t.h")));
         QVERIFY(!QFile::exists(tmp("t.cs")));
     }
+}
+
+void TestKzmkmtd::oversizedTextFile_data()
+{
+    unreadableTextFile_data();
+}
+
+// A text file without end is refused after a bounded read.
+void TestKzmkmtd::oversizedTextFile()
+{
+    QFETCH(QString, option);
+    const QString endless = QStringLiteral("/dev/zero");
+    if (!QFileInfo::exists(endless))
+        QSKIP("no /dev/zero");
+    const Result r = run({ option + QLatin1Char('=') + endless, QStringLiteral("--csharp=z.cs"), gen("example.mtdef") });
+    QCOMPARE(r.exitCode, 1);
+    QCOMPARE(r.err, QByteArray("Failed to read /dev/zero: file too large\n"));
+    QVERIFY(!QFile::exists(tmp("z.cs")));
 }
 
 // The first failed output stops the run: earlier outputs stay, later ones
