@@ -116,7 +116,7 @@ bool ProjectCreator::writeExampleFiles(const QString &rootDir, const QString &te
     createdFiles << fileName << fileName + QStringLiteral(".tmp");
     SaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
-        return raiseError(tr("Failed to write %1: %2").arg(fileName, file.errorString()));
+        return raiseError(tr("Failed to write %1: %2").arg(fileName, file.file()->errorString()));
     file.file()->write(script);
     if (!file.commit())
         return raiseError(tr("Failed to write %1: %2").arg(fileName, file.errorString()));
@@ -183,7 +183,9 @@ bool ProjectCreator::createProject(const ProjectSpec &request)
     QString dir = QFileInfo(spec.projectFile).path();
     if (dir.isEmpty())
         dir = QStringLiteral(".");
-    if (exists(dir))
+    // A folder named through ".." may be an existing one under another name;
+    // nothing that exists may be written into or taken back on failure.
+    if (exists(dir) || exists(QDir::cleanPath(dir)))
         return raiseError(tr("The directory or file %1 already exists.").arg(dir));
 
     bool ok = mkpath(dir);

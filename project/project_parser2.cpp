@@ -51,6 +51,20 @@ bool ProjectParser2::readText(QString *out)
     return !hasError();
 }
 
+// The attribute readers store what they read, also after an error; the
+// caller stops at the first false, so that its message is the one shown.
+bool ProjectParser2::readTristate(const char *attribute, Tristate *out)
+{
+    *out = tristateAttribute(attribute);
+    return !hasError();
+}
+
+bool ProjectParser2::readInt(const char *attribute, int *out)
+{
+    *out = intAttribute(attribute, -1);
+    return !hasError();
+}
+
 // ---------------------------------------------------------------------------
 // Document and Project
 
@@ -113,23 +127,16 @@ bool ProjectParser2::readProjectAttributes()
     // The first bad value stops the read, so that its message is the one shown.
     spec->name = text("Name");
     spec->version = text("Version");
-    spec->svnversion = tristateAttribute("Svnversion");
-    if (hasError())
+    if (!readTristate("Svnversion", &spec->svnversion))
         return false;
     spec->projectDirectory = text("ProjectDirectory");
-    spec->verbose = intAttribute("Verbose", -1);
-    if (hasError())
+    if (!readInt("Verbose", &spec->verbose))
         return false;
     spec->outputDirectory = text("OutputDirectory");
     spec->objectDirectory = text("ObjectDirectory");
-    spec->buildInstaller = tristateAttribute("BuildInstaller");
-    if (hasError())
-        return false;
-    spec->encryptInstaller = tristateAttribute("EncryptInstaller");
-    if (hasError())
-        return false;
-    spec->includeMbr = tristateAttribute("IncludeMBR");
-    if (hasError())
+    if (!readTristate("BuildInstaller", &spec->buildInstaller)
+        || !readTristate("EncryptInstaller", &spec->encryptInstaller)
+        || !readTristate("IncludeMBR", &spec->includeMbr))
         return false;
     spec->setSdk(text("SDK"));
     spec->keyFile = text("KeyFile");
@@ -144,16 +151,13 @@ bool ProjectParser2::readProjectAttributes()
 bool ProjectParser2::readStartup()
 {
     spec->startupFile = text("File");
-    spec->startupInteractive = tristateAttribute("Interactive");
-    if (hasError())
-        return false;
-    return expectNextEndElement("Startup");
+    return readTristate("Interactive", &spec->startupInteractive)
+        && expectNextEndElement("Startup");
 }
 
 bool ProjectParser2::readTranslation()
 {
-    spec->translationFlag = tristateAttribute("Enabled");
-    if (hasError())
+    if (!readTristate("Enabled", &spec->translationFlag))
         return false;
     spec->translationBaseDir = text("BaseDir");
 
@@ -178,8 +182,7 @@ bool ProjectParser2::readTranslation()
 
 bool ProjectParser2::readMTD16()
 {
-    spec->mtd16Flag = tristateAttribute("Enabled");
-    if (hasError())
+    if (!readTristate("Enabled", &spec->mtd16Flag))
         return false;
 
     for (;;) {
@@ -211,14 +214,9 @@ bool ProjectParser2::readTarget()
 
     TargetSpec target;
     target.model = text("Model");
-    target.buildInstaller = tristateAttribute("BuildInstaller");
-    if (hasError())
-        return false;
-    target.includeMbr = tristateAttribute("IncludeMBR");
-    if (hasError())
-        return false;
-    target.verbose = intAttribute("Verbose", -1);
-    if (hasError())
+    if (!readTristate("BuildInstaller", &target.buildInstaller)
+        || !readTristate("IncludeMBR", &target.includeMbr)
+        || !readInt("Verbose", &target.verbose))
         return false;
     spec->targets.append(target);
     return expectNextEndElement("Target");
@@ -232,11 +230,8 @@ bool ProjectParser2::readFilesystem()
     if (!type.isEmpty() && type != QLatin1String("romfs"))
         return raiseError(QStringLiteral("\"Type\" attribute value \"%1\" invalid.").arg(type));
     filesystem.label = text("Label");
-    filesystem.includeBase = tristateAttribute("IncludeBase");
-    if (hasError())
-        return false;
-    filesystem.verbose = intAttribute("Verbose", -1);
-    if (hasError())
+    if (!readTristate("IncludeBase", &filesystem.includeBase)
+        || !readInt("Verbose", &filesystem.verbose))
         return false;
 
     for (;;) {
@@ -313,8 +308,8 @@ bool ProjectParser2::readProcessSpec(ProcessSpec *level)
         } else if (element == QLatin1String("Compile")) {
             ok = readCompile(level);
         } else if (element == QLatin1String("Translation")) {
-            level->translationFlag = tristateAttribute("Enabled");
-            ok = !hasError() && expectNextEndElement("Translation");
+            ok = readTristate("Enabled", &level->translationFlag)
+                && expectNextEndElement("Translation");
         } else {
             ok = ignoreElement();
         }
@@ -328,14 +323,9 @@ bool ProjectParser2::readPreprocess(ProcessSpec *level)
     const QString type = text("Type");
     if (type != QLatin1String("Kzlpp"))
         return raiseError(QStringLiteral("Preprocessing type \"%1\" not supported").arg(type));
-    level->preprocessFlag = tristateAttribute("Enabled");
-    if (hasError())
-        return false;
-    level->removeCommentsFlag = tristateAttribute("RemoveComments");
-    if (hasError())
-        return false;
-    level->simplifyWhitespaceFlag = tristateAttribute("SimplifyWhitespace");
-    if (hasError())
+    if (!readTristate("Enabled", &level->preprocessFlag)
+        || !readTristate("RemoveComments", &level->removeCommentsFlag)
+        || !readTristate("SimplifyWhitespace", &level->simplifyWhitespaceFlag))
         return false;
 
     for (;;) {
@@ -358,14 +348,8 @@ bool ProjectParser2::readCompile(ProcessSpec *level)
     const QString type = text("Type");
     if (type != QLatin1String("Lua"))
         return raiseError(QStringLiteral("Compilation type \"%1\" not supported").arg(type));
-    level->compileFlag = tristateAttribute("Enabled");
-    if (hasError())
-        return false;
-    level->stripFlag = tristateAttribute("Strip");
-    if (hasError())
-        return false;
-    level->strictFlag = tristateAttribute("Strict");
-    if (hasError())
-        return false;
-    return expectNextEndElement("Compile");
+    return readTristate("Enabled", &level->compileFlag)
+        && readTristate("Strip", &level->stripFlag)
+        && readTristate("Strict", &level->strictFlag)
+        && expectNextEndElement("Compile");
 }

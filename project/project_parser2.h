@@ -37,6 +37,8 @@ private:
     Step nextChild();
     QString text(const char *attribute) const;
     bool readText(QString *out);
+    bool readTristate(const char *attribute, Tristate *out);
+    bool readInt(const char *attribute, int *out);
 };
 
 #endif // PROJECT_PARSER2_H

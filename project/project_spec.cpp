@@ -231,22 +231,24 @@ QString ProjectSpec::projectFilePath(const QString &path) const
     return below(base, path);
 }
 
-QString ProjectSpec::objectFilePath(const QString &path) const
+// A path below one of the project's own folders (object, output): an empty
+// setting stands for the folder's usual name in the project tree.
+static QString belowProjectFolder(const ProjectSpec &spec, const QString &folder,
+                                  const char *usualName, const QString &path)
 {
     if (isAbsolute(path))
         return path;
-    const QString folder = projectFilePath(objectDirectory.isEmpty()
-                                               ? QStringLiteral("obj") : objectDirectory);
-    return below(folder, path);
+    return below(spec.projectFilePath(folder.isEmpty() ? QLatin1String(usualName) : folder), path);
+}
+
+QString ProjectSpec::objectFilePath(const QString &path) const
+{
+    return belowProjectFolder(*this, objectDirectory, "obj", path);
 }
 
 QString ProjectSpec::outputFilePath(const QString &path) const
 {
-    if (isAbsolute(path))
-        return path;
-    const QString folder = projectFilePath(outputDirectory.isEmpty()
-                                               ? QStringLiteral("firmware") : outputDirectory);
-    return below(folder, path);
+    return belowProjectFolder(*this, outputDirectory, "firmware", path);
 }
 
 QString ProjectSpec::tsFilePath(const QString &name) const

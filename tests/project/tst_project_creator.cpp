@@ -59,6 +59,7 @@ private slots:
     void failures_data();
     void failures();
     void failedCreationIsRemoved();
+    void exampleScriptUnwritable();
 
 private:
     ProjectSpec request(const QString &folder);
@@ -230,6 +231,9 @@ void TestProjectCreator::failures_data()
     QTest::newRow("existing folder") << "EXISTING/demo.kzp" << "The directory or file EXISTING already exists.";
     QTest::newRow("existing file") << "FILE/demo.kzp" << "The directory or file FILE already exists.";
     QTest::newRow("folder below a file") << "FILE/sub/demo.kzp" << "Failed to create directory FILE/sub.";
+    // The folder named through ".." is the existing one: its project stays untouched.
+    QTest::newRow("existing folder through ..")
+        << "EXISTING/new/../demo.kzp" << "The directory or file EXISTING/new/.. already exists.";
 }
 
 void TestProjectCreator::failures()
@@ -286,6 +290,17 @@ void TestProjectCreator::failedCreationIsRemoved()
     QVERIFY(!creator.createProject(req));
     QVERIFY(QFileInfo(parent + QStringLiteral("/other")).isDir());
     QVERIFY(!QFileInfo::exists(parent + QStringLiteral("/proj")));
+}
+
+void TestProjectCreator::exampleScriptUnwritable()
+{
+    // No usr/lib/lua below the root: the message carries the system's reason.
+    const QString root = dir.filePath(QStringLiteral("bare-root"));
+    QVERIFY(QDir().mkpath(root));
+    ProjectCreator creator;
+    QVERIFY(!creator.writeExampleFiles(root, QStringLiteral("x")));
+    QCOMPARE(creator.error, QStringLiteral("Failed to write %1/usr/lib/lua/main.lua: No such file or directory")
+                                .arg(root));
 }
 
 QTEST_GUILESS_MAIN(TestProjectCreator)
