@@ -386,6 +386,10 @@ bool TarnUnZip::extractTo(const QString &zipName, const QString &base, const QSt
                 fileName.truncate(dot);
             backup = folderPart + fileName + QStringLiteral(".bak");
             temporary = folderPart + fileName + QStringLiteral(".tmp");
+            // A target that already ends in ".bak" or ".tmp" would be its
+            // own backup or temporary file, and the swap would lose it.
+            if (backup == target || temporary == target)
+                return raiseError(tr("Cannot create backup copy of %1.").arg(native(target)));
         } else {
             return raiseError(tr("Refusing to overwrite file %1.").arg(native(target)));
         }
@@ -398,7 +402,7 @@ bool TarnUnZip::extractTo(const QString &zipName, const QString &base, const QSt
     if (slash > 0 && !QFileInfo(output.left(slash)).isDir())
         QDir().mkpath(output.left(slash));
 
-    if (!copyEntry(zipName, output))
+    if (!copyEntry(zipName, output, info.uncompressed_size))
         return false;
     if (!backup.isEmpty() && !replaceWithBackup(target, temporary, backup))
         return false;
@@ -410,7 +414,7 @@ bool TarnUnZip::extractTo(const QString &zipName, const QString &base, const QSt
 
 // Streams the current entry into outputName through a temporary file, which
 // takes that name only when all data was written and the entry verified.
-bool TarnUnZip::copyEntry(const QString &zipName, const QString &outputName)
+bool TarnUnZip::copyEntry(const QString &zipName, const QString &outputName, quint64 declaredSize)
 {
     unzFile z = handle(zip);
     int rc = unzOpenCurrentFile(z);
@@ -446,6 +450,10 @@ bool TarnUnZip::copyEntry(const QString &zipName, const QString &outputName)
     }
 
     rc = unzCloseCurrentFile(z);
+    // minizip checks the CRC only when the data reached the declared size;
+    // data that ends early has not been verified.
+    if (rc == UNZ_OK && total != declaredSize)
+        rc = UNZ_CRCERROR;
     if (rc != UNZ_OK)
         return raiseError(QStringLiteral("UNZIP: unzCloseCurrentFile failed (%1)").arg(rc));
     if (!out.commit())

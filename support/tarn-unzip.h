@@ -83,7 +83,7 @@ private:
     bool extractTo(const QString &zipName, const QString &base, const QString &relative);
     bool checkNoSymLink(const QString &base, const QString &relative);
     int locate(const QByteArray &name);
-    bool copyEntry(const QString &zipName, const QString &outputName);
+    bool copyEntry(const QString &zipName, const QString &outputName, quint64 declaredSize);
     bool replaceWithBackup(const QString &target, const QString &temporary, const QString &backup);
 };
 

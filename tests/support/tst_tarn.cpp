@@ -405,27 +405,35 @@ void TestTarn::overwrite_data()
     QTest::addColumn<QString>("target");
     QTest::addColumn<QStringList>("before");
     QTest::addColumn<QStringList>("after");
-    QTest::addColumn<bool>("refused");
+    QTest::addColumn<QString>("error");     // %1: the target below the destination
 
     const QString tgz = QStringLiteral("d/file.tar.gz");
     const QStringList old{"d/file.tar.gz=old"};
-    QTest::newRow("0 refuses") << 0 << tgz << old << old << true;
-    QTest::newRow("5 acts as 0") << 5 << tgz << old << old << true;
+    const QString refused = QStringLiteral("Refusing to overwrite file %1.");
+    const QString noBackup = QStringLiteral("Cannot create backup copy of %1.");
+    QTest::newRow("0 refuses") << 0 << tgz << old << old << refused;
+    QTest::newRow("5 acts as 0") << 5 << tgz << old << old << refused;
     QTest::newRow("1 appends") << 1 << tgz << old << QStringList{"d/file.tar.gz.bak=old", "d/file.tar.gz=new"}
-                               << false;
+                               << QString();
     QTest::newRow("1 replaces an old backup")
         << 1 << tgz << QStringList{"d/file.tar.gz.bak=older", "d/file.tar.gz=old"}
-        << QStringList{"d/file.tar.gz.bak=old", "d/file.tar.gz=new"} << false;
+        << QStringList{"d/file.tar.gz.bak=old", "d/file.tar.gz=new"} << QString();
     QTest::newRow("2 replaces the suffix") << 2 << tgz << old
-                                           << QStringList{"d/file.tar.bak=old", "d/file.tar.gz=new"} << false;
+                                           << QStringList{"d/file.tar.bak=old", "d/file.tar.gz=new"} << QString();
     QTest::newRow("2 dot file") << 2 << "d/.profile" << QStringList{"d/.profile=old"}
-                                << QStringList{"d/.profile.bak=old", "d/.profile=new"} << false;
+                                << QStringList{"d/.profile.bak=old", "d/.profile=new"} << QString();
     QTest::newRow("2 dotted folder") << 2 << "d.x/README" << QStringList{"d.x/README=old"}
-                                     << QStringList{"d.x/README.bak=old", "d.x/README=new"} << false;
-    QTest::newRow("3 overwrites") << 3 << tgz << old << QStringList{"d/file.tar.gz=new"} << false;
+                                     << QStringList{"d.x/README.bak=old", "d.x/README=new"} << QString();
+    // The backup or temporary name would be the target itself: nothing is
+    // written and the installed file stays.
+    QTest::newRow("2 target is its own backup") << 2 << "d/notes.bak" << QStringList{"d/notes.bak=old"}
+                                                << QStringList{"d/notes.bak=old"} << noBackup;
+    QTest::newRow("2 target is its own temporary") << 2 << "d/notes.tmp" << QStringList{"d/notes.tmp=old"}
+                                                   << QStringList{"d/notes.tmp=old"} << noBackup;
+    QTest::newRow("3 overwrites") << 3 << tgz << old << QStringList{"d/file.tar.gz=new"} << QString();
     for (int mode = 0; mode <= 3; ++mode)
         QTest::addRow("%d new file", mode) << mode << tgz << QStringList() << QStringList{"d/file.tar.gz=new"}
-                                           << false;
+                                           << QString();
 }
 
 void TestTarn::overwrite()
@@ -434,7 +442,7 @@ void TestTarn::overwrite()
     QFETCH(QString, target);
     QFETCH(QStringList, before);
     QFETCH(QStringList, after);
-    QFETCH(bool, refused);
+    QFETCH(QString, error);
 
     const QString archive = path(QStringLiteral("a.zip"));
     QVERIFY(writeZip(archive, {{target.toLatin1(), "new", false}}));
@@ -447,9 +455,8 @@ void TestTarn::overwrite()
     TarnUnZip unzip;
     unzip.overwriteMode = mode;
     QVERIFY(unzip.open(archive));
-    QCOMPARE(unzip.extractFiles(QString(), QString(), out), !refused);
-    QCOMPARE(unzip.errorString,
-             refused ? QStringLiteral("Refusing to overwrite file %1/%2.").arg(out, target) : QString());
+    QCOMPARE(unzip.extractFiles(QString(), QString(), out), error.isEmpty());
+    QCOMPARE(unzip.errorString, error.isEmpty() ? QString() : error.arg(out + QLatin1Char('/') + target));
     QCOMPARE(tree(out), after);
 }
 
@@ -540,10 +547,15 @@ void TestTarn::corruptMember_data()
 {
     QTest::addColumn<int>("mode");
     QTest::addColumn<bool>("existing");
+    QTest::addColumn<bool>("shortData");   // else one data byte is changed
 
-    QTest::newRow("overwrite") << 3 << true;
-    QTest::newRow("backup") << 1 << true;
-    QTest::newRow("new file") << 0 << false;
+    QTest::newRow("overwrite") << 3 << true << false;
+    QTest::newRow("backup") << 1 << true << false;
+    QTest::newRow("new file") << 0 << false << false;
+    // The data ends before the size the directory declares; minizip then
+    // skips its CRC check, so the length must be checked as well.
+    QTest::newRow("short data, overwrite") << 3 << true << true;
+    QTest::newRow("short data, new file") << 0 << false << true;
 }
 
 // A member whose data fails its check never takes the place of the old
@@ -552,14 +564,25 @@ void TestTarn::corruptMember()
 {
     QFETCH(int, mode);
     QFETCH(bool, existing);
+    QFETCH(bool, shortData);
 
     const QByteArray payload = QByteArray("BEGIN") + QByteArray(3000, 'p') + QByteArray("END");
     const QString archive = path(QStringLiteral("a.zip"));
     QVERIFY(writeZip(archive, {file("data.bin", payload, true), file("later.txt", "later")}));
     QByteArray bytes = readFile(archive);
-    const int at = bytes.indexOf("BEGIN");
-    QVERIFY(at > 0);
-    bytes[at + 100] = 'q';
+    if (shortData) {
+        // Declare 100 bytes more, in the local header and in the directory.
+        const int local = bytes.indexOf(QByteArray("PK\x03\x04", 4));
+        const int central = bytes.indexOf(QByteArray("PK\x01\x02", 4));
+        QVERIFY(local >= 0 && central > local);
+        const QByteArray size = QByteArray::fromHex("240c0000");   // 3108 = 3008 + 100, little-endian
+        bytes.replace(local + 22, 4, size);
+        bytes.replace(central + 24, 4, size);
+    } else {
+        const int at = bytes.indexOf("BEGIN");
+        QVERIFY(at > 0);
+        bytes[at + 100] = 'q';
+    }
     QVERIFY(writeFile(archive, bytes));
 
     const QString out = path(QStringLiteral("out"));
