@@ -6,6 +6,8 @@
 #include <QScreen>
 #include <QWidget>
 
+#include <climits>
+
 namespace Tools {
 
 QByteArray saveWidgetGeometry(QWidget *window)
@@ -71,9 +73,14 @@ bool restoreWidgetGeometry(QWidget *window, const QByteArray &blob)
         const QString areaShape = shape(area.width(), area.height(), area.left(), area.top());
         restoreDebug(QStringLiteral("Restore ") + shape(w, h, x, y) + QStringLiteral(": Does not fit ")
                      + areaShape + QStringLiteral(", trying centered"));
-        const QPoint centred(area.left() + (area.width() - w) / 2, area.top() + (area.height() - h) / 2);
+        // The size comes from the blob: work in 64 bits, so that no size
+        // can overflow the sum.
+        const qint64 cx = area.left() + (qint64(area.width()) - w) / 2;
+        const qint64 cy = area.top() + (qint64(area.height()) - h) / 2;
+        const bool inside = cx >= area.left() && cx <= area.right() && cy >= area.top() && cy <= area.bottom();
+        const QPoint centred(int(qBound<qint64>(INT_MIN, cx, INT_MAX)), int(qBound<qint64>(INT_MIN, cy, INT_MAX)));
         const QString centredShape = shape(w, h, centred.x(), centred.y());
-        if (area.contains(centred)) {
+        if (inside) {
             pos = centred;
         } else if (maximized) {
             restoreDebug(QStringLiteral("Restore ") + centredShape + QStringLiteral(": Does not fit ")

@@ -57,6 +57,8 @@ private slots:
     void restoreOffScreen();
     void restoreNearBottomIsCentred();
     void restoreEmptyOrShort();
+    void restoreExtremeSize_data();
+    void restoreExtremeSize();
     void headerSizes();
     void raiseMinimized();
     void openFileShowsNotice();
@@ -145,6 +147,35 @@ void TestGeometry::restoreEmptyOrShort()
     QVERIFY(Tools::restoreWidgetGeometry(&window, shortBlob));
     QCOMPARE(window.pos(), QPoint(40, 30));
     QCOMPARE(window.size(), QSize(300, 200));
+}
+
+void TestGeometry::restoreExtremeSize_data()
+{
+    QTest::addColumn<qint32>("width");
+    QTest::addColumn<qint32>("height");
+
+    QTest::newRow("smallest width") << std::numeric_limits<qint32>::min() << qint32(100);
+    QTest::newRow("smallest height") << qint32(200) << std::numeric_limits<qint32>::min();
+    QTest::newRow("largest both") << std::numeric_limits<qint32>::max() << std::numeric_limits<qint32>::max();
+}
+
+// A damaged blob near the bottom of the screen makes the centring work with
+// sizes the blob chose: no arithmetic overflow, and the window stays usable.
+void TestGeometry::restoreExtremeSize()
+{
+    QFETCH(qint32, width);
+    QFETCH(qint32, height);
+    QWidget window;
+    window.move(5, 6);
+    window.resize(300, 200);
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("Restore .*")));
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("Restore .*")));
+    const bool ok = Tools::restoreWidgetGeometry(&window, blob(screen.left() + 10, screen.bottom() - 20, width, height, false));
+    QCOMPARE(ok, width >= 0 && height >= 0);
+    if (!ok) {
+        QCOMPARE(window.pos(), QPoint(5, 6));
+        QCOMPARE(window.size(), QSize(300, 200));
+    }
 }
 
 void TestGeometry::headerSizes()
