@@ -12,8 +12,12 @@ static unsigned parsePrefix(const QVariant &value, bool *ok)
 {
     *ok = false;
     if (value.type() == QVariant::Int || value.type() == QVariant::UInt
-        || value.type() == QVariant::LongLong || value.type() == QVariant::ULongLong)
-        return unsigned(value.toULongLong(ok));
+        || value.type() == QVariant::LongLong || value.type() == QVariant::ULongLong) {
+        // Range-checked before narrowing, so that no high bits are dropped.
+        const qlonglong number = value.toLongLong(ok);
+        *ok = *ok && number > 0 && number <= 0xFFFFFF;
+        return *ok ? unsigned(number) : 0;
+    }
     QString text = value.toString().trimmed();
     text.remove(QLatin1Char(':'));
     text.remove(QLatin1Char('-'));

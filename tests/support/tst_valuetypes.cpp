@@ -424,6 +424,9 @@ void TestValueTypes::macVendorPrefix_data()
     QTest::newRow("too long") << QVariant(QStringLiteral("01:02:03:04")) << Vz::MacVendorPrefixDefault;
     QTest::newRow("zero") << QVariant(QStringLiteral("00:00:00")) << Vz::MacVendorPrefixDefault;
     QTest::newRow("garbage") << QVariant(QStringLiteral("vendor")) << Vz::MacVendorPrefixDefault;
+    QTest::newRow("number") << QVariant(0x0050C2) << 0x0050C2u;
+    QTest::newRow("number beyond 32 bits") << QVariant(Q_INT64_C(0x1000050C2)) << Vz::MacVendorPrefixDefault;
+    QTest::newRow("negative number") << QVariant(-1) << Vz::MacVendorPrefixDefault;
 }
 
 void TestValueTypes::macVendorPrefix()
