@@ -46,6 +46,26 @@ void usage()
     std::fwrite(text.constData(), 1, size_t(text.size()), stderr);
 }
 
+// Whether an option word takes the next word as its argument, so that
+// the next word is no option of its own ("-o", "-PI", "--out", "--ro").
+bool takesNextWord(const char *word)
+{
+    if (word[0] != '-' || word[1] == '\0')
+        return false;
+    if (word[1] == '-') {
+        const char *name = word + 2;
+        const size_t n = std::strlen(name);
+        if (n == 0 || std::strchr(name, '='))
+            return false;
+        return std::strncmp("out", name, n) == 0 || std::strncmp("root", name, n) == 0;
+    }
+    for (const char *p = word + 1; *p; ++p) {
+        if (std::strchr("oIRDU", *p))
+            return p[1] == '\0';
+    }
+    return false;
+}
+
 QString pathArgument(const char *text)
 {
     return QDir::fromNativeSeparators(QFile::decodeName(text));
@@ -60,11 +80,14 @@ int run(int argc, char **argv)
     args.push_back(nullptr);
     QByteArray name = myname;
     args[0] = name.data();
-    // The usage text shows -Werror with one dash; take it as --Werror.
+    // The usage text shows -Werror with one dash; take it as --Werror
+    // where it stands as an option, not as another option's argument.
     static char werror[] = "--Werror";
     for (int i = 1; i < argc && std::strcmp(args[size_t(i)], "--") != 0; ++i) {
         if (std::strcmp(args[size_t(i)], "-Werror") == 0)
             args[size_t(i)] = werror;
+        else if (takesNextWord(args[size_t(i)]))
+            ++i;
     }
 
     static const option longOptions[] = {

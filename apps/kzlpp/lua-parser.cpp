@@ -175,7 +175,7 @@ void LuaParser::clear()
     scanner = nullptr;
     m_device = nullptr;
     m_topOut.clear();
-    m_out = &m_topOut;
+    output = &m_topOut;
     pendingLines = 0;
     token = 0;
     pendingSeparator = 0;
@@ -335,16 +335,16 @@ std::unique_ptr<QFileDevice> LuaParser::openOutput(const QString &outputName, QS
     return out;
 }
 
-bool LuaParser::parseData(const QByteArray &data, const QString &inputName, QIODevice *output)
+bool LuaParser::parseData(const QByteArray &data, const QString &inputName, QIODevice *device)
 {
     initScanner();
-    return run(data, inputName, output);
+    return run(data, inputName, device);
 }
 
-bool LuaParser::run(const QByteArray &data, const QString &inputName, QIODevice *output)
+bool LuaParser::run(const QByteArray &data, const QString &inputName, QIODevice *device)
 {
-    m_device = output;
-    m_out = &m_topOut;
+    m_device = device;
+    output = &m_topOut;
     m_topOut.reserve(flushSize + 65536);
 
     int begin = 0;
@@ -352,7 +352,7 @@ bool LuaParser::run(const QByteArray &data, const QString &inputName, QIODevice 
         write(data.constData(), 3);
         begin = 3;
     }
-    selectInputData(inputName, data, begin);
+    selectInputFile(inputName, data, begin);
 
     addDefinition("__VANTREL_VISIBLE", "1");
     addDefinition("_KZLUA_", "1");
@@ -382,7 +382,7 @@ void LuaParser::scannerFailure()
     m_aborted = true;
 }
 
-void LuaParser::selectInputData(const QString &name, const QByteArray &data, int begin)
+void LuaParser::selectInputFile(const QString &name, const QByteArray &data, int begin)
 {
     if (!scanner)
         scanner = new LuaScanner(this);
@@ -484,9 +484,11 @@ void LuaParser::runParser(unsigned code)
             bool linesWritten = false;
             switch (code) {
             case Elif:
+                parseElif();
+                break;
             case Elifdef:
             case Elifndef:
-                parseElif(code);
+                parseElifdef(code == Elifdef);
                 break;
             case Else:
                 parseElse();
@@ -586,29 +588,29 @@ void LuaParser::writeToken()
 {
     using namespace LuaToken;
     if (token < 256)
-        m_out->append(char(token));
+        output->append(char(token));
     else if (token == File || token == Line)
-        m_out->append(textOf(token));
+        output->append(textOf(token));
     else
-        m_out->append(m_textPtr, m_textLen);
+        output->append(m_textPtr, m_textLen);
 }
 
 void LuaParser::replaceLines()
 {
     if (!collapse && pendingLines > 0)
-        m_out->append(QByteArray(pendingLines, '\n'));
+        output->append(QByteArray(pendingLines, '\n'));
 }
 
 void LuaParser::writeLineDirective(int line)
 {
     QByteArray text = "#line " + QByteArray::number(line) + ' '
             + quotedName(relativeFileName(current.fileName).toLocal8Bit()) + '\n';
-    m_out->append(text);
+    output->append(text);
 }
 
 void LuaParser::flushOutput(bool force)
 {
-    if (m_out != &m_topOut)
+    if (output != &m_topOut)
         return;
     if (!force && m_topOut.size() < flushSize)
         return;
@@ -724,7 +726,7 @@ void LuaParser::parseInclude()
     pushCurrentInput();
     if (m_aborted)
         return;
-    selectInputData(path, data);
+    selectInputFile(path, data);
     if (lineDirectives)
         writeLineDirective(1);
 }
@@ -833,7 +835,7 @@ void LuaParser::parseLine()
                 + quotedName(relativeFileName(current.fileName).toLocal8Bit());
         if (collapse)
             marker += '\n';
-        m_out->append(marker);
+        output->append(marker);
     }
 }
 
@@ -865,37 +867,50 @@ void LuaParser::parseIf()
     pushCondition(value ? BranchActive : BranchWaiting);
 }
 
-void LuaParser::parseIfdef(bool wanted)
+bool LuaParser::contentsNameDefinition() const
 {
-    const bool defined = findDefinition(std::string_view(m_textPtr, size_t(m_textLen))) != nullptr;
-    pushCondition(defined == wanted ? BranchActive : BranchWaiting);
+    return findDefinition(std::string_view(m_textPtr, size_t(m_textLen))) != nullptr;
 }
 
-void LuaParser::parseElif(unsigned code)
+void LuaParser::parseIfdef(bool wanted)
+{
+    pushCondition(contentsNameDefinition() == wanted ? BranchActive : BranchWaiting);
+}
+
+// The state change that #elif, #elifdef and #elifndef share; true when the
+// directive's own test decides the branch.
+bool LuaParser::elifDecides()
 {
     switch (condition) {
     case NoCondition:
     case ElseActive:
     case ElseInactive:
         fatal("Mismatched #elif statement");
-        return;
+        return false;
     case BranchActive:
     case BranchDone:
         condition = BranchDone;
-        return;
+        return false;
     case BranchWaiting:
         break;
     }
-    bool value;
-    if (code == LuaToken::Elif) {
-        value = parseCondition();
-        if (m_aborted)
-            return;
-    } else {
-        const bool defined = findDefinition(std::string_view(m_textPtr, size_t(m_textLen))) != nullptr;
-        value = code == LuaToken::Elifdef ? defined : !defined;
-    }
+    return true;
+}
+
+void LuaParser::parseElif()
+{
+    if (!elifDecides())
+        return;
+    const bool value = parseCondition();
+    if (m_aborted)
+        return;
     condition = value ? BranchActive : BranchWaiting;
+}
+
+void LuaParser::parseElifdef(bool wanted)
+{
+    if (elifDecides())
+        condition = contentsNameDefinition() == wanted ? BranchActive : BranchWaiting;
 }
 
 void LuaParser::parseElse()
@@ -1150,34 +1165,31 @@ int LuaParser::parseExpression6()
     return value;
 }
 
-int LuaParser::parseExpression7()
+// One level of a bitwise operator over operands of the next tighter level.
+int LuaParser::parseBitwiseLevel(unsigned op, int (LuaParser::*operand)())
 {
-    int value = parseExpression6();
-    while (!m_aborted && token == '&') {
+    int value = (this->*operand)();
+    while (!m_aborted && token == op) {
         nextExpression();
-        value &= parseExpression6();
+        const int right = (this->*operand)();
+        value = op == '&' ? value & right : op == '^' ? value ^ right : value | right;
     }
     return value;
+}
+
+int LuaParser::parseExpression7()
+{
+    return parseBitwiseLevel('&', &LuaParser::parseExpression6);
 }
 
 int LuaParser::parseExpression8()
 {
-    int value = parseExpression7();
-    while (!m_aborted && token == '^') {
-        nextExpression();
-        value ^= parseExpression7();
-    }
-    return value;
+    return parseBitwiseLevel('^', &LuaParser::parseExpression7);
 }
 
 int LuaParser::parseExpression9()
 {
-    int value = parseExpression8();
-    while (!m_aborted && token == '|') {
-        nextExpression();
-        value |= parseExpression8();
-    }
-    return value;
+    return parseBitwiseLevel('|', &LuaParser::parseExpression8);
 }
 
 int LuaParser::parseExpression10()
@@ -1490,8 +1502,8 @@ QByteArray LuaParser::substitutionParser(const QByteArray &text)
     }
     QByteArray result;
     if (chargeExpansion(text.size() + 32)) {
-        QByteArray *savedOut = m_out;
-        m_out = &result;
+        QByteArray *savedOut = output;
+        output = &result;
         LuaScannerBuffer *savedBuffer = scanner->yyCurrentBuffer();
         LuaScannerBuffer *buffer = scanner->createStringBuffer(text);
         scanner->switchToBuffer(buffer);
@@ -1548,7 +1560,7 @@ QByteArray LuaParser::substitutionParser(const QByteArray &text)
         m_textPtr = nullptr;
         m_textLen = 0;
         m_hasText = false;
-        m_out = savedOut;
+        output = savedOut;
         chargeExpansion(result.size());
     }
     if (verbose > 0)
@@ -1581,16 +1593,16 @@ void LuaParser::clearPrefix()
 {
     switch (pendingSeparator) {
     case 1:
-        m_out->append('#');
+        output->append('#');
         break;
     case 2:
-        m_out->append("##", 2);
+        output->append("##", 2);
         break;
     case 3:
-        m_out->append(' ');
+        output->append(' ');
         break;
     case 4:
-        m_out->append(',');
+        output->append(',');
         break;
     default:
         break;

@@ -73,7 +73,7 @@ public:
     // One whole job: input and output by name ("-" or empty: standard streams).
     bool parse(const QString &inputName, const QString &outputName);
     // The same job on bytes in memory, writing to an open device.
-    bool parseData(const QByteArray &data, const QString &inputName, QIODevice *output);
+    bool parseData(const QByteArray &data, const QString &inputName, QIODevice *device);
 
     // Set when a fatal error or the error limit stopped the run.
     bool aborted() const { return m_aborted; }
@@ -99,7 +99,7 @@ public:
     const Definition *definition(const QByteArray &name) const;
 
     // Token level, for the driver and the tests.
-    void selectInputData(const QString &name, const QByteArray &data, int begin = 0);
+    void selectInputFile(const QString &name, const QByteArray &data, int begin = 0);
     unsigned next();
     unsigned nextNonWhitespace();
     QByteArray currentToken() const;
@@ -123,7 +123,7 @@ private:
 
     bool readMainInput(const QString &inputName, QByteArray *data, QString *name);
     std::unique_ptr<QFileDevice> openOutput(const QString &outputName, QSaveFile **save);
-    bool run(const QByteArray &data, const QString &inputName, QIODevice *output);
+    bool run(const QByteArray &data, const QString &inputName, QIODevice *device);
     void runParser(unsigned code);
     bool popNestedInput();
     void pushCurrentInput();
@@ -134,8 +134,8 @@ private:
     void replaceLines();
     void writeLineDirective(int line);
     void flushOutput(bool force);
-    void write(const char *data, int size) { m_out->append(data, size); }
-    void write(const QByteArray &bytes) { m_out->append(bytes); }
+    void write(const char *data, int size) { output->append(data, size); }
+    void write(const QByteArray &bytes) { output->append(bytes); }
 
     void parseInclude();
     bool openIncludeFile(const QString &name, QString *path, QByteArray *data);
@@ -144,7 +144,10 @@ private:
     void parseWarning();
     void parseIf();
     void parseIfdef(bool wanted);
-    void parseElif(unsigned code);
+    bool contentsNameDefinition() const;
+    bool elifDecides();
+    void parseElif();
+    void parseElifdef(bool wanted);
     void parseElse();
     void parseEndif();
     void pushCondition(Condition next);
@@ -161,6 +164,7 @@ private:
     int parseExpression4();
     int parseExpression5();
     int parseExpression6();
+    int parseBitwiseLevel(unsigned op, int (LuaParser::*operand)());
     int parseExpression7();
     int parseExpression8();
     int parseExpression9();
@@ -221,7 +225,7 @@ private:
     // Output
     QIODevice *m_device = nullptr;
     QByteArray m_topOut;
-    QByteArray *m_out = &m_topOut;
+    QByteArray *output = &m_topOut;  // the top buffer, or a macro text's buffer
 
     QIODevice *m_messages = nullptr;
     bool m_aborted = false;

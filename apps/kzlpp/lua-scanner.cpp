@@ -233,11 +233,8 @@ unsigned LuaScanner::lex()
                         return scanDirective(b, d.code, p + d.length);
                 }
             }
-            if (c1 == '#') {
-                b->pos = pos + 2;
-                ParserSetLVal(this, data + pos, 2);
-                return LuaToken::HashHash;
-            }
+            if (c1 == '#')
+                return twoCharToken(b, pos, LuaToken::HashHash);
             if (atLineStart(b, pos)) {
                 b->pos = pos + 1;
                 ParserError(this, "Invalid preprocessor directive");
@@ -252,7 +249,7 @@ unsigned LuaScanner::lex()
             if (c1 == '-') {
                 const int level = longBracketLevel(data, size, pos + 2);
                 if (level >= 0)
-                    return scanLongBracket(b, pos, pos + 2, level, LuaToken::Comment);
+                    return scanMultilineCommentOrString(b, pos, pos + 2, level, LuaToken::Comment);
                 int p = pos + 2;
                 while (p < size && data[p] != '\n' && data[p] != '\r')
                     ++p;
@@ -283,7 +280,7 @@ unsigned LuaScanner::lex()
         case '[': {
             const int level = longBracketLevel(data, size, pos);
             if (level >= 0)
-                return scanLongBracket(b, pos, pos, level, LuaToken::String);
+                return scanMultilineCommentOrString(b, pos, pos, level, LuaToken::String);
             break;
         }
 
@@ -292,47 +289,29 @@ unsigned LuaScanner::lex()
             return scanQuoted(b);
 
         case '<':
-            if (c1 == '<' || c1 == '=') {
-                b->pos = pos + 2;
-                ParserSetLVal(this, data + pos, 2);
-                return c1 == '<' ? LuaToken::ShiftLeft : LuaToken::LessEqual;
-            }
+            if (c1 == '<' || c1 == '=')
+                return twoCharToken(b, pos, c1 == '<' ? LuaToken::ShiftLeft : LuaToken::LessEqual);
             break;
         case '>':
-            if (c1 == '>' || c1 == '=') {
-                b->pos = pos + 2;
-                ParserSetLVal(this, data + pos, 2);
-                return c1 == '>' ? LuaToken::ShiftRight : LuaToken::GreaterEqual;
-            }
+            if (c1 == '>' || c1 == '=')
+                return twoCharToken(b, pos, c1 == '>' ? LuaToken::ShiftRight : LuaToken::GreaterEqual);
             break;
         case '&':
-            if (c1 == '&') {
-                b->pos = pos + 2;
-                ParserSetLVal(this, data + pos, 2);
-                return LuaToken::LogicalAnd;
-            }
+            if (c1 == '&')
+                return twoCharToken(b, pos, LuaToken::LogicalAnd);
             break;
         case '|':
-            if (c1 == '|') {
-                b->pos = pos + 2;
-                ParserSetLVal(this, data + pos, 2);
-                return LuaToken::LogicalOr;
-            }
+            if (c1 == '|')
+                return twoCharToken(b, pos, LuaToken::LogicalOr);
             break;
         case '!':
         case '~':
-            if (c1 == '=') {
-                b->pos = pos + 2;
-                ParserSetLVal(this, data + pos, 2);
-                return LuaToken::NotEqual;
-            }
+            if (c1 == '=')
+                return twoCharToken(b, pos, LuaToken::NotEqual);
             break;
         case '=':
-            if (c1 == '=') {
-                b->pos = pos + 2;
-                ParserSetLVal(this, data + pos, 2);
-                return LuaToken::Equal;
-            }
+            if (c1 == '=')
+                return twoCharToken(b, pos, LuaToken::Equal);
             break;
 
         case '.':
@@ -369,6 +348,13 @@ unsigned LuaScanner::lex()
     }
 }
 
+unsigned LuaScanner::twoCharToken(LuaScannerBuffer *b, int pos, unsigned code)
+{
+    b->pos = pos + 2;
+    ParserSetLVal(this, b->data.constData() + pos, 2);
+    return code;
+}
+
 unsigned LuaScanner::scanDirective(LuaScannerBuffer *b, unsigned code, int p)
 {
     const char *data = b->data.constData();
@@ -385,7 +371,7 @@ unsigned LuaScanner::scanDirective(LuaScannerBuffer *b, unsigned code, int p)
         return code;
     }
     ++p;
-    while (p < size && (data[p] == ' ' || data[p] == '\t' || data[p] == '\v' || data[p] == '\f'))
+    while (p < size && is(static_cast<unsigned char>(data[p]), BlankChar))
         ++p;
     const int start = p;
     bool escaped = false;
@@ -434,7 +420,7 @@ unsigned LuaScanner::scanDirective(LuaScannerBuffer *b, unsigned code, int p)
     return code;
 }
 
-unsigned LuaScanner::scanLongBracket(LuaScannerBuffer *b, int start, int open, int level, unsigned code)
+unsigned LuaScanner::scanMultilineCommentOrString(LuaScannerBuffer *b, int start, int open, int level, unsigned code)
 {
     const char *data = b->data.constData();
     const int size = b->data.size();

@@ -94,8 +94,9 @@ public:
 
 private:
     bool atLineStart(const LuaScannerBuffer *b, int pos) const;
+    unsigned twoCharToken(LuaScannerBuffer *b, int pos, unsigned code);
     unsigned scanDirective(LuaScannerBuffer *b, unsigned code, int p);
-    unsigned scanLongBracket(LuaScannerBuffer *b, int start, int open, int level, unsigned code);
+    unsigned scanMultilineCommentOrString(LuaScannerBuffer *b, int start, int open, int level, unsigned code);
     unsigned scanCComment(LuaScannerBuffer *b);
     unsigned scanNumber(LuaScannerBuffer *b);
     unsigned scanQuoted(LuaScannerBuffer *b);

@@ -123,6 +123,11 @@ void TestCli::commandLine_data()
         << QByteArray("stdin:1: WARNING: _LUA_ redefined\n") << 1;
     QTest::newRow("one-dash Werror") << QStringList{"-P", "-Werror"} << QByteArray("#warning w\n") << QByteArray("\n")
                                      << QByteArray("stdin:1: #warning w\n") << 1;
+    QTest::newRow("-Werror as an option argument")
+        << QStringList{"-P", "-U", "-Werror", "-PU", "-Werror", "--", "-Werror"} << QByteArray() << QByteArray()
+        << QByteArray(":0: WARNING: -Werror not defined\n:0: WARNING: -Werror not defined\n"
+                      ":0: Failed to open input file -Werror\n")
+        << 1;
     QTest::newRow("warning alone succeeds") << QStringList{"-P"} << QByteArray("#warning w\n") << QByteArray("\n")
                                             << QByteArray("stdin:1: #warning w\n") << 0;
     QTest::newRow("grouped short options") << QStringList{"-Pst"} << QByteArray("  a   b -- c\n")

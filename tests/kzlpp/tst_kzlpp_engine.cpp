@@ -182,6 +182,8 @@ void TestEngine::expressions_data()
     QTest::newRow("operand keeps its value") << QByteArray("(5) == 5") << 1 << none;
     QTest::newRow("or gives 1") << QByteArray("(5 || 0) == 1") << 1 << none;
     QTest::newRow("precedence") << QByteArray("1 + 2 * 3 == 7 && 1 | 2 ^ 3 & 1 == 3") << 1 << none;
+    QTest::newRow("bitwise operators") << QByteArray("(6 & 3) == 2 && (6 ^ 3) == 5 && (6 | 3) == 7 && (1 | 2 ^ 3) == 1")
+                                       << 1 << none;
     QTest::newRow("division truncates") << QByteArray("7 / 2 == 3 && -7 / 2 == -3 && -7 % 2 == -1") << 1 << none;
     QTest::newRow("shift count modulo 32") << QByteArray("1 << 33 == 2 && 1 << 32 == 1") << 1 << none;
     QTest::newRow("arithmetic right shift") << QByteArray("-8 >> 1 == -4 && -1 >> 40 == -1") << 1 << none;

@@ -35,7 +35,7 @@ Scan scan(const QByteArray &input)
     messages.open(QIODevice::WriteOnly);
     parser.setMessageDevice(&messages);
     parser.initScanner();
-    parser.selectInputData(QStringLiteral("s.lua"), input);
+    parser.selectInputFile(QStringLiteral("s.lua"), input);
     Scan s;
     QList<QByteArray> parts;
     for (unsigned code = parser.next(); code != LuaToken::End; code = parser.next()) {
@@ -80,6 +80,8 @@ void TestScanner::tokens_data()
     QTest::newRow("shebang") << QByteArray("#!/usr/bin/lua\n")
                              << QByteArray("! / 4/16[usr] / 4/16[bin] / 4/16[lua] NL")
                              << QByteArray("s.lua:1: Invalid preprocessor directive\n") << 2;
+    QTest::newRow("only blanks skipped before the contents")
+        << QByteArray("#error \fx\n#error\t\t\vy\n") << QByteArray("6/13[\fx] NL 6/13[\vy] NL") << none << 3;
     QTest::newRow("directive name glued to a word")
         << QByteArray("#ifx y\n") << QByteArray("6/1 4/0[ ] 4/16[y] NL") << QByteArray("s.lua:1: Invalid directive contents\n")
         << 2;
