@@ -18,15 +18,13 @@ HighlighterC::HighlighterC(QTextDocument *document)
         "static", "struct", "template", "typedef", "typename", "union",
         "unsigned", "virtual", "void", "volatile",
     };
-    for (const char *keyword : keywords)
-        rules.append({QRegExp(QLatin1String("\\b") + QLatin1String(keyword) + QLatin1String("\\b")),
-                      keywordFormat});
+    HighlighterPass::appendKeywordRules(rules, keywords, keywordFormat);
 
     commentFormat.setForeground(QColor(Qt::darkRed));
     rules.append({QRegExp(QStringLiteral("//[^\n]*")), commentFormat});
 
-    commentStart = QRegExp(QStringLiteral("/\\*"));
-    commentEnd = QRegExp(QStringLiteral("\\*/"));
+    commentStart = HighlighterPass::blockCommentStart();
+    commentEnd = HighlighterPass::blockCommentEnd();
 }
 
 void HighlighterC::highlightBlock(const QString &text)

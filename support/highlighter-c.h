@@ -34,6 +34,18 @@ private:
 
 namespace HighlighterPass {
 
+// One whole-word rule per keyword, in the order given.
+template <class Rule, int N>
+void appendKeywordRules(QVector<Rule> &rules, const char *const (&keywords)[N], const QTextCharFormat &format)
+{
+    for (const char *keyword : keywords)
+        rules.append({QRegExp(QLatin1String("\\b") + QLatin1String(keyword) + QLatin1String("\\b")), format});
+}
+
+// The C block comment, which both highlighters colour: "/*" up to "*/".
+inline QRegExp blockCommentStart() { return QRegExp(QStringLiteral("/\\*")); }
+inline QRegExp blockCommentEnd() { return QRegExp(QStringLiteral("\\*/")); }
+
 // The colouring pass both highlighters share. The rules go first, in order,
 // so later rules win; then the block comments, which carry over lines through
 // the block state (0 ends outside a comment, 1 inside). Returns that state.

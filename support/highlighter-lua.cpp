@@ -16,17 +16,15 @@ HighlighterLua::HighlighterLua(QTextDocument *document)
         "for", "function", "if", "in", "local", "nil", "not", "or", "repeat",
         "return", "then", "true", "until", "while",
     };
-    for (const char *keyword : keywords)
-        rules.append({QRegExp(QLatin1String("\\b") + QLatin1String(keyword) + QLatin1String("\\b")),
-                      keywordFormat});
+    HighlighterPass::appendKeywordRules(rules, keywords, keywordFormat);
 
     commentFormat.setForeground(QColor(Qt::darkRed));
     rules.append({QRegExp(QStringLiteral("//[^\n]*")), commentFormat});
     rules.append({QRegExp(QStringLiteral("--[^\n]*")), commentFormat});
 
     // The generated tables use C-style block comments.
-    commentStart = QRegExp(QStringLiteral("/\\*"));
-    commentEnd = QRegExp(QStringLiteral("\\*/"));
+    commentStart = HighlighterPass::blockCommentStart();
+    commentEnd = HighlighterPass::blockCommentEnd();
 }
 
 void HighlighterLua::highlightBlock(const QString &text)

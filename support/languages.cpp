@@ -85,44 +85,50 @@ const CodeEntry countryTable[] = {
     {237, "YE"}, {239, "ZM"}, {240, "ZW"},
 };
 
+// The code of a value, or null.
+template <int N>
+const char *codeOf(const CodeEntry (&table)[N], int value)
+{
+    for (const CodeEntry &e : table)
+        if (e.value == value)
+            return e.code;
+    return nullptr;
+}
+
+// The value of a code, never `skipped`; `none` when no entry has the code.
+template <int N>
+int valueOf(const CodeEntry (&table)[N], const QString &code, int skipped, int none)
+{
+    for (const CodeEntry &e : table)
+        if (e.value != skipped && code == QLatin1String(e.code))
+            return e.value;
+    return none;
+}
+
 } // namespace
 
 namespace Tools {
 
 const char *languageCode(QLocale::Language language)
 {
-    for (const CodeEntry &e : languageTable)
-        if (e.value == int(language))
-            return e.code;
-    return nullptr;
+    return codeOf(languageTable, int(language));
 }
 
 const char *countryCode(QLocale::Country country)
 {
     if (country == QLocale::AnyCountry)
         return "";
-    for (const CodeEntry &e : countryTable)
-        if (e.value == int(country))
-            return e.code;
-    return nullptr;
+    return codeOf(countryTable, int(country));
 }
 
 QLocale::Language languageCode(const QString &code)
 {
-    const QString lower = code.toLower();
-    for (const CodeEntry &e : languageTable)
-        if (e.value != QLocale::C && lower == QLatin1String(e.code))
-            return QLocale::Language(e.value);
-    return QLocale::C;
+    return QLocale::Language(valueOf(languageTable, code.toLower(), QLocale::C, QLocale::C));
 }
 
 QLocale::Country countryCode(const QString &code)
 {
-    const QString upper = code.toUpper();
-    for (const CodeEntry &e : countryTable)
-        if (upper == QLatin1String(e.code))
-            return QLocale::Country(e.value);
-    return QLocale::AnyCountry;
+    return QLocale::Country(valueOf(countryTable, code.toUpper(), QLocale::AnyCountry, QLocale::AnyCountry));
 }
 
 bool findLanguage(const QString &code, QLocale::Language *language, QLocale::Country *country)

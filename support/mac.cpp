@@ -1,14 +1,11 @@
 #include "mac.h"
+#include "numbers.h"
 
+// 0..15 for a hexadecimal digit of either case, else -1 (also above 127).
 static int hexDigit(unsigned char c)
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
+    const int d = Numbers::cton(c);
+    return d < 16 ? d : -1;
 }
 
 QString Mac::toString(int separator) const
