@@ -90,7 +90,7 @@ void TestPipeline::fullBuild()
 
     const QString sdk = box.sdk;
     const QList<Call> calls = box.calls();
-    QCOMPARE(box.tools(), QStringList({"kzmkmtd", "kzlpp", "kzluac", "kzlpp", "kzlupdate",
+    QCOMPARE(box.tools(), strings({"kzmkmtd", "kzlpp", "kzluac", "kzlpp", "kzlupdate",
                                        "kzlupdate", "lrelease", "lrelease", "kzmkromfs", "kzlink",
                                        "kzlink", "kzmkromfs", "kzlink"}));
     for (const Call &call : calls) {
@@ -98,27 +98,27 @@ void TestPipeline::fullBuild()
                                ? box.project + QStringLiteral("/translations") : box.project);
     }
 
-    QCOMPARE(calls.at(0).args, QStringList({"--header", "include/mtd16.lh", "--lua", "gen/mtd16.lua",
+    QCOMPARE(calls.at(0).args, strings({"--header", "include/mtd16.lh", "--lua", "gen/mtd16.lua",
                                             "demo.mtdef"}));
-    QCOMPARE(calls.at(1).args, QStringList({"--strip", "-I", sdk + "/usr/include", "-I", "include",
+    QCOMPARE(calls.at(1).args, strings({"--strip", "-I", sdk + "/usr/include", "-I", "include",
                                             "--out", "obj/root/lib/c.lui", "--root", "root", "--",
                                             "root/lib/c.lua"}));
-    QCOMPARE(calls.at(2).args, QStringList({"-s", "-o", "obj/root/lib/c.luo", "--",
+    QCOMPARE(calls.at(2).args, strings({"-s", "-o", "obj/root/lib/c.luo", "--",
                                             "obj/root/lib/c.lui"}));
     // The second processed merge is a single file; the unprocessed one in
     // between does not count.
-    QCOMPARE(calls.at(3).args, QStringList({"--strip", "-I", sdk + "/usr/include", "-I", "include",
+    QCOMPARE(calls.at(3).args, strings({"--strip", "-I", sdk + "/usr/include", "-I", "include",
                                             "--out", "obj/root01.lui", "--root", "extra/x.lua", "--",
                                             "extra/x.lua"}));
     const QStringList languages = {"--source-language", "en", "--target-language", "de", "--ts",
                                    "de.ts", "--target-language", "fr", "--ts", "fr.ts"};
-    QCOMPARE(calls.at(4).args, QStringList({"--xml-report", "../obj/translations/report.xml", "-B",
+    QCOMPARE(calls.at(4).args, strings({"--xml-report", "../obj/translations/report.xml", "-B",
                                             "../root/lib"}) + languages
                                    + QStringList("../root/lib/c.lua"));
-    QCOMPARE(calls.at(5).args, QStringList({"--xml-report", "../obj/translations/report.xml", "-B",
+    QCOMPARE(calls.at(5).args, strings({"--xml-report", "../obj/translations/report.xml", "-B",
                                             "../extra/x.lua/lib"}) + languages
                                    + QStringList("../extra/x.lua"));
-    QCOMPARE(calls.at(6).args, QStringList({"-silent", "-nounfinished", "-removeidentical",
+    QCOMPARE(calls.at(6).args, strings({"-silent", "-nounfinished", "-removeidentical",
                                             "translations/de.ts", "-qm", "obj/translations/de.qm"}));
     QCOMPARE(calls.at(7).args.at(3), QStringLiteral("translations/fr.ts"));
 
@@ -137,7 +137,7 @@ void TestPipeline::fullBuild()
     QVERIFY(calls.at(8).responseFile.startsWith(box.project + QStringLiteral("/obj/args.")));
     QVERIFY(!QFileInfo::exists(calls.at(8).responseFile)); // removed after the run
 
-    QCOMPARE(calls.at(9).args, QStringList({"--kernel", sdk + "/kernel/Z7r3-kernel.bin", "--data",
+    QCOMPARE(calls.at(9).args, strings({"--kernel", sdk + "/kernel/Z7r3-kernel.bin", "--data",
                                             "obj/root.romfs", "--output",
                                             "firmware/Z7r3-Demo-1.2-firmware.kzf", "--name", "Demo",
                                             "--version", "1.2"}));
@@ -145,14 +145,14 @@ void TestPipeline::fullBuild()
     QCOMPARE(calls.at(10).args.at(5), QStringLiteral("firmware/Z7r4-Demo-1.2-firmware.kzf"));
     // Only Z7r3 wants an installer; with the boot loader the list holds 16
     // arguments and goes directly.
-    QCOMPARE(calls.at(11).args, QStringList({"-x", ".svn", "--out", "obj/installer.romfs", "--label",
+    QCOMPARE(calls.at(11).args, strings({"-x", ".svn", "--out", "obj/installer.romfs", "--label",
                                              "root", "--merge", sdk + "/kernel/install.romfs",
                                              "--destination", "/usr/share/firmware.kzf", "--in",
                                              "firmware/Z7r3-Demo-1.2-firmware.kzf", "--destination",
                                              "/usr/share/mbr.bin", "--in",
                                              sdk + "/kernel/Z7r3-boot.bin"}));
     QVERIFY(!calls.at(11).viaResponseFile);
-    QCOMPARE(calls.at(12).args, QStringList({"--kernel", sdk + "/kernel/Z7r3-kernel.bin", "--data",
+    QCOMPARE(calls.at(12).args, strings({"--kernel", sdk + "/kernel/Z7r3-kernel.bin", "--data",
                                              "obj/installer.romfs", "--output",
                                              "firmware/Z7r3-Demo-1.2-install.kzf", "--name",
                                              "Demo [Installer]", "--version", "1.2"}));
@@ -232,7 +232,7 @@ void TestPipeline::mergeDestinations()
     const Result r = box.run(QStringList());
     QVERIFY2(r.exitCode == 0, r.err.constData());
     QCOMPARE(args(box.calls(), QStringLiteral("kzmkromfs")),
-             QStringList({"-x", ".svn", "-o", "obj/root.romfs", "--label", "root",
+             strings({"-x", ".svn", "-o", "obj/root.romfs", "--label", "root",
                           "--merge", "a.romfs", "-D", "/usr/lib/lua", "--merge", "b.romfs",
                           "--merge", "c.romfs", "-D", "/", "--merge", "d.romfs",
                           "-D", "/etc/version", "-i", "obj/version.txt"}));
@@ -265,7 +265,7 @@ void TestPipeline::installerResponseFile()
     const Result r = box.run({QStringLiteral("-q")});
     QVERIFY2(r.exitCode == 0, r.err.constData());
     const QList<Call> calls = box.calls();
-    QCOMPARE(box.tools(), QStringList({"kzmkromfs", "kzlink", "kzmkromfs", "kzlink"}));
+    QCOMPARE(box.tools(), strings({"kzmkromfs", "kzlink", "kzmkromfs", "kzlink"}));
     QCOMPARE(calls.at(2).viaResponseFile, viaFile);
     QCOMPARE(calls.at(2).args.size(), viaFile ? 17 : 16);
     QCOMPARE(calls.at(2).args.first(), viaFile ? QStringLiteral("-v") : QStringLiteral("-x"));
@@ -293,7 +293,7 @@ void TestPipeline::upToDate()
     box.touch(QStringLiteral("obj/root/lib/c.luo"), -2000);
     box.clearLog();
     QCOMPARE(box.run(QStringList()).exitCode, 0);
-    QCOMPARE(box.tools(), QStringList({"kzlpp", "kzluac", "kzlupdate", "lrelease", "lrelease"})
+    QCOMPARE(box.tools(), strings({"kzlpp", "kzluac", "kzlupdate", "lrelease", "lrelease"})
                               + imageTools);
     QCOMPARE(box.calls().at(0).args.last(), QStringLiteral("root/lib/c.lua"));
 
@@ -316,14 +316,14 @@ void TestPipeline::upToDate()
     box.clearLog();
     QCOMPARE(box.run(QStringList()).exitCode, 0);
     QCOMPARE(box.calls().at(0).tool, QStringLiteral("kzmkmtd"));
-    QCOMPARE(box.calls().at(0).args, QStringList({"--lua", "gen/mtd16.lua", "demo.mtdef"}));
+    QCOMPARE(box.calls().at(0).args, strings({"--lua", "gen/mtd16.lua", "demo.mtdef"}));
     QCOMPARE(box.tools().mid(1), imageTools);
 
     // A changed project file makes every Lua object out of date.
     box.touch(QStringLiteral("demo.kzp"), 0);
     box.clearLog();
     QCOMPARE(box.run(QStringList()).exitCode, 0);
-    QCOMPARE(box.tools(), QStringList({"kzlpp", "kzluac", "kzlpp", "kzlupdate", "kzlupdate",
+    QCOMPARE(box.tools(), strings({"kzlpp", "kzluac", "kzlpp", "kzlupdate", "kzlupdate",
                                        "lrelease", "lrelease"}) + imageTools);
 }
 
@@ -355,7 +355,7 @@ void TestPipeline::noFilesystem()
     QVERIFY2(r.exitCode == 0, r.err.constData());
     // Translations off: no updater, no folders made, yet the language is
     // compiled and the start-up files are written.
-    QCOMPARE(box.tools(), QStringList({"kzmkmtd", "lrelease"}));
+    QCOMPARE(box.tools(), strings({"kzmkmtd", "lrelease"}));
     QVERIFY(!box.exists(QStringLiteral("translations")));
     QVERIFY(box.exists(QStringLiteral("obj/autoexec.lua")));
     QVERIFY(box.exists(QStringLiteral("obj/installer.romfs")) == false);
@@ -370,11 +370,11 @@ void TestPipeline::keyFileAndNames()
     box.write(QStringLiteral("keys/k.pem"), "key");
     QCOMPARE(box.run(QStringList()).exitCode, 0);
     const QList<Call> calls = box.calls();
-    QCOMPARE(box.tools(), QStringList({"kzmkromfs", "kzlink", "kzmkromfs", "kzlink"}));
-    QCOMPARE(calls.at(1).args.mid(4), QStringList({"--output", "firmware/M-abc-firmware.kzf", "-C",
+    QCOMPARE(box.tools(), strings({"kzmkromfs", "kzlink", "kzmkromfs", "kzlink"}));
+    QCOMPARE(calls.at(1).args.mid(4), strings({"--output", "firmware/M-abc-firmware.kzf", "-C",
                                                    "keys/k.pem", "--name", "a/b:c"}));
     // No EncryptInstaller: the installer is linked without the key.
-    QCOMPARE(calls.at(3).args.mid(4), QStringList({"--output", "firmware/M-abc-install.kzf", "--name",
+    QCOMPARE(calls.at(3).args.mid(4), strings({"--output", "firmware/M-abc-install.kzf", "--name",
                                                    "a/b:c [Installer]"}));
 }
 
