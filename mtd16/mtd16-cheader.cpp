@@ -49,6 +49,23 @@ TagGroups::TagGroups(const Item *root)
     }
 }
 
+const Item *tagList(const Item *tag, ItemType type)
+{
+    return tag->isValid(Tag) ? tag->findInTagByItemType(type) : nullptr;
+}
+
+QVector<const Item *> validEntries(const Item *list, ItemType type, bool named)
+{
+    QVector<const Item *> entries;
+    if (!list)
+        return entries;
+    for (const Item *entry : list->children) {
+        if (entry->isValid(type) && (!named || !entry->name.isEmpty()))
+            entries << entry;
+    }
+    return entries;
+}
+
 int maskDigits(const Item *bits)
 {
     quint64 highest = 0;
@@ -72,6 +89,16 @@ int maskDigits(const Item *bits)
 bool hasMask(quint64 bitNumber)
 {
     return bitNumber < 32;
+}
+
+QVector<const Item *> maskedBits(const QVector<const Item *> &bits)
+{
+    QVector<const Item *> masked;
+    for (const Item *bit : bits) {
+        if (hasMask(bit->id))
+            masked << bit;
+    }
+    return masked;
 }
 
 QString formatMask(quint64 bitNumber, int digits)
@@ -122,6 +149,33 @@ QString literalId(const Item *item, Language language)
         return QString::number(qint64(value));
     }
     }
+}
+
+QString escapedString(const QString &text, Language language)
+{
+    const bool lua = language == Language::Lua;
+    const QChar quote = QLatin1Char(lua ? '\'' : '"');
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const ushort u = c.unicode();
+        if (c == quote || u == '\\') {
+            out += QLatin1Char('\\');
+            out += c;
+        } else if (u == '\n')
+            out += QStringLiteral("\\n");
+        else if (u == '\r')
+            out += QStringLiteral("\\r");
+        else if (u == '\t')
+            out += QStringLiteral("\\t");
+        else if (u == '?' && !lua)
+            out += QStringLiteral("\\?"); // no trigraphs
+        else if (u < 0x20 || u == 0x7F) // three digits, so a next digit is not read into it
+            out += QStringLiteral("\\%1").arg(u, 3, lua ? 10 : 8, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out;
 }
 
 QSet<QString> keywordSet(const char *const *words, size_t count)
@@ -194,18 +248,13 @@ void WriterHeader::writeValue(const QString &name, const QString &value, int wid
 void WriterHeader::writeEnumerations(const Item *root)
 {
     for (const Item *tag : root->children) {
-        if (!tag->isValid(Tag))
-            continue;
-        const Item *enums = tag->findInTagByItemType(Enums);
+        const Item *enums = tagList(tag, Enums);
         if (!enums)
             continue;
         const unsigned count = enums->enumCount();
         const QString prefix = QStringLiteral("ENU_") + tag->name + QLatin1Char('_');
-        for (const Item *value : enums->children) {
-            if (!value->isValid(Enum) || value->name.isEmpty())
-                continue;
+        for (const Item *value : validEntries(enums, Enum, true))
             writeValue(prefix + value->name, count ? QString::number(value->id) : literalId(value, Language::C));
-        }
         if (count)
             writeValue(QStringLiteral("CNT_") + tag->name, QString::number(count), 46);
         write(QStringLiteral("\n"));
@@ -215,23 +264,16 @@ void WriterHeader::writeEnumerations(const Item *root)
 void WriterHeader::writeBits(const Item *root)
 {
     for (const Item *tag : root->children) {
-        if (!tag->isValid(Tag))
-            continue;
-        const Item *bits = tag->findInTagByItemType(Bits);
+        const Item *bits = tagList(tag, Bits);
         if (!bits)
             continue;
-        if (!bits->children.isEmpty()) {
-            const int digits = maskDigits(bits);
-            for (const Item *bit : bits->children) {
-                if (bit->isValid(Bit) && !bit->name.isEmpty())
-                    writeValue(QStringLiteral("BIT_") + tag->name + QLatin1Char('_') + bit->name, literalId(bit, Language::C));
-            }
-            for (const Item *bit : bits->children) {
-                if (bit->isValid(Bit) && !bit->name.isEmpty() && hasMask(bit->id))
-                    writeValue(QStringLiteral("MSK_") + tag->name + QLatin1Char('_') + bit->name,
-                               formatMask(bit->id, digits));
-            }
-        }
+        const QVector<const Item *> named = validEntries(bits, Bit, true);
+        const QString prefix = tag->name + QLatin1Char('_');
+        for (const Item *bit : named)
+            writeValue(QStringLiteral("BIT_") + prefix + bit->name, literalId(bit, Language::C));
+        const int digits = maskDigits(bits);
+        for (const Item *bit : maskedBits(named))
+            writeValue(QStringLiteral("MSK_") + prefix + bit->name, formatMask(bit->id, digits));
         write(QStringLiteral("\n"));
     }
 }

@@ -115,25 +115,15 @@ void WriterCpp::writeEnumerations(const Item *root)
 {
     const QString &i1 = firstIndent;
     for (const Item *tag : root->children) {
-        if (!tag->isValid(Tag))
-            continue;
-        const Item *enums = tag->findInTagByItemType(Enums);
-        if (!enums || enums->children.isEmpty())
+        const Item *enums = tagList(tag, Enums);
+        // An unnamed value would give an enumerator without a name.
+        const QVector<const Item *> values = validEntries(enums, Enum, true);
+        if (values.isEmpty())
             continue;
         const unsigned count = enums->enumCount();
-        bool opened = false;
-        for (const Item *value : enums->children) {
-            // An unnamed value would give an enumerator without a name.
-            if (!value->isValid(Enum) || value->name.isEmpty())
-                continue;
-            if (!opened) {
-                writeOpenEnum(identifier(tag->name));
-                opened = true;
-            }
+        writeOpenEnum(identifier(tag->name));
+        for (const Item *value : values)
             writeEntry(value->name, count ? QString::number(value->id) : literalId(value, Language::Cpp));
-        }
-        if (!opened)
-            continue;
         write(QStringLiteral("\n") + i1 + QStringLiteral("    };"));
         if (count) {
             write(QStringLiteral("\n") + i1 + QStringLiteral("    enum C {") + QStringLiteral("\n") + i1
@@ -150,42 +140,25 @@ void WriterCpp::writeBits(const Item *root)
     const QString close = QStringLiteral("\n") + firstIndent + QStringLiteral("    };\n") + firstIndent
                           + QStringLiteral("  }\n");
     for (const Item *tag : root->children) {
-        if (!tag->isValid(Tag))
+        const Item *bits = tagList(tag, Bits);
+        const QVector<const Item *> numbered = validEntries(bits, Bit, true);
+        if (numbered.isEmpty())
             continue;
-        const Item *bits = tag->findInTagByItemType(Bits);
-        if (!bits || bits->children.isEmpty())
-            continue;
-        const int digits = maskDigits(bits);
-
-        bool opened = false;
-        for (const Item *bit : bits->children) {
-            if (!bit->isValid(Bit))
-                continue;
-            if (!opened) {
-                writeOpenEnum(tag->name + QStringLiteral("Bits"));
-                opened = true;
-            }
+        writeOpenEnum(tag->name + QStringLiteral("Bits"));
+        for (const Item *bit : numbered)
             writeEntry(bit->name, QString::number(bit->id));
-        }
-        if (opened)
-            write(close);
+        write(close);
 
+        const QVector<const Item *> masked = maskedBits(numbered);
+        if (masked.isEmpty())
+            continue;
         // The namespace of the tag's own name already holds its enumeration
         // values when it has them; the masks then get a namespace of their own.
-        const QString masks =
-            enumNamespaces.contains(tag) ? tag->name + QStringLiteral("Masks") : identifier(tag->name);
-        opened = false;
-        for (const Item *bit : bits->children) {
-            if (!bit->isValid(Bit) || !hasMask(bit->id))
-                continue;
-            if (!opened) {
-                writeOpenEnum(masks);
-                opened = true;
-            }
+        writeOpenEnum(enumNamespaces.contains(tag) ? tag->name + QStringLiteral("Masks") : identifier(tag->name));
+        const int digits = maskDigits(bits);
+        for (const Item *bit : masked)
             writeEntry(bit->name, formatMask(bit->id, digits));
-        }
-        if (opened)
-            write(close);
+        write(close);
     }
 }
 

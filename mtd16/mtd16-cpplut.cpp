@@ -100,80 +100,41 @@ void WriterCppLut::writeLutFooter()
 
 QString WriterCppLut::escaped(const QString &text)
 {
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        const ushort u = c.unicode();
-        switch (u) {
-        case '\\': out += QStringLiteral("\\\\"); break;
-        case '"': out += QStringLiteral("\\\""); break;
-        case '\n': out += QStringLiteral("\\n"); break;
-        case '\r': out += QStringLiteral("\\r"); break;
-        case '\t': out += QStringLiteral("\\t"); break;
-        case '?': out += QStringLiteral("\\?"); break; // no trigraphs
-        default:
-            // Octal escapes stop after three digits, so a following digit is safe.
-            if (u < 0x20 || u == 0x7F)
-                out += QStringLiteral("\\%1").arg(u, 3, 8, QLatin1Char('0'));
-            else
-                out += c;
-        }
-    }
-    return out;
+    return escapedString(text, Language::Cpp);
 }
 
 void WriterCppLut::writeEnumerations(const Item *root)
 {
     for (const Item *tag : root->children) {
-        if (!tag->isValid(Tag))
-            continue;
-        const Item *enums = tag->findInTagByItemType(Enums);
-        if (!enums || enums->children.isEmpty())
+        const Item *enums = tagList(tag, Enums);
+        const QVector<const Item *> values = validEntries(enums, Enum, false);
+        if (values.isEmpty())
             continue;
         const unsigned count = enums->enumCount();
-        bool opened = false;
-        for (const Item *value : enums->children) {
-            if (!value->isValid(Enum))
-                continue;
-            if (!opened) {
-                writeNameLutHeader(tag->name, 1);
-                opened = true;
-            }
+        writeNameLutHeader(tag->name, 1);
+        for (const Item *value : values)
             writeNameValue(value->name, count ? QString::number(value->id) : literalId(value, Language::Cpp));
-        }
-        if (opened) {
-            write(QStringLiteral("\n"));
-            writeLutFooter();
-            enumTables.insert(tag, tag->name);
-        }
+        write(QStringLiteral("\n"));
+        writeLutFooter();
+        enumTables.insert(tag, tag->name);
     }
 }
 
 void WriterCppLut::writeBits(const Item *root)
 {
     for (const Item *tag : root->children) {
-        if (!tag->isValid(Tag))
-            continue;
-        const Item *bits = tag->findInTagByItemType(Bits);
-        if (!bits || bits->children.isEmpty())
+        const Item *bits = tagList(tag, Bits);
+        const QVector<const Item *> numbered = validEntries(bits, Bit, true);
+        if (numbered.isEmpty())
             continue;
         // A tag with an enumeration table already owns the array of its name.
         const QString arrayName = enumTables.contains(tag) ? tag->name + QStringLiteral("Bits") : tag->name;
-        bool opened = false;
-        for (const Item *bit : bits->children) {
-            if (!bit->isValid(Bit))
-                continue;
-            if (!opened) {
-                writeNameLutHeader(arrayName, tag->name, 2);
-                opened = true;
-            }
+        writeNameLutHeader(arrayName, tag->name, 2);
+        for (const Item *bit : numbered)
             writeNameValue(bit->name, QString::number(bit->id));
-        }
-        if (opened) {
-            write(QStringLiteral("\n"));
-            writeLutFooter();
-            bitTables.insert(tag, arrayName);
-        }
+        write(QStringLiteral("\n"));
+        writeLutFooter();
+        bitTables.insert(tag, arrayName);
     }
 }
 

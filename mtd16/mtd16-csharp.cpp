@@ -72,68 +72,43 @@ void WriterCs::writeTail()
 void WriterCs::writeEnumerations(const Item *root)
 {
     for (const Item *tag : root->children) {
-        if (!tag->isValid(Tag))
-            continue;
-        const Item *enums = tag->findInTagByItemType(Enums);
-        if (!enums || enums->children.isEmpty())
+        const Item *enums = tagList(tag, Enums);
+        // An unnamed value would give a member without a name.
+        const QVector<const Item *> values = validEntries(enums, Enum, true);
+        if (values.isEmpty())
             continue;
         const unsigned count = enums->enumCount();
-        bool opened = false;
-        for (const Item *value : enums->children) {
-            // An unnamed value would give a member without a name.
-            if (!value->isValid(Enum) || value->name.isEmpty())
-                continue;
-            if (!opened) {
-                writeHead(tag->name + QStringLiteral("Enums"));
-                opened = true;
-            }
+        writeHead(tag->name + QStringLiteral("Enums"));
+        for (const Item *value : values)
             writeMember(value->name, count ? QString::number(value->id) : literalId(value, Language::CSharp));
-        }
-        if (opened)
-            writeTail();
+        writeTail();
     }
 }
 
 void WriterCs::writeBits(const Item *root)
 {
     for (const Item *tag : root->children) {
-        if (!tag->isValid(Tag))
+        const Item *bits = tagList(tag, Bits);
+        const QVector<const Item *> numbered = validEntries(bits, Bit, true);
+        if (numbered.isEmpty())
             continue;
-        const Item *bits = tag->findInTagByItemType(Bits);
-        if (!bits || bits->children.isEmpty())
-            continue;
-        const int digits = maskDigits(bits);
-
-        bool opened = false;
-        for (const Item *bit : bits->children) {
-            if (!bit->isValid(Bit))
-                continue;
-            if (!opened) {
-                writeHead(tag->name + QStringLiteral("Bits"));
-                opened = true;
-            }
+        writeHead(tag->name + QStringLiteral("Bits"));
+        for (const Item *bit : numbered)
             writeMember(bit->name, QString::number(bit->id));
-        }
-        if (opened)
-            writeTail();
+        writeTail();
 
+        const QVector<const Item *> masked = maskedBits(numbered);
+        if (masked.isEmpty())
+            continue;
         // The mask of bit 31 does not fit the default int of a C# enum.
         bool unsignedMasks = false;
-        for (const Item *bit : bits->children)
-            unsignedMasks = unsignedMasks || (bit->isValid(Bit) && bit->id == 31);
-        opened = false;
-        for (const Item *bit : bits->children) {
-            if (!bit->isValid(Bit) || !hasMask(bit->id))
-                continue;
-            if (!opened) {
-                writeHead(tag->name + QStringLiteral("Masks")
-                          + (unsignedMasks ? QStringLiteral(" : uint") : QString()));
-                opened = true;
-            }
+        for (const Item *bit : masked)
+            unsignedMasks = unsignedMasks || bit->id == 31;
+        writeHead(tag->name + QStringLiteral("Masks") + (unsignedMasks ? QStringLiteral(" : uint") : QString()));
+        const int digits = maskDigits(bits);
+        for (const Item *bit : masked)
             writeMember(bit->name, formatMask(bit->id, digits));
-        }
-        if (opened)
-            writeTail();
+        writeTail();
     }
 }
 

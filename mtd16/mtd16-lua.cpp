@@ -74,25 +74,7 @@ QString WriterLua::commentKey(const QString &comment)
 
 QString WriterLua::escaped(const QString &text)
 {
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        const ushort u = c.unicode();
-        switch (u) {
-        case '\\': out += QStringLiteral("\\\\"); break;
-        case '\'': out += QStringLiteral("\\'"); break;
-        case '\n': out += QStringLiteral("\\n"); break;
-        case '\r': out += QStringLiteral("\\r"); break;
-        case '\t': out += QStringLiteral("\\t"); break;
-        default:
-            // Three digits always, so a following digit is not read into it.
-            if (u < 0x20 || u == 0x7F)
-                out += QStringLiteral("\\%1").arg(u, 3, 10, QLatin1Char('0'));
-            else
-                out += c;
-        }
-    }
-    return out;
+    return escapedString(text, Language::Lua);
 }
 
 void WriterLua::writeEntry(const QString &key, const QString &value)
@@ -103,9 +85,7 @@ void WriterLua::writeEntry(const QString &key, const QString &value)
 void WriterLua::writeEnumerations(const Item *root)
 {
     for (const Item *tag : root->children) {
-        if (!tag->isValid(Tag))
-            continue;
-        const Item *enums = tag->findInTagByItemType(Enums);
+        const Item *enums = tagList(tag, Enums);
         if (!enums)
             continue;
         write(QStringLiteral("mtd16.lut") + tag->name + QStringLiteral(" = {\n"));
@@ -129,9 +109,7 @@ void WriterLua::writeEnumerations(const Item *root)
 void WriterLua::writeBits(const Item *root)
 {
     for (const Item *tag : root->children) {
-        if (!tag->isValid(Tag))
-            continue;
-        const Item *bits = tag->findInTagByItemType(Bits);
+        const Item *bits = tagList(tag, Bits);
         if (!bits)
             continue;
         write(QStringLiteral("mtd16.lutBit") + tag->name + QStringLiteral(" = {\n"));
