@@ -140,11 +140,6 @@ MessageParser::MessageParser(const TagDataLut *lut)
 {
 }
 
-MessageParser::MessageParser(const TagDataLut *lut, int depth)
-    : m_lut(lut), m_depth(depth)
-{
-}
-
 void MessageParser::init(const QString &text)
 {
     m_text = text;

@@ -48,8 +48,6 @@ public:
     void init(const QString &text);
 
 private:
-    MessageParser(const TagDataLut *lut, int depth);
-
     Message parseRange(const QString &text, int begin, int end);
     bool atEnd() const { return m_pos >= m_end; }
     void skipBlanks();
