@@ -1,5 +1,6 @@
 #include "project_creator.h"
 #include "project_parser2.h"
+#include "test_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,19 +9,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+using namespace TestFiles;
+
 namespace {
-
-QString tempBase()
-{
-    const QString dir = qEnvironmentVariable("VZ_TEST_TMP");
-    return (dir.isEmpty() ? QDir::tempPath() : dir) + QStringLiteral("/creator-XXXXXX");
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 const char *const Folders[] = {
     "firmware", "root/usr/lib/lua", "root/usr/lib/images", "root/usr/lib/sounds",
@@ -64,7 +55,7 @@ private slots:
 private:
     ProjectSpec request(const QString &folder);
 
-    QTemporaryDir dir{tempBase()};
+    QTemporaryDir dir{tempBase("creator")};
 };
 
 ProjectSpec TestProjectCreator::request(const QString &folder)

@@ -1,18 +1,15 @@
 #include "constants.h"
 #include "project_parser1.h"
+#include "test_files.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
-namespace {
+using namespace TestFiles;
 
-QString tempBase()
-{
-    const QString dir = qEnvironmentVariable("VZ_TEST_TMP");
-    return (dir.isEmpty() ? QDir::tempPath() : dir) + QStringLiteral("/parser1-XXXXXX");
-}
+namespace {
 
 // A format-1 document whose Project has the given attributes and content.
 QByteArray project(const QByteArray &content, const QByteArray &attributes = "Name=\"p\"")
@@ -41,16 +38,14 @@ private slots:
 private:
     QString write(const QByteArray &data);
 
-    QTemporaryDir dir{tempBase()};
+    QTemporaryDir dir{tempBase("parser1")};
     int files = 0;
 };
 
 QString TestProjectParser1::write(const QByteArray &data)
 {
     const QString name = dir.filePath(QStringLiteral("p%1.kzp").arg(++files));
-    QFile file(name);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size())
-        qFatal("cannot write %s", qPrintable(name));
+    writeAll(name, data);
     return name;
 }
 

@@ -1,18 +1,15 @@
 #include "constants.h"
 #include "project_parser2.h"
+#include "test_files.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
-namespace {
+using namespace TestFiles;
 
-QString tempBase()
-{
-    const QString dir = qEnvironmentVariable("VZ_TEST_TMP");
-    return (dir.isEmpty() ? QDir::tempPath() : dir) + QStringLiteral("/parser2-XXXXXX");
-}
+namespace {
 
 // Line 1 the declaration, line 2 the root; callers add from line 3 on.
 QByteArray head()
@@ -57,16 +54,14 @@ private:
     QString write(const QByteArray &data);
     bool parse(const QByteArray &data, ProjectSpec *spec, ProjectParser2 *parser);
 
-    QTemporaryDir dir{tempBase()};
+    QTemporaryDir dir{tempBase("parser2")};
     int files = 0;
 };
 
 QString TestProjectParser2::write(const QByteArray &data)
 {
     const QString name = dir.filePath(QStringLiteral("p%1.kzp").arg(++files));
-    QFile file(name);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size())
-        qFatal("cannot write %s", qPrintable(name));
+    writeAll(name, data);
     return name;
 }
 
@@ -125,6 +120,10 @@ void TestProjectParser2::errors_data()
         "(<Startup>) Expected \"Interactive\" to be a boolean attribute, but got \"2\"");
     row("Language with child", project("<Translation><Language><b/></Language></Translation>"), 4, 27,
         "(<b>) Characters for Language element expected.");
+    row("Language followed by an element", project("<Translation><Language>de<b/></Language></Translation>"), 4, 29,
+        "(<b>) End of Language element expected.");
+    row("comment before Default text", project("<Translation><Default><!-- c -->en</Default></Translation>"), 4, 32,
+        "(Comment) Characters for Default element expected.");
     row("text in Translation", project("<Translation>de</Translation>"), 4, 16,
         "(Characters) Element expected.");
     row("bad MTD16 Enabled", project("<MTD16 Enabled=\"on\"/>"), 4, 21,
@@ -344,10 +343,7 @@ void TestProjectParser2::values()
 
     const QString file = dir.filePath(QStringLiteral("FILE.kzp"));
     QFile::remove(file);
-    QFile out(file);
-    const QByteArray data = project(content);
-    QVERIFY(out.open(QIODevice::WriteOnly) && out.write(data) == data.size());
-    out.close();
+    writeAll(file, project(content));
 
     ProjectParser2 parser;
     ProjectSpec spec;

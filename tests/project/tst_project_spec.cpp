@@ -1,5 +1,6 @@
 #include "project_spec.h"
 #include "sdkinfo.h"
+#include "test_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,13 +11,9 @@
 
 Q_DECLARE_METATYPE(std::function<void(ProjectSpec &)>)
 
-namespace {
+using namespace TestFiles;
 
-QString tempBase()
-{
-    const QString dir = qEnvironmentVariable("VZ_TEST_TMP");
-    return (dir.isEmpty() ? QDir::tempPath() : dir) + QStringLiteral("/project-XXXXXX");
-}
+namespace {
 
 bool touch(const QString &path)
 {
@@ -50,7 +47,7 @@ private slots:
     void toolPath();
 
 private:
-    QTemporaryDir repository{tempBase()};
+    QTemporaryDir repository{tempBase("project")};
 };
 
 void TestProjectSpec::initTestCase()
@@ -448,7 +445,7 @@ void TestProjectSpec::findTargetByName()
 
 void TestProjectSpec::refreshSdkCache()
 {
-    QTemporaryDir dir(tempBase());
+    QTemporaryDir dir(tempBase("project"));
     QVERIFY(dir.isValid());
     const QString project = dir.path() + QStringLiteral("/proj");
     QVERIFY(QDir().mkpath(project + QStringLiteral("/sdk-1.0.0#beta")));
@@ -496,7 +493,7 @@ void TestProjectSpec::refreshSdkCache()
 
 void TestProjectSpec::docPath()
 {
-    QTemporaryDir dir(tempBase());
+    QTemporaryDir dir(tempBase("project"));
     QVERIFY(dir.isValid());
     const QString withDoc = dir.path() + QStringLiteral("/with");
     const QString withoutDoc = dir.path() + QStringLiteral("/without");

@@ -3,6 +3,7 @@
 #include "project_parser1.h"
 #include "project_parser2.h"
 #include "project_writer2.h"
+#include "test_files.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -10,13 +11,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-namespace {
+using namespace TestFiles;
 
-QString tempBase()
-{
-    const QString dir = qEnvironmentVariable("VZ_TEST_TMP");
-    return (dir.isEmpty() ? QDir::tempPath() : dir) + QStringLiteral("/writer2-XXXXXX");
-}
+namespace {
 
 QByteArray written(const ProjectSpec &spec)
 {
@@ -26,12 +23,6 @@ QByteArray written(const ProjectSpec &spec)
     if (!writer.save(&buffer))
         return QByteArray();
     return buffer.data();
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // A description that sets every field the format stores.
@@ -125,7 +116,7 @@ private slots:
 private:
     QString path(const QString &name) { return dir.filePath(name); }
 
-    QTemporaryDir dir{tempBase()};
+    QTemporaryDir dir{tempBase("writer2")};
 };
 
 void TestProjectWriter2::document()
@@ -335,9 +326,7 @@ void TestProjectWriter2::refusals()
     }
 
     const QString file = path(QStringLiteral("refused%1.kzp").arg(which));
-    QFile old(file);
-    QVERIFY(old.open(QIODevice::WriteOnly) && old.write("previous") == 8);
-    old.close();
+    writeAll(file, "previous");
 
     ProjectWriter2 writer(spec);
     QVERIFY(!writer.saveFile(file));
@@ -406,9 +395,7 @@ void TestProjectWriter2::loader()
     QFETCH(QString, message);
 
     const QString file = path(QStringLiteral("load.kzp"));
-    QFile out(file);
-    QVERIFY(out.open(QIODevice::WriteOnly) && out.write(data) == data.size());
-    out.close();
+    writeAll(file, data);
 
     ProjectLoader loader;
     ProjectSpec spec;

@@ -1,17 +1,14 @@
 #include "report_parser.h"
+#include "test_files.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
-namespace {
+using namespace TestFiles;
 
-QString tempBase()
-{
-    const QString dir = qEnvironmentVariable("VZ_TEST_TMP");
-    return (dir.isEmpty() ? QDir::tempPath() : dir) + QStringLiteral("/report-XXXXXX");
-}
+namespace {
 
 QByteArray report(const QByteArray &content, const QByteArray &root = "<TSREPORT sourcelanguage=\"en\">")
 {
@@ -48,16 +45,14 @@ private slots:
 private:
     QString write(const QByteArray &data);
 
-    QTemporaryDir dir{tempBase()};
+    QTemporaryDir dir{tempBase("report")};
     int files = 0;
 };
 
 QString TestReportParser::write(const QByteArray &data)
 {
     const QString name = dir.filePath(QStringLiteral("r%1.xml").arg(++files));
-    QFile file(name);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size())
-        qFatal("cannot write %s", qPrintable(name));
+    writeAll(name, data);
     return name;
 }
 
