@@ -78,6 +78,17 @@ void writeFile(const QString &path, const QByteArray &data)
     f.write(data);
 }
 
+// The columns of a table of runs: arguments, standard input, expected
+// standard output and error, exit code.
+void addRunColumns()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArray>("out");
+    QTest::addColumn<QByteArray>("err");
+    QTest::addColumn<int>("exitCode");
+}
+
 } // namespace
 
 class TestCli : public QObject
@@ -97,11 +108,7 @@ private slots:
 
 void TestCli::commandLine_data()
 {
-    QTest::addColumn<QStringList>("args");
-    QTest::addColumn<QByteArray>("input");
-    QTest::addColumn<QByteArray>("out");
-    QTest::addColumn<QByteArray>("err");
-    QTest::addColumn<int>("exitCode");
+    addRunColumns();
 
     const QByteArray none;
     const QByteArray usage = usageText();
@@ -266,11 +273,7 @@ void TestCli::trace()
 
 void TestCli::includes_data()
 {
-    QTest::addColumn<QStringList>("args");
-    QTest::addColumn<QByteArray>("input");
-    QTest::addColumn<QByteArray>("out");
-    QTest::addColumn<QByteArray>("err");
-    QTest::addColumn<int>("exitCode");
+    addRunColumns();
 
     const QByteArray none;
     const QString fixtures = QStringLiteral(VZ_TEST_DATA_DIR "/fixtures");
