@@ -21,8 +21,6 @@ private slots:
     void standardOutput();
     void unreadableTextFile_data();
     void unreadableTextFile();
-    void oversizedTextFile_data();
-    void oversizedTextFile();
     void failedWrite_data();
     void failedWrite();
     void failedStandardOutput();
@@ -238,8 +236,18 @@ void TestKzmkmtd::standardOutput()
 void TestKzmkmtd::unreadableTextFile_data()
 {
     QTest::addColumn<QString>("option");
-    QTest::newRow("prepend") << "--prepend";
-    QTest::newRow("append") << "--append";
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QByteArray>("message");
+    for (const char *option : { "--prepend", "--append" }) {
+        const QString missing = tmp("no-such-file.txt");
+        QTest::addRow("%s missing", option) << option << missing << "Failed to open " + missing.toLocal8Bit() + "\n";
+        QTest::addRow("%s folder", option) << option << m_dir.path()
+                                           << "Failed to open " + m_dir.path().toLocal8Bit() + "\n";
+        // A file without end is refused after a bounded read.
+        if (QFileInfo::exists(QStringLiteral("/dev/zero")))
+            QTest::addRow("%s endless", option) << option << "/dev/zero"
+                                                << QByteArray("Failed to read /dev/zero: file too large\n");
+    }
 }
 
 // A prepend or append file that cannot be read stops the run before any
@@ -247,32 +255,14 @@ void TestKzmkmtd::unreadableTextFile_data()
 void TestKzmkmtd::unreadableTextFile()
 {
     QFETCH(QString, option);
-    for (const QString &path : { tmp("no-such-file.txt"), m_dir.path() }) {
-        const Result r = run({ option + QLatin1Char('=') + path, QStringLiteral("--header=t.h"),
-                               QStringLiteral("--csharp=t.cs"), gen("example.mtdef") });
-        QCOMPARE(r.exitCode, 1);
-        QCOMPARE(r.err, "Failed to open " + path.toLocal8Bit() + "\n");
-        QVERIFY(!QFile::exists(tmp("t.h")));
-        QVERIFY(!QFile::exists(tmp("t.cs")));
-    }
-}
-
-void TestKzmkmtd::oversizedTextFile_data()
-{
-    unreadableTextFile_data();
-}
-
-// A text file without end is refused after a bounded read.
-void TestKzmkmtd::oversizedTextFile()
-{
-    QFETCH(QString, option);
-    const QString endless = QStringLiteral("/dev/zero");
-    if (!QFileInfo::exists(endless))
-        QSKIP("no /dev/zero");
-    const Result r = run({ option + QLatin1Char('=') + endless, QStringLiteral("--csharp=z.cs"), gen("example.mtdef") });
+    QFETCH(QString, path);
+    QFETCH(QByteArray, message);
+    const Result r = run({ option + QLatin1Char('=') + path, QStringLiteral("--header=t.h"),
+                           QStringLiteral("--csharp=t.cs"), gen("example.mtdef") });
     QCOMPARE(r.exitCode, 1);
-    QCOMPARE(r.err, QByteArray("Failed to read /dev/zero: file too large\n"));
-    QVERIFY(!QFile::exists(tmp("z.cs")));
+    QCOMPARE(r.err, message);
+    QVERIFY(!QFile::exists(tmp("t.h")));
+    QVERIFY(!QFile::exists(tmp("t.cs")));
 }
 
 // The first failed output stops the run: earlier outputs stay, later ones

@@ -97,14 +97,8 @@ void TestGenCompile::compiles()
     QString error;
     const auto tree = GenTest::parse(GenTest::readFixture(input), &error);
     QVERIFY2(tree, qPrintable(error));
-    GenTest::Options options;
-    if (withOptions) {
-        options.firstIndent = 2;
-        options.secondIndent = 4;
-        options.suffix = QStringLiteral("Id");
-        options.prependText = QString::fromUtf8(GenTest::readFixture(QStringLiteral("prepend-app.txt")));
-        options.appendText = QString::fromUtf8(GenTest::readFixture(QStringLiteral("append-app.txt")));
-    }
+    const GenTest::Options options =
+        withOptions ? GenTest::fixtureOptions(QStringLiteral("app"), 2) : GenTest::Options();
     const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'));
     const QStringList strict = { QStringLiteral("-fsyntax-only"), QStringLiteral("-Wall"), QStringLiteral("-Wextra"),
                                  QStringLiteral("-Werror") };

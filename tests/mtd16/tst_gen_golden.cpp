@@ -21,28 +21,6 @@ private slots:
     void noEffect();
 };
 
-static Options appOptions()
-{
-    Options o;
-    o.firstIndent = 2;
-    o.secondIndent = 4;
-    o.suffix = QStringLiteral("Id");
-    o.prependText = QString::fromUtf8(GenTest::readFixture(QStringLiteral("prepend-app.txt")));
-    o.appendText = QString::fromUtf8(GenTest::readFixture(QStringLiteral("append-app.txt")));
-    return o;
-}
-
-static Options csOptions()
-{
-    Options o;
-    o.firstIndent = 4;
-    o.secondIndent = 4;
-    o.suffix = QStringLiteral("Id");
-    o.prependText = QString::fromUtf8(GenTest::readFixture(QStringLiteral("prepend-cs.txt")));
-    o.appendText = QString::fromUtf8(GenTest::readFixture(QStringLiteral("append-cs.txt")));
-    return o;
-}
-
 void TestGenGolden::golden_data()
 {
     QTest::addColumn<QString>("input");
@@ -88,7 +66,8 @@ void TestGenGolden::golden()
 
     Options options;
     if (withOptions)
-        options = kind == QLatin1String("csharp") ? csOptions() : appOptions();
+        options = kind == QLatin1String("csharp") ? GenTest::fixtureOptions(QStringLiteral("cs"), 4)
+                                                  : GenTest::fixtureOptions(QStringLiteral("app"), 2);
     const QByteArray actual = GenTest::generateForced(kind, tree.get(), options);
     QVERIFY2(actual == reference, qPrintable(GenTest::firstDifference(actual, reference)));
 }

@@ -40,6 +40,20 @@ inline QByteArray readFixture(const QString &name)
     return file.readAll();
 }
 
+// The layout options of the reference outputs made with options: the
+// suffix Id, a second indentation of four blanks, and the prepend and append
+// texts of one fixture pair ("app" for C++, "cs" for C#).
+inline Options fixtureOptions(const QString &texts, int firstIndent)
+{
+    Options o;
+    o.firstIndent = firstIndent;
+    o.secondIndent = 4;
+    o.suffix = QStringLiteral("Id");
+    o.prependText = QString::fromUtf8(readFixture(QStringLiteral("prepend-%1.txt").arg(texts)));
+    o.appendText = QString::fromUtf8(readFixture(QStringLiteral("append-%1.txt").arg(texts)));
+    return o;
+}
+
 // Reads definitions from text; null (with the error in *error) on failure.
 inline std::unique_ptr<MTD16::Item> parse(const QByteArray &xml, QString *error = nullptr)
 {
