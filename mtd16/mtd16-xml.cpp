@@ -17,7 +17,9 @@ bool XmlParser::parse(const QString &name)
     setDevice(nullptr);
     m_file.close();
     m_file.setFileName(name);
-    if (!m_file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    // Binary mode: the XML reader normalises line ends itself, and dropping
+    // every carriage-return byte would corrupt UTF-16 and UTF-32 input.
+    if (!m_file.open(QIODevice::ReadOnly)) {
         raiseError(QStringLiteral("Failed to open input file"));
         return false;
     }
@@ -36,7 +38,7 @@ bool XmlParser::parse(const QByteArray &data)
     m_buffer.close();
     m_data = data;
     m_buffer.setBuffer(&m_data);
-    m_buffer.open(QIODevice::ReadOnly | QIODevice::Text);
+    m_buffer.open(QIODevice::ReadOnly);
     setDevice(&m_buffer);
     m_hadDevice = true;
     fileName = QStringLiteral("data");

@@ -40,6 +40,18 @@ QString shape(const Item *item)
     return out;
 }
 
+// The text in UTF-16 with a byte-order mark.
+QByteArray utf16(const QString &text, bool littleEndian)
+{
+    QByteArray out;
+    for (QChar c : QChar(0xFEFF) + text) {
+        const char low = char(c.unicode() & 0xFF);
+        const char high = char(c.unicode() >> 8);
+        out += littleEndian ? QByteArray(1, low) + high : QByteArray(1, high) + low;
+    }
+    return out;
+}
+
 QString where(int line, int column)
 {
     return QString("data, Line %1, Column %2:\n  ").arg(line).arg(column);
@@ -57,6 +69,8 @@ private slots:
     void topElements_data();
     void topElements();
     void documentType();
+    void encodings_data();
+    void encodings();
     void layoutEntries_data();
     void layoutEntries();
     void warnings_data();
@@ -152,6 +166,42 @@ void TestMtd16Parser::documentType()
     tree = read(doc("<!DOCTYPE tag>\n<tag name=\"a\"/>"), p);
     QVERIFY(tree);
     QCOMPARE(tree->comment, QString());
+}
+
+void TestMtd16Parser::encodings_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    // Characters whose UTF-16 form holds a carriage-return byte.
+    const QString comment = QString("Stop ") + QChar(0x010D) + QChar(0x0D0D);
+    const QString body = "<mtd16>\n<tag name=\"A\" id=\"1\" comment=\"" + comment
+        + "\"/>\n\n<tag name=\"B\" id=\"2\"/>\n</mtd16>\n";
+    QTest::newRow("UTF-8") << doc(body.toUtf8());
+    QTest::newRow("UTF-16 little-endian")
+        << utf16("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n" + body, true);
+    QTest::newRow("UTF-16 big-endian")
+        << utf16("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n" + body, false);
+    QString crOnly = body;
+    crOnly.replace("\n", "\r").replace("\" comment", "\"\rcomment");
+    QTest::newRow("carriage returns as line ends") << doc(crOnly.toUtf8());
+    QString crLf = body;
+    crLf.replace("\n", "\r\n");
+    QTest::newRow("carriage return and line feed") << doc(crLf.toUtf8());
+}
+
+void TestMtd16Parser::encodings()
+{
+    QFETCH(QByteArray, data);
+    const QString comment = QString("Stop ") + QChar(0x010D) + QChar(0x0D0D);
+    const QString path = qEnvironmentVariable("VZ_TEST_TMP", QDir::tempPath()) + "/encoding.mtdef";
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(data) == data.size());
+    file.close();
+    for (bool fromFile : { false, true }) {
+        Parser p;
+        QVERIFY2(fromFile ? p.parse(path) : p.parse(data), qPrintable(p.formatError()));
+        QCOMPARE(shape(p.root), QString("TnT"));
+        QCOMPARE(p.root->child(0)->comment, comment);
+    }
 }
 
 void TestMtd16Parser::layoutEntries_data()
