@@ -1,0 +1,326 @@
+// kzmake's build driver in-process: the tool runner, the start-up script,
+// paths seen from the translations folder, temporary files and the Lua walk.
+#include "project.h"
+#include "project_build.h"
+#include "project_make.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+// Collects what the driver reports.
+class RecordingProject : public Project
+{
+public:
+    explicit RecordingProject(const ProjectSpec &spec) : Project(spec) {}
+    void msg(const QString &text) override { lines << text; }
+    QStringList lines;
+};
+
+QStringList numbered(int count)
+{
+    QStringList args;
+    for (int i = 1; i <= count; ++i)
+        args << QStringLiteral("a%1").arg(i);
+    return args;
+}
+
+} // namespace
+
+class TestUnits : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void autoexec_data();
+    void autoexec();
+    void pathFromFolder_data();
+    void pathFromFolder();
+    void runCommand_data();
+    void runCommand();
+    void runCommandFailures();
+    void prepareTemporaryFile();
+    void plainNeedRebuild();
+    void luaWalkCopies();
+    void luaWalkSingleFile();
+
+private:
+    QString tmp(const QString &name = QString()) const
+    {
+        return name.isEmpty() ? dir->path() : dir->path() + QLatin1Char('/') + name;
+    }
+    void write(const QString &name, const QByteArray &data = "x")
+    {
+        QDir().mkpath(QFileInfo(tmp(name)).path());
+        QFile file(tmp(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(data);
+    }
+
+    QScopedPointer<QTemporaryDir> dir;
+};
+
+void TestUnits::init()
+{
+    dir.reset(new QTemporaryDir(QString::fromLocal8Bit(qgetenv("VZ_TEST_TMP")) + QStringLiteral("/units.XXXXXX")));
+    QVERIFY(dir->isValid());
+}
+
+void TestUnits::autoexec_data()
+{
+    QTest::addColumn<bool>("interactive");
+    QTest::addColumn<QByteArray>("expected");
+
+    const QByteArray head =
+        "local function traceback(msg)\n"
+        "  if (type(msg) ~= \"string\") then return msg end\n"
+        "  return debug.traceback(msg, 2)\n"
+        "end\n"
+        "\n"
+        "if (table._set_allow_nil_index) then\n"
+        "  table._set_allow_nil_index(true)\n"
+        "end\n"
+        "\n"
+        "\n"
+        "os.chdir(\"/usr/lib/lua\")\n"
+        "local code, res, err\n"
+        "code, err = loadfile(\"/usr/lib/lua/main.lua\")\n"
+        "if (code) then\n"
+        "  res, err = xpcall(code, traceback)\n";
+    const QByteArray tail =
+        "end\n"
+        "\n"
+        "print(string.format(\"lua: %s\", tostring(err)))\n"
+        "os.syslog(string.format(\"[Lua] %s\", tostring(err)))\n";
+    QTest::newRow("standard") << false
+        << head + "  if (res) then err = \"Application terminated unexpectedly.\" end\n" + tail
+               + "os.exit(1)\n";
+    QTest::newRow("interactive") << true << head + "  if (res) then err = \"OK.\" end\n" + tail;
+}
+
+void TestUnits::autoexec()
+{
+    QFETCH(bool, interactive);
+    QFETCH(QByteArray, expected);
+    const QByteArray script = autoexecScript(interactive, false, QStringLiteral("/usr/lib/lua/main.lua"),
+                                             QString());
+    QCOMPARE(script, expected);
+    // The templates themselves: 543 and 499 bytes with the placeholders.
+    const int placeholders = int(qstrlen("~~NILINDEX~~~~TRANSLATION_BASE_DIR_STATEMENT~~~~DIR~~~~MAIN~~"))
+        - int(qstrlen("true/usr/lib/lua/usr/lib/lua/main.lua"));
+    QCOMPARE(script.size() + placeholders, interactive ? 499 : 543);
+
+    // A value that looks like a placeholder is not expanded again, and its
+    // quotes and backslashes cannot end the string.
+    const QByteArray odd = autoexecScript(interactive, true, QStringLiteral("a\\\"~~MAIN~~\n.lua"),
+                                          QStringLiteral("~~DIR~~"));
+    QVERIFY(odd.contains("tr._translation_base_dir = \"~~DIR~~\"\n\n"));
+    QVERIFY(odd.contains("os.chdir(\".\")\n"));
+    QVERIFY(odd.contains("loadfile(\"a\\\\\\\"~~MAIN~~\\n.lua\")\n"));
+    QVERIFY(odd.contains("table._set_allow_nil_index(false)\n"));
+}
+
+void TestUnits::pathFromFolder_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("expected"); // %CWD stands for the working folder
+
+    QTest::newRow("usual") << "translations" << "obj/translations/report.xml"
+                           << "../obj/translations/report.xml";
+    QTest::newRow("trailing separator kept") << "translations" << "root/" << "../root/";
+    QTest::newRow("project in a sub-folder") << "p/translations" << "p/root/a.lua" << "../../p/root/a.lua";
+    QTest::newRow("absolute path") << "translations" << "/src/a.lua" << "/src/a.lua";
+    QTest::newRow("absolute folder") << "/elsewhere/translations" << "root/a.lua" << "%CWD/root/a.lua";
+    QTest::newRow("folder above") << "../translations" << "root/" << "%CWD/root/";
+}
+
+void TestUnits::pathFromFolder()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, path);
+    QFETCH(QString, expected);
+    expected.replace(QLatin1String("%CWD"), QDir::currentPath());
+    QCOMPARE(::pathFromFolder(folder, path), expected);
+}
+
+void TestUnits::runCommand_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("verbosity");
+    QTest::addColumn<QString>("workDir");
+    QTest::addColumn<bool>("viaFile");
+    QTest::addColumn<QString>("logged");
+
+    QTest::newRow("16 direct") << 16 << 1 << "" << false << "tool " + numbered(16).join(QLatin1Char(' '));
+    QTest::newRow("17 in a file") << 17 << 1 << "" << true << "tool " + numbered(17).join(QLatin1Char(' '));
+    QTest::newRow("25 shows 20") << 25 << 1 << "" << true
+                                 << "tool " + numbered(20).join(QLatin1Char(' ')) + " ...";
+    QTest::newRow("quiet") << 3 << 0 << "" << false << "";
+    QTest::newRow("in a folder") << 1 << 2 << "sub" << false << "(in sub) tool a1";
+}
+
+void TestUnits::runCommand()
+{
+    QFETCH(int, count);
+    QFETCH(int, verbosity);
+    QFETCH(QString, workDir);
+    QFETCH(bool, viaFile);
+    QFETCH(QString, logged);
+
+    // The child records its arguments and, for a response file, its lines.
+    write(QStringLiteral("tool"), "#!/bin/sh\npwd > \"$OUT\"\nfor a in \"$@\"; do echo \"$a\" >> \"$OUT\"; done\n"
+                                  "case \"$1\" in @*) cat \"${1#@}\" >> \"$OUT\";; esac\n");
+    QFile::setPermissions(tmp(QStringLiteral("tool")), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    QDir().mkpath(tmp(QStringLiteral("sub")));
+    qputenv("OUT", tmp(QStringLiteral("out.txt")).toLocal8Bit());
+
+    ProjectSpec spec;
+    spec.objectDirectory = tmp(QStringLiteral("obj"));
+    QDir().mkpath(spec.objectDirectory);
+    RecordingProject project(spec);
+    const bool ok = project.runCommand(workDir.isEmpty() ? QString() : tmp(workDir), QStringLiteral("tool"),
+                                       tmp(QStringLiteral("tool")), numbered(count), verbosity);
+    QVERIFY2(ok, qPrintable(project.error));
+    logged.replace(QLatin1String("(in sub)"), QStringLiteral("(in ") + tmp(QStringLiteral("sub")) + QLatin1Char(')'));
+    QCOMPARE(project.lines, logged.isEmpty() ? QStringList() : QStringList(logged));
+
+    QFile out(tmp(QStringLiteral("out.txt")));
+    QVERIFY(out.open(QIODevice::ReadOnly));
+    QStringList lines = QString::fromLocal8Bit(out.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.takeFirst(), workDir.isEmpty() ? QDir::currentPath() : tmp(workDir));
+    if (viaFile) {
+        const QString rsp = lines.takeFirst();
+        QVERIFY(rsp.startsWith(QLatin1Char('@') + spec.objectDirectory + QStringLiteral("/args.")));
+        QVERIFY(!QFileInfo::exists(rsp.mid(1))); // removed once the child ended
+    }
+    QCOMPARE(lines, numbered(count));
+}
+
+void TestUnits::runCommandFailures()
+{
+    write(QStringLiteral("fail"), "#!/bin/sh\nexit 2\n");
+    write(QStringLiteral("crash"), "#!/bin/sh\nkill -SEGV $$\n");
+    for (const char *name : {"fail", "crash"})
+        QFile::setPermissions(tmp(QLatin1String(name)), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    ProjectSpec spec;
+    spec.objectDirectory = tmp();
+    RecordingProject project(spec);
+
+    QVERIFY(!project.runCommand(QString(), QStringLiteral("fail"), tmp(QStringLiteral("fail")), {}, 0));
+    QCOMPARE(project.error, QStringLiteral("Command exited with status 2"));
+    QVERIFY(!project.runCommand(QString(), QStringLiteral("crash"), tmp(QStringLiteral("crash")), {}, 0));
+    QCOMPARE(project.error, QStringLiteral("Command crashed"));
+    QVERIFY(!project.runCommand(QString(), QStringLiteral("none"), tmp(QStringLiteral("none")), {}, 1));
+    QCOMPARE(project.error, QStringLiteral("Command failed to run: ") + tmp(QStringLiteral("none")));
+    QCOMPARE(project.lines, QStringList(QStringLiteral("none")));
+
+    // A response file that cannot be made.
+    spec.objectDirectory = tmp(QStringLiteral("missing/obj"));
+    QVERIFY(!project.runCommand(QString(), QStringLiteral("fail"), tmp(QStringLiteral("fail")), numbered(17), 0));
+    QVERIFY2(project.error.startsWith(QStringLiteral("Error writing ")), qPrintable(project.error));
+}
+
+void TestUnits::prepareTemporaryFile()
+{
+    ProjectSpec spec;
+    spec.objectDirectory = tmp();
+    RecordingProject project(spec);
+    QString path;
+    write(QStringLiteral("root.romfs"));
+    QVERIFY(project.prepareTemporaryFile(QStringLiteral("root.romfs"), &path));
+    QCOMPARE(path, tmp(QStringLiteral("root.romfs")));
+    QVERIFY(!QFileInfo::exists(path));
+    write(QStringLiteral("root.romfs"));
+    QVERIFY(project.prepareTemporaryFile(QStringLiteral("root.romfs"), &path));
+    QVERIFY(!QFileInfo::exists(path));
+
+    // Another name: the file of the old one goes.
+    write(QStringLiteral("root.romfs"));
+    QVERIFY(project.prepareTemporaryFile(QStringLiteral("other.romfs"), &path));
+    QVERIFY(!QFileInfo::exists(tmp(QStringLiteral("root.romfs"))));
+
+    QDir().mkpath(tmp(QStringLiteral("folder.romfs")));
+    QVERIFY(!project.prepareTemporaryFile(QStringLiteral("folder.romfs"), &path));
+    QCOMPARE(project.error, QStringLiteral("Refusing to overwrite non-file ") + tmp(QStringLiteral("folder.romfs")));
+}
+
+void TestUnits::plainNeedRebuild()
+{
+    write(QStringLiteral("s"));
+    QVERIFY(needRebuild(tmp(QStringLiteral("s")), tmp(QStringLiteral("t"))));
+    write(QStringLiteral("t"));
+    const QDateTime time = QDateTime::currentDateTime().addSecs(-100);
+    for (const char *name : {"s", "t"}) {
+        QFile file(tmp(QLatin1String(name)));
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(time, QFileDevice::FileModificationTime));
+    }
+    QVERIFY(!needRebuild(tmp(QStringLiteral("s")), tmp(QStringLiteral("t"))));
+    QFile file(tmp(QStringLiteral("t")));
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.setFileTime(time.addSecs(-1), QFileDevice::FileModificationTime));
+    QVERIFY(needRebuild(tmp(QStringLiteral("s")), tmp(QStringLiteral("t"))));
+}
+
+void TestUnits::luaWalkCopies()
+{
+    for (const char *name : {"src/a.lua", "src/B.LUA", "src/notes.txt", "src/lib/c.lua", "src/.svn/d.lua"})
+        write(QLatin1String(name));
+    ProjectSpec spec;
+    spec.translationFlag = 1;
+    RecordingProject project(spec);
+    ProjectMake make(&project);
+    make.process.preprocessFlag = 0;
+    make.process.compileFlag = 0;
+    make.sourceRoot = tmp(QStringLiteral("src"));
+    make.objectRoot = tmp(QStringLiteral("obj/root"));
+    QVERIFY2(make.compile(), qPrintable(make.error));
+
+    QStringList sources;
+    for (const CompiledObject &object : make.objects) {
+        sources << object.source;
+        QCOMPARE(object.object, tmp(QStringLiteral("obj/root/")) + object.source);
+        QVERIFY(QFileInfo::exists(object.object));
+    }
+    sources.sort();
+    QCOMPARE(sources, QStringList({QStringLiteral("B.LUA"), QStringLiteral("a.lua"), QStringLiteral("lib/c.lua")}));
+    QCOMPARE(make.translationSources.size(), 3);
+    QVERIFY(!QFileInfo::exists(tmp(QStringLiteral("obj/root/notes.txt"))));
+    QVERIFY(!QFileInfo::exists(tmp(QStringLiteral("obj/root/.svn"))));
+
+    // Nothing changed: the same objects, nothing processed anew.
+    ProjectMake again(&project);
+    again.process = make.process;
+    again.sourceRoot = make.sourceRoot;
+    again.objectRoot = make.objectRoot;
+    QVERIFY(again.compile());
+    QCOMPARE(again.objects.size(), 3);
+    QVERIFY(again.translationSources.isEmpty());
+}
+
+void TestUnits::luaWalkSingleFile()
+{
+    write(QStringLiteral("one.lua"), "print(1)\n");
+    ProjectSpec spec;
+    RecordingProject project(spec);
+    ProjectMake make(&project);
+    make.process.preprocessFlag = 0;
+    make.process.compileFlag = 0;
+    make.process.translationFlag = 1;
+    make.sourceRoot = tmp(QStringLiteral("one.lua"));
+    make.objectRoot = tmp(QStringLiteral("obj/root01"));
+    QVERIFY(make.compile());
+    QCOMPARE(make.objects.size(), 1);
+    QCOMPARE(make.objects.first().source, QString());
+    QCOMPARE(make.objects.first().object, tmp(QStringLiteral("obj/root01")));
+    // Translations are off for the project: nothing for the updater.
+    QVERIFY(make.translationSources.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestUnits)
+#include "tst_kzmake_units.moc"
