@@ -90,7 +90,10 @@ bool isValidIdentifier(const QString &name, QString *errorText)
 {
     if (name.isEmpty())
         return identifierError(errorText, QStringLiteral("Empty name not allowed."));
-    if (name.at(0).category() == QChar::Number_DecimalDigit)
+    // The first character, which may be a surrogate pair.
+    const uint first = name.at(0).isHighSurrogate() && name.size() > 1 && name.at(1).isLowSurrogate()
+        ? QChar::surrogateToUcs4(name.at(0), name.at(1)) : name.at(0).unicode();
+    if (QChar::category(first) == QChar::Number_DecimalDigit)
         return identifierError(errorText, QStringLiteral("Name must not start with a digit."));
     if (name == QLatin1String("Tag"))
         return identifierError(errorText, QStringLiteral("The name \"Tag\" is reserved."));

@@ -195,6 +195,8 @@ void TestMtd16::identifier_data()
     QTest::newRow("empty") << "" << "Empty name not allowed.";
     QTest::newRow("digit first") << "1a" << "Name must not start with a digit.";
     QTest::newRow("arabic-indic digit first") << QString(QChar(0x0663)) + "a" << "Name must not start with a digit.";
+    QTest::newRow("mathematical digit first") << QString::fromUcs4(U"\U0001D7CEa") << "Name must not start with a digit.";
+    QTest::newRow("letter beyond the basic plane") << QString::fromUcs4(U"a\U0001D400") << "Invalid characters in name.";
     QTest::newRow("reserved") << "Tag" << "The name \"Tag\" is reserved.";
     QTest::newRow("dash") << "a-b" << "Invalid characters in name.";
     QTest::newRow("umlaut") << QString("M") + QChar(0xFC) + "nze" << "Invalid characters in name.";
