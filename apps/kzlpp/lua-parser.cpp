@@ -984,7 +984,9 @@ int LuaParser::parseExpression(const QByteArray &text)
     m_hasText = false;
     if (verbose > 0) {
         traceIndent.chop(2);
-        message(traceIndent + "-> " + QByteArray::number(value) + '\n');
+        // A fatal error ends the run there, trace included.
+        if (!m_aborted)
+            message(traceIndent + "-> " + QByteArray::number(value) + '\n');
     }
     return value;
 }

@@ -147,6 +147,19 @@ void TestCli::commandLine_data()
                                    << QByteArray("stdin:2: #error no\n") << 1;
     QTest::newRow("fatal error") << QStringList{"-P"} << QByteArray("#else\n") << QByteArray()
                                  << QByteArray("stdin:1: Mismatched #else statement\n") << 1;
+    QTest::newRow("fatal error ends the trace")
+        << QStringList{"-v", "-P"} << QByteArray("#if 1/0\n") << QByteArray()
+        << QByteArray("    1: 0x06000001: \"1/0\"\n"
+                      "Parse: 1/0\n"
+                      "         0x04000003: \"1\"\n"
+                      "         0x0000002F: '/'\n"
+                      "         0x04000003: \"0\"\n"
+                      "Expression: 1/0\n"
+                      "         0x04000003: \"1\"\n"
+                      "         0x0000002F: '/'\n"
+                      "         0x04000003: \"0\"\n"
+                      "stdin:1: Division by zero\n")
+        << 1;
     QTest::newRow("unclosed if") << QStringList{"-P"} << QByteArray("\n#if 1\n") << QByteArray("\n\n")
                                  << QByteArray("stdin:2: Missing #endif\n") << 1;
     QByteArray tooMany;
