@@ -204,54 +204,114 @@ void show_history(readline *r)
     show_prompt(r);
 }
 
-void history_append(readline *r, const char *entry, int n)
+// Whether the entry equals the newest one held.
+bool is_newest(const readline *r, const char *entry, int n)
 {
-    if (n <= 0)
-        return;
-    if (r->history_count > 0) {
-        int last;
-        const char *newest = history_entry(r, r->history_count - 1, &last);
-        if (last == n && memcmp(newest, entry, (size_t)n) == 0) {
-            r->browse = r->history_count;
-            return;
-        }
+    if (r->history_count == 0)
+        return false;
+    // The newest entry ends with the last NUL; it starts after the one before.
+    int start = r->history_used - 1;
+    while (start > 0 && r->history[start - 1] != 0)
+        --start;
+    return r->history_used - 1 - start == n && memcmp(r->history + start, entry, (size_t)n) == 0;
+}
+
+// Room for an entry of n bytes, its NUL and one spare byte: while at most
+// HISTORY_STEP bytes are used the buffer grows; beyond that the oldest
+// entries give way. drop_oldest() lets the oldest entry held go and returns
+// its size with the NUL. Returns the capacity the buffer must have.
+template <typename DropOldest>
+int make_room(int capacity, int *used, int *count, int n, DropOldest drop_oldest)
+{
+    const int needed = n + 2;
+    if (*used + needed <= capacity)
+        return capacity;
+    if (*used <= HISTORY_STEP)
+        return (*used + n + HISTORY_STEP + 2) / HISTORY_STEP * HISTORY_STEP;
+    while (*count > 0 && *used + needed > capacity) {
+        *used -= drop_oldest();
+        --*count;
     }
-    int needed = n + 2;
-    if (r->history_used + needed > r->history_capacity) {
-        if (r->history_used <= HISTORY_STEP) {
-            int capacity = (r->history_used + n + HISTORY_STEP + 2) / HISTORY_STEP * HISTORY_STEP;
-            char *grown = (char *)realloc(r->history, (size_t)capacity);
-            if (!grown) {
-                free(r->history);
-                r->history = nullptr;
-                r->history_capacity = r->history_used = r->history_count = r->browse = 0;
-                return;
-            }
-            r->history = grown;
-            r->history_capacity = capacity;
-        } else {
-            while (r->history_count > 0 && r->history_used + needed > r->history_capacity) {
-                int first = (int)strlen(r->history) + 1;
-                memmove(r->history, r->history + first, (size_t)(r->history_used - first));
-                r->history_used -= first;
-                r->history_count--;
-            }
-            if (r->history_used + needed > r->history_capacity) {
-                // An entry longer than the whole buffer: make room for it alone.
-                char *grown = (char *)realloc(r->history, (size_t)needed);
-                if (!grown)
-                    return;
-                r->history = grown;
-                r->history_capacity = needed;
-            }
-        }
+    // An entry longer than the whole buffer gets room for it alone.
+    return *used + needed > capacity ? needed : capacity;
+}
+
+// A failed allocation leaves the history without a buffer.
+bool set_capacity(readline *r, int capacity)
+{
+    char *grown = (char *)realloc(r->history, (size_t)capacity);
+    if (!grown) {
+        free(r->history);
+        r->history = nullptr;
+        r->history_capacity = r->history_used = r->history_count = r->browse = 0;
+        return false;
     }
+    r->history = grown;
+    r->history_capacity = capacity;
+    return true;
+}
+
+// Stores an entry that has room.
+void store(readline *r, const char *entry, int n)
+{
     memcpy(r->history + r->history_used, entry, (size_t)n);
     r->history[r->history_used + n] = 0;
     r->history_used += n + 1;
     r->history_count++;
     r->browse = r->history_count;
 }
+
+void history_append(readline *r, const char *entry, int n)
+{
+    if (n <= 0)
+        return;
+    if (is_newest(r, entry, n)) {
+        r->browse = r->history_count;
+        return;
+    }
+    int used = r->history_used, count = r->history_count, gone = 0;
+    int capacity = make_room(r->history_capacity, &used, &count, n, [r, &gone] {
+        int size = (int)strlen(r->history + gone) + 1;
+        gone += size;
+        return size;
+    });
+    if (gone)
+        memmove(r->history, r->history + gone, (size_t)used);
+    r->history_used = used;
+    r->history_count = count;
+    if (capacity != r->history_capacity && !set_capacity(r, capacity))
+        return;
+    store(r, entry, n);
+}
+
+// The entries of saved history bytes in order: the non-empty NUL-separated
+// parts (a last part without NUL included), each one equal to the entry
+// before it left out, as appending leaves it out.
+struct saved_entries {
+    const char *bytes;
+    int length;
+    int pos = 0;
+    const char *last = nullptr;
+    int last_length = 0;
+
+    bool next(const char **entry, int *n)
+    {
+        while (pos < length) {
+            const char *p = bytes + pos;
+            const void *nul = memchr(p, 0, (size_t)(length - pos));
+            int k = nul ? (int)((const char *)nul - p) : length - pos;
+            pos += k + 1;
+            if (k == 0 || (k == last_length && memcmp(p, last, (size_t)k) == 0))
+                continue;
+            last = p;
+            last_length = k;
+            *entry = p;
+            *n = k;
+            return true;
+        }
+        return false;
+    }
+};
 
 void finish_line(readline *r)
 {
@@ -491,13 +551,27 @@ void readline_restore(readline *r, const char *bytes, int length)
     r->history_used = r->history_count = r->browse = 0;
     if (!bytes || length <= 0 || length > MAX_RESTORE)
         return;
-    int start = 0;
-    for (int i = 0; i <= length; ++i) {
-        if (i == length || bytes[i] == 0) {
-            history_append(r, bytes + start, i - start);
-            start = i + 1;
-        }
+    // The entries are appended by the rules of history_append, but counted
+    // first and copied once: appending them one by one would move the whole
+    // buffer for every entry once it is full.
+    saved_entries all{ bytes, length }, kept{ bytes, length };
+    int used = 0, count = 0, capacity = r->history_capacity;
+    const char *entry;
+    int n;
+    while (all.next(&entry, &n)) {
+        capacity = make_room(capacity, &used, &count, n, [&kept] {
+            const char *oldest = nullptr;
+            int size = 0;
+            kept.next(&oldest, &size);
+            return size + 1;
+        });
+        used += n + 1;
+        ++count;
     }
+    if (capacity != r->history_capacity && !set_capacity(r, capacity))
+        return;
+    while (kept.next(&entry, &n))
+        store(r, entry, n);
     r->browse = r->history_count;
 }
 

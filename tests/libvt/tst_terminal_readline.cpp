@@ -57,6 +57,7 @@ private slots:
     void history();
     void historyLimits();
     void restoreLimits();
+    void restoreKeepsTheNewest();
     void lineLimit();
 };
 
@@ -230,6 +231,32 @@ void TestTerminalReadline::restoreLimits()
     readline_trigger(e.r);
     e.type("z\x1b[A\r");
     QCOMPARE(e.lines.last(), QString("z"));
+}
+
+// A saved history of many short entries (the most a restore takes) ends as
+// the same few kilobytes as a short one with the same tail, and quickly.
+void TestTerminalReadline::restoreKeepsTheNewest()
+{
+    const QByteArray pattern("ab\0c\0", 5);
+    const QByteArray tail("end\0", 4);
+    Editor large, small;
+    QByteArray huge = pattern.repeated((0xA00000 - tail.size()) / pattern.size()) + tail;
+    readline_restore(large.r, huge.constData(), huge.size());
+    QByteArray few = pattern.repeated(5000) + tail;
+    readline_restore(small.r, few.constData(), few.size());
+    QStringList h = large.history();
+    QCOMPARE(h, small.history());
+    QCOMPARE(h.last(), QString("end"));
+    QCOMPARE(h.at(h.size() - 2), QString("c"));
+    int used = 0;
+    readline_save(large.r, &used);
+    QVERIFY(used > 4096 && used <= 2 * 4096);
+    // Both go on alike: the buffer is as full as after appending one by one.
+    large.enter("next");
+    small.enter("next");
+    QCOMPARE(large.history(), small.history());
+    QCOMPARE(large.history().last(), QString("next"));
+    QVERIFY(large.history().first() != h.first() || large.history().size() < h.size() + 1);
 }
 
 void TestTerminalReadline::lineLimit()
