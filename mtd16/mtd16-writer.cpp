@@ -23,14 +23,13 @@ QString systemError(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-// Flushes and syncs a file opened on a descriptor; false with errno set.
-bool syncFile(QFile &file)
+// The reason a write to `file` failed. After a short write (a disk that
+// fills up) the file keeps no reason of its own; writing the rest once more
+// fails at once and with the system's reason.
+QString writeError(QFileDevice &file)
 {
-    if (!file.flush()) {
-        errno = EIO;
-        return false;
-    }
-    return ::fsync(file.handle()) == 0;
+    file.flush();
+    return file.errorString();
 }
 
 // Whether XML 1.0 can carry the text (no control characters but tab, line
@@ -134,7 +133,7 @@ bool Writer::writeStandardOutput(const Item *top)
     }
     const bool ok = run(top, &out);
     if (!ok || out.error() != QFileDevice::NoError || !out.flush()) {
-        const QString why = out.error() != QFileDevice::NoError || errorText.isEmpty() ? out.errorString() : errorText;
+        const QString why = out.error() != QFileDevice::NoError || errorText.isEmpty() ? writeError(out) : errorText;
         errorText = QStringLiteral("Failed to write to standard output: %1.").arg(why);
         return false;
     }
@@ -181,7 +180,7 @@ bool Writer::writeFile(const Item *top, const QString &fileName)
 
     const bool ok = run(top, &temp);
     if (temp.error() != QFileDevice::NoError) {
-        errorText = QStringLiteral("Failed to write output file %1: %2.").arg(fileName, temp.errorString());
+        errorText = QStringLiteral("Failed to write output file %1: %2.").arg(fileName, writeError(temp));
         return false;
     }
     if (!ok) {
@@ -191,7 +190,11 @@ bool Writer::writeFile(const Item *top, const QString &fileName)
             : QStringLiteral("Failed to write output file %1: %2.").arg(fileName, errorText);
         return false;
     }
-    if (!syncFile(temp)) {
+    if (!temp.flush()) {
+        errorText = QStringLiteral("Failed to write output file %1: %2.").arg(fileName, writeError(temp));
+        return false;
+    }
+    if (::fsync(temp.handle()) != 0) {
         errorText = QStringLiteral("Failed to write output file %1: %2.").arg(fileName, systemError(errno));
         return false;
     }

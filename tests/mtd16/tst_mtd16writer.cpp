@@ -5,6 +5,8 @@
 
 #include <QtTest>
 
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <signal.h>
@@ -149,6 +151,7 @@ private slots:
     void largeFileRoundTrip();
     void saveReplacesWhole();
     void saveErrors();
+    void saveWriteFailureKeepsOldFile_data();
     void saveWriteFailureKeepsOldFile();
     void saveThroughLink();
     void standardOutput();
@@ -510,14 +513,24 @@ void TestMtd16Writer::saveErrors()
     QCOMPARE(QDir(m_tmp).entryList(QDir::Files), QStringList());
 }
 
+void TestMtd16Writer::saveWriteFailureKeepsOldFile_data()
+{
+    QTest::addColumn<int>("tags");
+    // About 70 KiB fail while the writer runs; about 10 KiB stay in the
+    // file's buffer and fail only when it is flushed before the sync.
+    QTest::newRow("while writing") << 2000;
+    QTest::newRow("on the last flush") << 300;
+}
+
 void TestMtd16Writer::saveWriteFailureKeepsOldFile()
 {
+    QFETCH(int, tags);
     const QString target = m_tmp + "/big.mtdef";
     const QByteArray old = "old content\n";
     QVERIFY(writeBytes(target, old));
     Item root;
     root.type = Root;
-    for (int i = 0; i < 2000; ++i)
+    for (int i = 0; i < tags; ++i)
         root.appendChild(makeItem(Tag, QString("Tag%1").arg(i), i));
 
     // Files may grow to 4 KiB only while the writer runs.
@@ -533,8 +546,8 @@ void TestMtd16Writer::saveWriteFailureKeepsOldFile()
     signal(SIGXFSZ, oldHandler);
 
     QVERIFY(!ok);
-    QVERIFY2(w.formatError().startsWith("Failed to write output file " + target + ": "),
-             qPrintable(w.formatError()));
+    QCOMPARE(w.formatError(),
+             "Failed to write output file " + target + ": " + QString::fromLocal8Bit(strerror(EFBIG)) + ".");
     QCOMPARE(readFile(target), old);
     QCOMPARE(QDir(m_tmp).entryList(QDir::Files), QStringList({ "big.mtdef" }));
 }
