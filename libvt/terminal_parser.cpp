@@ -426,16 +426,28 @@ void scroll_up_in_place(terminal_parser *t, int first, int n)
         clear_line(t, row_line(t, r));
 }
 
+// The start of every scroll of the region from row first: n held to the rows
+// from first to the region's end, 0 when there is nothing to move. The owner
+// hears of the scroll before any line moves.
+int begin_scroll(terminal_parser *t, int first, int n)
+{
+    int bottom = t->region_bottom;
+    if (first >= bottom || first < 0 || n < 1)
+        return 0;
+    if (n > bottom - first)
+        n = bottom - first;
+    call_scrolling(t);
+    return n;
+}
+
 // Scrolls the region up by n lines (1 <= n <= its rows below first). From the
 // top screen row the lines enter the scroll-back without being copied.
 void scroll_up(terminal_parser *t, int first, int n = 1)
 {
     int bottom = t->region_bottom;
-    if (first >= bottom || first < 0 || n < 1)
+    n = begin_scroll(t, first, n);
+    if (!n)
         return;
-    if (n > bottom - first)
-        n = bottom - first;
-    call_scrolling(t);
 
     if (first != 0) {
         scroll_up_in_place(t, first, n);
@@ -481,11 +493,9 @@ void scroll_up(terminal_parser *t, int first, int n = 1)
 void scroll_down(terminal_parser *t, int first, int n = 1)
 {
     int bottom = t->region_bottom;
-    if (first >= bottom || first < 0 || n < 1)
+    n = begin_scroll(t, first, n);
+    if (!n)
         return;
-    if (n > bottom - first)
-        n = bottom - first;
-    call_scrolling(t);
     shift_selection(t, first, bottom, +n, first, bottom - 1);
     for (int r = bottom - 1; r >= first + n; --r)
         copy_line(t, row_line(t, r), row_line(t, r - n));
@@ -1045,6 +1055,14 @@ void set_region(terminal_parser *t)
     gotoxy(t, 0, 0);
 }
 
+void set_mode(terminal_parser *t, uint32_t bit, bool on)
+{
+    if (on)
+        t->mode |= bit;
+    else
+        t->mode &= ~bit;
+}
+
 void set_ansi_modes(terminal_parser *t, bool on)
 {
     for (int i = 0; i < t->n_params; ++i) {
@@ -1056,17 +1074,14 @@ void set_ansi_modes(terminal_parser *t, bool on)
         case 20: bit = TERM_MODE_NEWLINE; break;
         default: continue;
         }
-        if (on)
-            t->mode |= bit;
-        else
-            t->mode &= ~bit;
+        set_mode(t, bit, on);
     }
 }
 
 void set_private_modes(terminal_parser *t, bool on)
 {
     for (int i = 0; i < t->n_params; ++i) {
-        uint32_t bit = 0;
+        uint32_t bit;
         switch (t->params[i]) {
         case 1: bit = TERM_MODE_CURSOR_KEYS; break;
         case 3: reset_all(t); continue;
@@ -1077,27 +1092,18 @@ void set_private_modes(terminal_parser *t, bool on)
         case 7: bit = TERM_MODE_AUTOWRAP; break;
         case 8: bit = TERM_MODE_AUTO_REPEAT; break;
         case 25:
-            if (on)
-                t->mode |= TERM_MODE_CURSOR_VISIBLE;
-            else
-                t->mode &= ~TERM_MODE_CURSOR_VISIBLE;
+            set_mode(t, TERM_MODE_CURSOR_VISIBLE, on);
             mark_dirty(t, row_line(t, t->cursor_y), t->cursor_x);
             continue;
         case 45: bit = TERM_MODE_REVERSE_WRAP; break;
         case 97: mark_screen_dirty(t); continue;
         case 110:
-            if (on)
-                t->mode |= TERM_MODE_LED_REPORT;
-            else
-                t->mode &= ~TERM_MODE_LED_REPORT;
+            set_mode(t, TERM_MODE_LED_REPORT, on);
             report_leds(t);
             continue;
         default: continue;
         }
-        if (on)
-            t->mode |= bit;
-        else
-            t->mode &= ~bit;
+        set_mode(t, bit, on);
     }
 }
 

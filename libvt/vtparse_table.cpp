@@ -21,6 +21,42 @@ struct Tables {
         set(s, 0x19, 0x19, action);
         set(s, 0x1C, 0x1F, action);
     }
+
+    // The states of a control sequence, alike for CSI and DCS but for what
+    // they do with C0 controls and how the final character ends them.
+    struct Sequence {
+        int entry, param, intermediate, ignore;
+        int c0, finalAction, finalState;
+    };
+    constexpr void sequence(const Sequence &q)
+    {
+        // Entry: parameters, private markers and intermediates may start.
+        c0(q.entry, q.c0);
+        set(q.entry, 0x7F, 0x7F, VTPARSE_ACTION_IGNORE);
+        set(q.entry, 0x20, 0x2F, VTPARSE_ACTION_COLLECT, q.intermediate);
+        set(q.entry, 0x3A, 0x3A, VTPARSE_ACTION_NONE, q.ignore);
+        set(q.entry, 0x30, 0x39, VTPARSE_ACTION_PARAM, q.param);
+        set(q.entry, 0x3B, 0x3B, VTPARSE_ACTION_PARAM, q.param);
+        set(q.entry, 0x3C, 0x3F, VTPARSE_ACTION_COLLECT, q.param);
+        set(q.entry, 0x40, 0x7E, q.finalAction, q.finalState);
+
+        // Parameters: a private marker or colon among them spoils the sequence.
+        c0(q.param, q.c0);
+        set(q.param, 0x30, 0x39, VTPARSE_ACTION_PARAM);
+        set(q.param, 0x3B, 0x3B, VTPARSE_ACTION_PARAM);
+        set(q.param, 0x7F, 0x7F, VTPARSE_ACTION_IGNORE);
+        set(q.param, 0x3A, 0x3A, VTPARSE_ACTION_NONE, q.ignore);
+        set(q.param, 0x3C, 0x3F, VTPARSE_ACTION_NONE, q.ignore);
+        set(q.param, 0x20, 0x2F, VTPARSE_ACTION_COLLECT, q.intermediate);
+        set(q.param, 0x40, 0x7E, q.finalAction, q.finalState);
+
+        // Intermediates: a parameter byte after them spoils the sequence.
+        c0(q.intermediate, q.c0);
+        set(q.intermediate, 0x20, 0x2F, VTPARSE_ACTION_COLLECT);
+        set(q.intermediate, 0x7F, 0x7F, VTPARSE_ACTION_IGNORE);
+        set(q.intermediate, 0x30, 0x3F, VTPARSE_ACTION_NONE, q.ignore);
+        set(q.intermediate, 0x40, 0x7E, q.finalAction, q.finalState);
+    }
 };
 
 constexpr Tables build()
@@ -70,35 +106,9 @@ constexpr Tables build()
     t.set(s, 0x7F, 0x7F, VTPARSE_ACTION_IGNORE);
     t.set(s, 0x30, 0x7E, VTPARSE_ACTION_ESC_DISPATCH, VTPARSE_GROUND);
 
-    // CSI entry.
-    s = VTPARSE_CSI_ENTRY;
-    t.c0(s, VTPARSE_ACTION_EXECUTE);
-    t.set(s, 0x7F, 0x7F, VTPARSE_ACTION_IGNORE);
-    t.set(s, 0x20, 0x2F, VTPARSE_ACTION_COLLECT, VTPARSE_CSI_INTERMEDIATE);
-    t.set(s, 0x3A, 0x3A, VTPARSE_ACTION_NONE, VTPARSE_CSI_IGNORE);
-    t.set(s, 0x30, 0x39, VTPARSE_ACTION_PARAM, VTPARSE_CSI_PARAM);
-    t.set(s, 0x3B, 0x3B, VTPARSE_ACTION_PARAM, VTPARSE_CSI_PARAM);
-    t.set(s, 0x3C, 0x3F, VTPARSE_ACTION_COLLECT, VTPARSE_CSI_PARAM);
-    t.set(s, 0x40, 0x7E, VTPARSE_ACTION_CSI_DISPATCH, VTPARSE_GROUND);
-
-    // CSI param.
-    s = VTPARSE_CSI_PARAM;
-    t.c0(s, VTPARSE_ACTION_EXECUTE);
-    t.set(s, 0x30, 0x39, VTPARSE_ACTION_PARAM);
-    t.set(s, 0x3B, 0x3B, VTPARSE_ACTION_PARAM);
-    t.set(s, 0x7F, 0x7F, VTPARSE_ACTION_IGNORE);
-    t.set(s, 0x3A, 0x3A, VTPARSE_ACTION_NONE, VTPARSE_CSI_IGNORE);
-    t.set(s, 0x3C, 0x3F, VTPARSE_ACTION_NONE, VTPARSE_CSI_IGNORE);
-    t.set(s, 0x20, 0x2F, VTPARSE_ACTION_COLLECT, VTPARSE_CSI_INTERMEDIATE);
-    t.set(s, 0x40, 0x7E, VTPARSE_ACTION_CSI_DISPATCH, VTPARSE_GROUND);
-
-    // CSI intermediate.
-    s = VTPARSE_CSI_INTERMEDIATE;
-    t.c0(s, VTPARSE_ACTION_EXECUTE);
-    t.set(s, 0x20, 0x2F, VTPARSE_ACTION_COLLECT);
-    t.set(s, 0x7F, 0x7F, VTPARSE_ACTION_IGNORE);
-    t.set(s, 0x30, 0x3F, VTPARSE_ACTION_NONE, VTPARSE_CSI_IGNORE);
-    t.set(s, 0x40, 0x7E, VTPARSE_ACTION_CSI_DISPATCH, VTPARSE_GROUND);
+    // CSI entry, parameters and intermediates.
+    t.sequence({ VTPARSE_CSI_ENTRY, VTPARSE_CSI_PARAM, VTPARSE_CSI_INTERMEDIATE, VTPARSE_CSI_IGNORE,
+                 VTPARSE_ACTION_EXECUTE, VTPARSE_ACTION_CSI_DISPATCH, VTPARSE_GROUND });
 
     // CSI ignore.
     s = VTPARSE_CSI_IGNORE;
@@ -107,35 +117,9 @@ constexpr Tables build()
     t.set(s, 0x7F, 0x7F, VTPARSE_ACTION_IGNORE);
     t.set(s, 0x40, 0x7E, VTPARSE_ACTION_NONE, VTPARSE_GROUND);
 
-    // DCS entry.
-    s = VTPARSE_DCS_ENTRY;
-    t.c0(s, VTPARSE_ACTION_IGNORE);
-    t.set(s, 0x7F, 0x7F, VTPARSE_ACTION_IGNORE);
-    t.set(s, 0x20, 0x2F, VTPARSE_ACTION_COLLECT, VTPARSE_DCS_INTERMEDIATE);
-    t.set(s, 0x3A, 0x3A, VTPARSE_ACTION_NONE, VTPARSE_DCS_IGNORE);
-    t.set(s, 0x30, 0x39, VTPARSE_ACTION_PARAM, VTPARSE_DCS_PARAM);
-    t.set(s, 0x3B, 0x3B, VTPARSE_ACTION_PARAM, VTPARSE_DCS_PARAM);
-    t.set(s, 0x3C, 0x3F, VTPARSE_ACTION_COLLECT, VTPARSE_DCS_PARAM);
-    t.set(s, 0x40, 0x7E, VTPARSE_ACTION_NONE, VTPARSE_DCS_PASSTHROUGH);
-
-    // DCS param.
-    s = VTPARSE_DCS_PARAM;
-    t.c0(s, VTPARSE_ACTION_IGNORE);
-    t.set(s, 0x30, 0x39, VTPARSE_ACTION_PARAM);
-    t.set(s, 0x3B, 0x3B, VTPARSE_ACTION_PARAM);
-    t.set(s, 0x7F, 0x7F, VTPARSE_ACTION_IGNORE);
-    t.set(s, 0x3A, 0x3A, VTPARSE_ACTION_NONE, VTPARSE_DCS_IGNORE);
-    t.set(s, 0x3C, 0x3F, VTPARSE_ACTION_NONE, VTPARSE_DCS_IGNORE);
-    t.set(s, 0x20, 0x2F, VTPARSE_ACTION_COLLECT, VTPARSE_DCS_INTERMEDIATE);
-    t.set(s, 0x40, 0x7E, VTPARSE_ACTION_NONE, VTPARSE_DCS_PASSTHROUGH);
-
-    // DCS intermediate.
-    s = VTPARSE_DCS_INTERMEDIATE;
-    t.c0(s, VTPARSE_ACTION_IGNORE);
-    t.set(s, 0x20, 0x2F, VTPARSE_ACTION_COLLECT);
-    t.set(s, 0x7F, 0x7F, VTPARSE_ACTION_IGNORE);
-    t.set(s, 0x30, 0x3F, VTPARSE_ACTION_NONE, VTPARSE_DCS_IGNORE);
-    t.set(s, 0x40, 0x7E, VTPARSE_ACTION_NONE, VTPARSE_DCS_PASSTHROUGH);
+    // DCS entry, parameters and intermediates.
+    t.sequence({ VTPARSE_DCS_ENTRY, VTPARSE_DCS_PARAM, VTPARSE_DCS_INTERMEDIATE, VTPARSE_DCS_IGNORE,
+                 VTPARSE_ACTION_IGNORE, VTPARSE_ACTION_NONE, VTPARSE_DCS_PASSTHROUGH });
 
     // DCS passthrough.
     s = VTPARSE_DCS_PASSTHROUGH;
