@@ -150,10 +150,15 @@ bool Writer::writeStandardOutput(const Item *top)
 // is complete.
 bool Writer::writeFile(const Item *top, const QString &fileName)
 {
+    // Through links the file they end in is replaced, not the link; a link
+    // to nothing yet names the file to make.
     QString target = fileName;
     const QFileInfo info(fileName);
-    if (info.isSymLink())
-        target = info.symLinkTarget();
+    if (info.isSymLink()) {
+        target = info.canonicalFilePath();
+        if (target.isEmpty())
+            target = info.symLinkTarget();
+    }
 
     QTemporaryFile temp(QFileInfo(target).absolutePath() + QLatin1Char('/')
                         + QFileInfo(target).fileName() + QLatin1String(".XXXXXX.tmp"));

@@ -153,6 +153,7 @@ private slots:
     void saveErrors();
     void saveWriteFailureKeepsOldFile_data();
     void saveWriteFailureKeepsOldFile();
+    void saveThroughLink_data();
     void saveThroughLink();
     void standardOutput();
     void standardOutputFailure();
@@ -552,17 +553,30 @@ void TestMtd16Writer::saveWriteFailureKeepsOldFile()
     QCOMPARE(QDir(m_tmp).entryList(QDir::Files), QStringList({ "big.mtdef" }));
 }
 
+void TestMtd16Writer::saveThroughLink_data()
+{
+    QTest::addColumn<int>("links");
+    QTest::newRow("one link") << 1;
+    QTest::newRow("link to a link") << 2;
+}
+
 void TestMtd16Writer::saveThroughLink()
 {
+    QFETCH(int, links);
     const QString real = m_tmp + "/real.mtdef";
-    const QString link = m_tmp + "/link.mtdef";
     QVERIFY(writeBytes(real, "old"));
-    QVERIFY(QFile::link(real, link));
+    QString link = real;
+    for (int i = 0; i < links; ++i) {
+        const QString next = m_tmp + QString("/link%1.mtdef").arg(i);
+        QVERIFY(QFile::link(link, next));
+        link = next;
+    }
     Item root;
     root.type = Root;
     WriterXml w;
     QVERIFY2(w.write(&root, link), qPrintable(w.formatError()));
-    QVERIFY(QFileInfo(link).isSymLink());
+    for (int i = 0; i < links; ++i)
+        QVERIFY(QFileInfo(m_tmp + QString("/link%1.mtdef").arg(i)).isSymLink());
     QCOMPARE(readFile(real), declaration + "\n<mtd16/>\n");
 }
 
