@@ -28,34 +28,21 @@ static QByteArray format(const char *fmt, ...)
 
 static void dumpLine(QByteArray &out, const Item *item, int row, int indent)
 {
+    static const char *const labels[] = { "Root", "Tag", "Enums", "Enum", "Bits", "Bit" };
     out.append(QByteArray(qMax(indent, 0), ' '));
     out.append(format("%3d ", row));
-    const QByteArray name = item->name.toLocal8Bit();
-    const unsigned long long id = item->id;
-    switch (item->type) {
-    case Root:
-        out.append("Root\n");
-        break;
-    case Tag:
-        out.append(format("Tag: %s = 0x%04llX\n", name.constData(), id));
-        break;
-    case Enums:
-        out.append("Enums\n");
-        break;
-    case Enum:
-        out.append(format("Enum: %s = 0x%04llX\n", name.constData(), id));
-        break;
-    case Bits:
-        out.append("Bits\n");
-        break;
-    case Bit:
-        out.append(format("Bit: %s = 0x%04llX\n", name.constData(), id));
-        break;
-    default:
-        out.append(format("%u: %s = 0x%04llX\n", unsigned(item->type),
-                                        name.constData(), id));
-        break;
+    const ItemType type = item->type;
+    // The root and the lists show their kind alone; every other entry its
+    // kind (a number when unknown), name and id.
+    if (type == Root || type == Enums || type == Bits) {
+        out.append(labels[type]);
+        out.append('\n');
+        return;
     }
+    const QByteArray label = type >= Root && type <= Bit ? QByteArray(labels[type])
+                                                         : QByteArray::number(unsigned(type));
+    const unsigned long long id = item->id;
+    out.append(format("%s: %s = 0x%04llX\n", label.constData(), item->name.toLocal8Bit().constData(), id));
 }
 
 // Children get their row from the loop, so a long list costs no search.
