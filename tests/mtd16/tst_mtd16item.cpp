@@ -2,27 +2,18 @@
 // display-mode inheritance and the dump.
 #include "mtd16-item.h"
 
+#include "tree-test.h"
+
 #include <QtTest>
 
 #include <memory>
 
 using namespace MTD16;
+using TreeTest::makeItem;
 
 Q_DECLARE_METATYPE(QList<qint64>)
 
 namespace {
-
-Item *makeItem(ItemType type, const QString &name = QString(), qint64 id = -1)
-{
-    Item *item = new Item;
-    item->type = type;
-    item->name = name;
-    if (id >= 0) {
-        item->id = quint64(id);
-        item->hasId = true;
-    }
-    return item;
-}
 
 QStringList names(const Item &item)
 {

@@ -3,6 +3,8 @@
 #include "mtd16-parser.h"
 #include "mtd16-writer.h"
 
+#include "tree-test.h"
+
 #include <QtTest>
 
 #include <cerrno>
@@ -15,22 +17,11 @@
 #include <unistd.h>
 
 using namespace MTD16;
+using TreeTest::makeItem;
 
 namespace {
 
 const QByteArray declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <!-- -*- nxml -*- -->";
-
-Item *makeItem(ItemType type, const QString &name = QString(), qint64 id = -1)
-{
-    Item *item = new Item;
-    item->type = type;
-    item->name = name;
-    if (id >= 0) {
-        item->id = quint64(id);
-        item->hasId = true;
-    }
-    return item;
-}
 
 Item *withId(Item *item, quint64 id)
 {
