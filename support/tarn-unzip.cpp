@@ -154,6 +154,7 @@ bool TarnUnZip::open(const QString &path)
 void TarnUnZip::close()
 {
     files.clear();
+    positions.clear();
     noEntries = false;
     if (zip) {
         unzClose(handle(zip));
@@ -171,6 +172,7 @@ QList<TarnFileInfo> *TarnUnZip::dir()
     if (!usable())
         return nullptr;
     files.clear();
+    positions.clear();
     if (!zip)
         return &files;
     int rc = unzGoToFirstFile(handle(zip));
@@ -195,6 +197,9 @@ QList<TarnFileInfo> *TarnUnZip::dir()
                            clamp32(info.uncompressed_size));
         entry.fileName = QDir::fromNativeSeparators(diskName(name));
         files.append(entry);
+        unz64_file_pos pos;
+        if (!positions.contains(name) && unzGetFilePos64(handle(zip), &pos) == UNZ_OK)
+            positions.insert(name, qMakePair(quint64(pos.pos_in_zip_directory), quint64(pos.num_of_file)));
 
         rc = unzGoToNextFile(handle(zip));
         if (rc == UNZ_END_OF_LIST_OF_FILE)
@@ -319,6 +324,15 @@ int TarnUnZip::locate(const QByteArray &name)
 {
     if (!zip)
         return UNZ_END_OF_LIST_OF_FILE;
+    // A search of the directory per entry would make extracting an archive
+    // quadratic in its entries; dir() noted where each name is.
+    const auto known = positions.constFind(name);
+    if (known != positions.constEnd()) {
+        unz64_file_pos pos;
+        pos.pos_in_zip_directory = known->first;
+        pos.num_of_file = known->second;
+        return unzGoToFilePos64(handle(zip), &pos);
+    }
     if (name.size() < LocateNameLimit)
         return unzLocateFile(handle(zip), name.constData(), 0);
     // Longer names are found by walking the directory.

@@ -3,7 +3,9 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
+#include <QPair>
 #include <QString>
 
 // One entry of a zip archive.
@@ -78,6 +80,9 @@ private:
     Q_DISABLE_COPY(TarnUnZip)
 
     bool noEntries;  // open, but an archive of no entries that minizip refuses
+    // Where dir() found each name (first entry of a name): directory offset
+    // and entry number, so that extraction need not search the directory.
+    QHash<QByteArray, QPair<quint64, quint64>> positions;
 
     bool usable() const;
     bool extractTo(const QString &zipName, const QString &base, const QString &relative);

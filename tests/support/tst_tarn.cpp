@@ -129,6 +129,7 @@ private slots:
     void fullDisk();
     void stickyError();
     void longName();
+    void duplicateNames();
 
 private:
     QString path(const QString &name) const { return work->filePath(name); }
@@ -669,6 +670,25 @@ void TestTarn::longName()
     QVERIFY2(unzip.extractFiles(QString(), QString(), out), qPrintable(unzip.errorString));
     QCOMPARE(readFile(out + QLatin1Char('/') + QString::fromLatin1(name)), QByteArray("long"));
     QCOMPARE(unzip.extractedCount, 2u);
+}
+
+// Entries are found again by name, as minizip's lookup finds them: the
+// first entry of a name.
+void TestTarn::duplicateNames()
+{
+    const QString archive = path(QStringLiteral("a.zip"));
+    QVERIFY(writeZip(archive, {file("dup.txt", "first"), file("other.txt", "other"), file("dup.txt", "second")}));
+    const QString out = path(QStringLiteral("out"));
+    Unzipper unzip;
+    unzip.overwriteMode = TarnUnZip::Overwrite;
+    QVERIFY(unzip.open(archive));
+    QVERIFY2(unzip.extractFiles(QString(), QString(), out), qPrintable(unzip.errorString));
+    QCOMPARE(tree(out), (QStringList{"dup.txt=first", "other.txt=other"}));
+    QCOMPARE(unzip.counts, (QList<unsigned>{1, 2, 3}));
+    // Without a listing first, one entry alone is found the same way.
+    QVERIFY(unzip.open(archive));
+    QVERIFY(unzip.extractFile(QStringLiteral("dup.txt"), out + QStringLiteral("/single.txt")));
+    QCOMPARE(readFile(out + QStringLiteral("/single.txt")), QByteArray("first"));
 }
 
 QTEST_MAIN(TestTarn)
