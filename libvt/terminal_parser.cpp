@@ -611,32 +611,28 @@ void default_tabs(terminal_parser *t)
 
 // ---- editing -----------------------------------------------------------------
 
-void insert_cells(terminal_parser *t, long n)
+// Moves the cells of the cursor row from the cursor on by n columns, right
+// for an insertion (cells pushed past the last column are lost) or left for a
+// deletion; the n cells left behind become clear cells. n at or beyond the
+// rest of the row clears the rest of the row.
+void shift_cells(terminal_parser *t, long n, bool right)
 {
     uint32_t *line = row_line(t, t->cursor_y);
     int x0 = t->cursor_x;
-    int rest = t->width - x0;
-    if (n >= rest) {
+    if (n >= t->width - x0) {
         clear_cells(t, line, x0, t->width);
         return;
     }
-    for (int x = t->width - 1; x >= x0 + n; --x)
-        put_cell(t, line, x, cells(line)[x - n] & ~TERM_CELL_DIRTY);
-    clear_cells(t, line, x0, x0 + (int)n);
-}
-
-void delete_cells(terminal_parser *t, long n)
-{
-    uint32_t *line = row_line(t, t->cursor_y);
-    int x0 = t->cursor_x;
-    int rest = t->width - x0;
-    if (n >= rest) {
-        clear_cells(t, line, x0, t->width);
-        return;
+    int k = (int)n;
+    if (right) {
+        for (int x = t->width - 1; x >= x0 + k; --x)
+            put_cell(t, line, x, cells(line)[x - k] & ~TERM_CELL_DIRTY);
+        clear_cells(t, line, x0, x0 + k);
+    } else {
+        for (int x = x0; x < t->width - k; ++x)
+            put_cell(t, line, x, cells(line)[x + k] & ~TERM_CELL_DIRTY);
+        clear_cells(t, line, t->width - k, t->width);
     }
-    for (int x = x0; x < t->width - n; ++x)
-        put_cell(t, line, x, cells(line)[x + n] & ~TERM_CELL_DIRTY);
-    clear_cells(t, line, t->width - (int)n, t->width);
 }
 
 void erase_display(terminal_parser *t, uint32_t how)
@@ -781,7 +777,7 @@ void print_character(terminal_parser *t, uint32_t u)
     if (t->cursor_x > usable - 1)
         t->cursor_x = usable - 1;
     if (t->mode & TERM_MODE_INSERT)
-        insert_cells(t, 1);
+        shift_cells(t, 1, true);
 
     t->pen = (t->pen & ~TERM_CELL_CHAR) | (u & TERM_CELL_CHAR);
     put_cell(t, line, t->cursor_x, t->pen);
@@ -1140,7 +1136,7 @@ void csi_dispatch(terminal_parser *t, uint32_t final)
     bool inRegion = t->cursor_y >= t->region_top && t->cursor_y < t->region_bottom;
     switch (final) {
     case '@':
-        insert_cells(t, n);
+        shift_cells(t, n, true);
         break;
     case 'A':
         up(t, n > t->height ? t->height : (int)n, false);
@@ -1202,7 +1198,7 @@ void csi_dispatch(terminal_parser *t, uint32_t final)
         }
         break;
     case 'P':
-        delete_cells(t, n);
+        shift_cells(t, n, false);
         break;
     case 'X': {
         uint32_t *line = row_line(t, t->cursor_y);
