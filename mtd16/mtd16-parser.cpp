@@ -241,8 +241,13 @@ bool Parser::readContent(Item *parent, const DisplayMode &inherited, int level)
             const ItemType type = itemTypeOf(name());
             if (int(type) < 0) {
                 raiseUnexpectedElementWarning(QString());
-                if (!skipElement())
+                if (!skipElement()) {
+                    // Malformed XML inside it reads as such, not in the XML
+                    // reader's words.
+                    if (error() != CustomError)
+                        raiseStartElementExpectedError();
                     return false;
+                }
                 break;
             }
             if (parent && Item::matchingParentType(type) != parent->type)

@@ -326,6 +326,12 @@ void TestMtd16Parser::errors_data()
     QTest::newRow("malformed after an element")
         << doc("<mtd16>\n<tag name=\"a\">\n</mtd16>")
         << "Error: " + where(4, 8) + "(Invalid) Start of element expected.";
+    QTest::newRow("malformed inside an unknown element")
+        << doc("<mtd16>\n<foo><a></foo>\n</mtd16>")
+        << "Error: " + where(3, 14) + "(Invalid) Start of element expected.";
+    QTest::newRow("unknown element nested too deeply")
+        << doc("<mtd16>\n" + QByteArray("<foo>").repeated(101) + QByteArray("</foo>").repeated(101) + "</mtd16>")
+        << "Error: " + where(3, 505) + "(StartElement) File too deeply nested";
     QTest::newRow("malformed before any element")
         << doc("<mtd16 a=>") << "Error: " + where(2, 10) + "(Invalid) No decodable data found";
     QTest::newRow("no element at all") << decl << "Error: " + where(2, 0) + "(Invalid) No decodable data found";
