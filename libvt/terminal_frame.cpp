@@ -68,7 +68,7 @@ QFont TerminalFrame::tableFont(int index)
 struct TerminalFrameCallbacks {
     static TerminalFrame *frame(terminal_parser *t) { return static_cast<TerminalFrame *>(t->user); }
 
-    static void refresh(terminal_parser *t)
+    static void tops_refresh(terminal_parser *t)
     {
         TerminalFrame *f = frame(t);
         if (!f->m_updateTimer->isActive()) {
@@ -78,12 +78,12 @@ struct TerminalFrameCallbacks {
             f->m_updatePending = true;
         }
     }
-    static void respond(terminal_parser *t, const char *bytes, int length)
+    static void tops_respond(terminal_parser *t, const char *bytes, int length)
     {
         frame(t)->output(bytes, length);
     }
-    static void bell(terminal_parser *) { QApplication::beep(); }
-    static void setLed(terminal_parser *t, int value)
+    static void tops_bell(terminal_parser *) { QApplication::beep(); }
+    static void tops_set_led(terminal_parser *t, int value)
     {
         TerminalFrame *f = frame(t);
         int leds = qMax(value, 0);
@@ -94,7 +94,7 @@ struct TerminalFrameCallbacks {
     }
     // Called for every line that scrolls: the scroll bar follows at the next
     // paced update rather than once per line.
-    static void updateScrollback(terminal_parser *t)
+    static void tops_update_scrollback(terminal_parser *t)
     {
         TerminalFrame *f = frame(t);
         f->m_scrollbarPending = true;
@@ -104,7 +104,7 @@ struct TerminalFrameCallbacks {
     // With jump scroll the update waits until no line has scrolled for one
     // interval; the time is noted here and the timer re-armed when it fires,
     // which is cheaper than restarting it for every line.
-    static void scrolling(terminal_parser *t)
+    static void tops_scrolling(terminal_parser *t)
     {
         TerminalFrame *f = frame(t);
         if (!f->m_jumpScroll)
@@ -114,15 +114,15 @@ struct TerminalFrameCallbacks {
             f->m_updateTimer->start(UPDATE_INTERVAL_MS);
     }
 
-    static void readlineOutput(void *user, const char *bytes, int length)
+    static void readline_output(void *user, const char *bytes, int length)
     {
         terminal_parser_write(static_cast<TerminalFrame *>(user)->m_core, bytes, length);
     }
-    static void readlineInput(void *user, const char *bytes, int length)
+    static void readline_input(void *user, const char *bytes, int length)
     {
         static_cast<TerminalFrame *>(user)->output(bytes, length);
     }
-    static void readlineLine(void *user, const char *bytes, int length)
+    static void readline_line(void *user, const char *bytes, int length)
     {
         TerminalFrame *f = static_cast<TerminalFrame *>(user);
         if (f->m_readlineMode == 2) {
@@ -137,19 +137,19 @@ struct TerminalFrameCallbacks {
 };
 
 static const terminal_ops termops = {
-    TerminalFrameCallbacks::refresh,
-    TerminalFrameCallbacks::respond,
-    TerminalFrameCallbacks::bell,
-    TerminalFrameCallbacks::setLed,
+    TerminalFrameCallbacks::tops_refresh,
+    TerminalFrameCallbacks::tops_respond,
+    TerminalFrameCallbacks::tops_bell,
+    TerminalFrameCallbacks::tops_set_led,
     nullptr,
-    TerminalFrameCallbacks::updateScrollback,
-    TerminalFrameCallbacks::scrolling,
+    TerminalFrameCallbacks::tops_update_scrollback,
+    TerminalFrameCallbacks::tops_scrolling,
 };
 
 static const readline_ops readlineops = {
-    TerminalFrameCallbacks::readlineOutput,
-    TerminalFrameCallbacks::readlineInput,
-    TerminalFrameCallbacks::readlineLine,
+    TerminalFrameCallbacks::readline_output,
+    TerminalFrameCallbacks::readline_input,
+    TerminalFrameCallbacks::readline_line,
 };
 
 TerminalFrame::TerminalFrame(TerminalWidget *owner)

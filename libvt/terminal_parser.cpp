@@ -78,9 +78,9 @@ constexpr Map cp437Map()
     return m;
 }
 
-constexpr Map uk = ukMap();
-constexpr Map gfx = gfxMap();
-constexpr Map cp437 = cp437Map();
+constexpr Map latin1_uk_map = ukMap();
+constexpr Map vt100_gfx_map = gfxMap();
+constexpr Map cp437_map = cp437Map();
 
 // Index 0 UK, 1 ASCII (no table), 2 DEC graphics, 3 CP437.
 struct charset_entry {
@@ -88,7 +88,7 @@ struct charset_entry {
     char designator;
 };
 const charset_entry charset_map[4] = {
-    { uk.v, 'A' }, { nullptr, 'B' }, { gfx.v, '0' }, { cp437.v, 'U' } };
+    { latin1_uk_map.v, 'A' }, { nullptr, 'B' }, { vt100_gfx_map.v, '0' }, { cp437_map.v, 'U' } };
 
 } // namespace
 

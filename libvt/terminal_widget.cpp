@@ -36,7 +36,7 @@ QString logFilter()
 }
 
 // The help screen: how attribute codes are sent, and a sample of each.
-QByteArray ansiColors()
+QByteArray ansicolors()
 {
     static const char *const names[8] = { "black", "red", "green", "yellow",
                                           "blue", "purple", "cyan", "white" };
@@ -341,7 +341,7 @@ void TerminalWidget::setWhiteOnBlackPalette()
 
 void TerminalWidget::ansiHelp()
 {
-    QByteArray help = ansiColors();
+    QByteArray help = ansicolors();
     input(help.constData(), help.size());
 }
 
