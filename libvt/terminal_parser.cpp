@@ -104,11 +104,6 @@ const uint64_t MAX_RING_BYTES = 1ull << 30;
 // Parameters saturate here, far beyond any screen coordinate.
 const uint32_t PARAM_MAX = 0xFFFFFFFFu;
 
-inline uint32_t cell_attrs(uint32_t cell)
-{
-    return cell & ~(TERM_CELL_CHAR | TERM_CELL_DIRTY);
-}
-
 inline uint32_t *cells(uint32_t *line)
 {
     return line + 1;
