@@ -159,6 +159,12 @@ bool Writer::writeFile(const Item *top, const QString &fileName)
         if (target.isEmpty())
             target = info.symLinkTarget();
     }
+    // Replacing the file must not pass over its own protection: one that
+    // could not be opened for writing is refused as such.
+    if (::access(QFile::encodeName(target).constData(), W_OK) != 0 && errno != ENOENT) {
+        errorText = QLatin1String("Failed to open output file ") + fileName + QLatin1Char('.');
+        return false;
+    }
 
     QTemporaryFile temp(QFileInfo(target).absolutePath() + QLatin1Char('/')
                         + QFileInfo(target).fileName() + QLatin1String(".XXXXXX.tmp"));

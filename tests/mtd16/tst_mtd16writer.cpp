@@ -503,6 +503,17 @@ void TestMtd16Writer::saveErrors()
              qPrintable(w.formatError()));
     QVERIFY(QFileInfo(folder + "/inside").isDir());
     QCOMPARE(QDir(m_tmp).entryList(QDir::Files), QStringList());
+
+    // A write-protected file stays as it is (the superuser may write anyway).
+    if (geteuid() == 0)
+        return;
+    const QString locked = m_tmp + "/locked.mtdef";
+    QVERIFY(writeBytes(locked, "old"));
+    QCOMPARE(chmod(QFile::encodeName(locked).constData(), 0444), 0);
+    QVERIFY(!w.write(&root, locked));
+    QCOMPARE(w.formatError(), "Failed to open output file " + locked + ".");
+    QCOMPARE(readFile(locked), QByteArray("old"));
+    QCOMPARE(QDir(m_tmp).entryList(QDir::Files), QStringList({ "locked.mtdef" }));
 }
 
 void TestMtd16Writer::saveWriteFailureKeepsOldFile_data()
