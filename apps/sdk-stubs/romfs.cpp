@@ -28,8 +28,7 @@ bool putText(char *field, int width, const QByteArray &text)
 QByteArray header(const QByteArray &name, const QByteArray &prefix, char type, qint64 size,
                   qint64 mtime)
 {
-    QByteArray block(Block, '\0');
-    char *h = block.data();
+    char h[Block] = {};
     putText(h, 100, name);
     putOctal(h + 100, 8, type == '5' ? 0755 : 0644);
     putOctal(h + 108, 8, 0);
@@ -46,7 +45,7 @@ QByteArray header(const QByteArray &name, const QByteArray &prefix, char type, q
         sum += uchar(h[i]);
     putOctal(h + 148, 7, sum);
     h[155] = ' ';
-    return block;
+    return QByteArray(h, Block);
 }
 
 // Splits a name longer than 100 bytes at a "/" into prefix and name.
