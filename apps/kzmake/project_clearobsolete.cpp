@@ -2,6 +2,7 @@
 // firmware folder, and dropping obsolete entries from the translations.
 
 #include "project.h"
+#include "project_build.h"
 
 #include "safefilename.h"
 
@@ -54,7 +55,7 @@ bool Project::clearObsolete()
     QStringList args;
     args << QStringLiteral("--clearobsolete")
          << QStringLiteral("--xml-report")
-         << QDir::toNativeSeparators(QStringLiteral("../") + report);
+         << QDir::toNativeSeparators(pathFromFolder(folder, report));
     for (const QString &language : spec.translationLanguages)
         args << QStringLiteral("--ts") << QDir::toNativeSeparators(language + QStringLiteral(".ts"));
     return runToolIn(folder, QStringLiteral("kzlupdate"), args, verbosity);

@@ -15,6 +15,7 @@ private slots:
     void verbosity_data();
     void verbosity();
     void lastOperationWins();
+    void nonAsciiFileName();
     void cleanFirmwareFolder_data();
     void cleanFirmwareFolder();
     void clearObsolete();
@@ -150,6 +151,18 @@ void TestCli::lastOperationWins()
     box.clearLog();
     QCOMPARE(box.run({QStringLiteral("--all"), QStringLiteral("--cleanfirmwarefolder")}).exitCode, 0);
     QVERIFY(box.calls().isEmpty());
+}
+
+void TestCli::nonAsciiFileName()
+{
+    // The name is taken in the file system's encoding, so that it opens.
+    Sandbox box;
+    QVERIFY(box.setUp());
+    const QString file = QStringLiteral("d\u00e9mo.kzp");
+    box.writeProject(QStringLiteral("Name=\"N\""), SimpleProject, file);
+    const Result r = box.run({QStringLiteral("-q"), file});
+    QVERIFY2(r.exitCode == 0, r.err.constData());
+    QCOMPARE(box.tools().size(), 4);
 }
 
 void TestCli::cleanFirmwareFolder_data()
