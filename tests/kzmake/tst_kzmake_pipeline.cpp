@@ -21,6 +21,7 @@ private slots:
     void svnversion_data();
     void svnversion();
     void filesystemVerbosity();
+    void projectInSubFolder();
 
 private:
     // The project of fullBuild, in a fresh sandbox.
@@ -439,6 +440,30 @@ void TestPipeline::filesystemVerbosity()
     QCOMPARE(args(box.calls(), QStringLiteral("kzmkromfs")).first(), QStringLiteral("-vv"));
     // The firmware link keeps the build verbosity: echoed, no letters.
     QCOMPARE(r.messages().filter(QStringLiteral("kzlink")).size(), 1);
+}
+
+void TestPipeline::projectInSubFolder()
+{
+    // Run from above the project: the translation updater, in the project's
+    // translations folder, still gets paths that name the right files.
+    Sandbox box;
+    QVERIFY(box.setUp());
+    box.writeProject(QStringLiteral("Name=\"N\""), QStringLiteral(
+        "<Translation Enabled=\"true\" BaseDir=\"/lib\"><Language>de</Language></Translation>"
+        "<Filesystem Type=\"romfs\"><Merge Type=\"Directory\"><Source>root</Source></Merge></Filesystem>"));
+    box.write(QStringLiteral("root/a.lua"), "print(1)\n");
+    const Result r = box.run({QStringLiteral("p/demo.kzp")}, QProcessEnvironment(), box.root);
+    QVERIFY2(r.exitCode == 0, r.err.constData());
+    const QList<Call> calls = box.calls();
+    QCOMPARE(box.tools().mid(0, 5), strings({"kzlpp", "kzluac", "kzlupdate", "lrelease", "kzmkromfs"}));
+    QCOMPARE(calls.at(0).args.mid(4), strings({"--out", "p/obj/root/a.lui", "--root", "p/root", "--",
+                                               "p/root/a.lua"}));
+    QCOMPARE(calls.at(2).cwd, box.project + QStringLiteral("/translations"));
+    QCOMPARE(calls.at(2).args, strings({"--xml-report", "../../p/obj/translations/report.xml", "-B",
+                                        "../../p/root/lib", "--source-language", "C",
+                                        "--target-language", "de", "--ts", "de.ts",
+                                        "../../p/root/a.lua"}));
+    QCOMPARE(calls.at(3).args.at(3), QStringLiteral("p/translations/de.ts"));
 }
 
 QTEST_GUILESS_MAIN(TestPipeline)
