@@ -10,6 +10,8 @@ private slots:
     void usage_data();
     void usage();
     void unknownOption();
+    void readerErrors_data();
+    void readerErrors();
     void profileLookup_data();
     void profileLookup();
     void verbosity_data();
@@ -67,6 +69,39 @@ void TestCli::unknownOption()
     QCOMPARE(r.exitCode, 1);
     QVERIFY(r.err.endsWith(Usage));
     QVERIFY(r.err.size() > int(sizeof(Usage))); // the option parser's own line first
+}
+
+void TestCli::readerErrors_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("start");
+    QTest::addColumn<QByteArray>("reason");
+
+    const QByteArray head = "<?xml version=\"1.0\"?>\n<VantrelProject xmlns=\"http://morvane.example/Vantrel/Project/2009";
+    QTest::newRow("format 2, recognised") << head + "/42\">\n<Project SDK=\"x\"/></VantrelProject>\n"
+                                          << QByteArray("[kzmake] demo.kzp: Error reading demo.kzp, Line ")
+                                          << QByteArray("Project name missing or empty.");
+    QTest::newRow("format 1, recognised") << head + "\">\n<Project Name=\"a\"><Target></Project></VantrelProject>\n"
+                                          << QByteArray("[kzmake] demo.kzp: ")
+                                          << QByteArray("\"Model\"");
+    QTest::newRow("no XML") << QByteArray("just text\n")
+                            << QByteArray("[kzmake] demo.kzp: This is not a VantrelManager project file.\n")
+                            << QByteArray("");
+}
+
+void TestCli::readerErrors()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, start);
+    QFETCH(QByteArray, reason);
+    Sandbox box;
+    QVERIFY(box.setUp());
+    box.write(QStringLiteral("demo.kzp"), text);
+    const Result r = box.run({QStringLiteral("demo.kzp")});
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.startsWith(start), r.err.constData());
+    QVERIFY2(r.err.contains(reason), r.err.constData());
+    QVERIFY(box.calls().isEmpty());
 }
 
 void TestCli::profileLookup_data()
