@@ -127,6 +127,13 @@ bool readMask(const QString &text, quint64 *value)
     return true;
 }
 
+// A date and time that the text names. A local time that a clock change
+// skips makes the date-time invalid, but it is still what was typed.
+bool readable(const QDateTime &dt)
+{
+    return dt.date().isValid() && dt.time().isValid();
+}
+
 void pokeLE(char *p, quint64 v, int n)
 {
     for (int i = 0; i < n; ++i, v >>= 8)
@@ -598,16 +605,17 @@ bool MessageParser::decodeValue(const QString &value, int start)
                     return raise(tr("Failed to decode value"), start, m_pos);
                 ms = ms * 10 + (c.unicode() - '0');
             }
-            const QDateTime dt = QDateTime::fromString(value.left(19), Qt::ISODate);
-            if (!dt.isValid())
+            QDateTime dt = QDateTime::fromString(value.left(19), Qt::ISODate);
+            if (!readable(dt))
                 return raise(tr("Failed to decode value"), start, m_pos);
-            m_message.appendDateTime(m_tag, dt.addMSecs(ms), Message::MillisecondsAlways);
+            dt.setTime(QTime::fromMSecsSinceStartOfDay(dt.time().msecsSinceStartOfDay() + ms));
+            m_message.appendDateTime(m_tag, dt, Message::MillisecondsAlways);
             return true;
         }
         if (value.size() < 16)
             return raise(tr("Failed to decode value"), start, m_pos);
         const QDateTime dt = QDateTime::fromString(value, Qt::ISODate);
-        if (!dt.isValid())
+        if (!readable(dt))
             return raise(tr("Failed to decode value"), start, m_pos);
         m_message.appendDateTime(m_tag, dt, Message::MillisecondsIfNeeded);
         return true;

@@ -329,8 +329,10 @@ QString MessageWriter::valueText(const Message::Iterator &it, const TagData *r, 
         break;
     }
     case 6: { // DateTime
+        // A local time that a clock change skips leaves the date-time
+        // invalid, yet its date and time are those the device sent.
         const QDateTime dt = it.getDateTime(&ok);
-        if (dt.isValid()) {
+        if (dt.date().isValid()) {
             text = dt.date().toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('T')
                 + dt.time().toString(QStringLiteral("hh:mm:ss"));
             if (n >= 10)
@@ -399,7 +401,7 @@ void MessageWriter::writeRun(QString *out, Message::Iterator &it, int depth) con
     for (; !it.atEnd(); ++it) {
         const int tag = it.tag();
         if (tag < 0)
-            break; // a broken remainder: nothing more to show
+            continue; // a broken remainder: stepping ends the run
         const TagData *r = tagData(tag);
         if (!first)
             *out += QLatin1Char(' ');
@@ -430,7 +432,7 @@ void MessageWriter::writeLines(QString *out, Message::Iterator &it, int indent, 
     for (; !it.atEnd(); ++it) {
         const int tag = it.tag();
         if (tag < 0)
-            break;
+            continue;
         const TagData *r = tagData(tag);
         Message::Iterator child;
         if (isNestedTag(tag) && childRun(it, depth, &child)) {

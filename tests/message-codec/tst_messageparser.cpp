@@ -8,6 +8,7 @@
 
 #include <QtTest>
 
+#include <ctime>
 #include <memory>
 
 using MTD16::Message;
@@ -47,6 +48,8 @@ private slots:
     void nestingLimit();
     void roundTrip_data();
     void roundTrip();
+    void clockChange_data();
+    void clockChange();
 
 private:
     std::unique_ptr<MTD16::Item> m_root;
@@ -357,6 +360,40 @@ void TestMessageParser::roundTrip()
     QCOMPARE(parser.errorText(), QString());
     QCOMPARE(again.size(), 1);
     QCOMPARE(again.first(), m);
+}
+
+void TestMessageParser::clockChange_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("expected");
+
+    // Local times that the spring clock change in Berlin skips.
+    QTest::newRow("seconds") << "6001=2012-03-25T02:30:00" << element(0x6001, hex("B71F0000 28230000"));
+    QTest::newRow("milliseconds") << "6001=2012-03-25T02:30:00.250" << element(0x6001, hex("B71F0000 28230000 FA00"));
+}
+
+void TestMessageParser::clockChange()
+{
+    QFETCH(QString, text);
+    QFETCH(QByteArray, expected);
+
+    // A device clock knows nothing of the local clock changes: its time is
+    // read, shown and typed back as it stands.
+    const QByteArray zone = qgetenv("TZ");
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    MTD16::MessageParser parser(nullptr);
+    const Message m = parser.parse(text);
+    const QString written = Message(expected).toText(nullptr);
+    if (zone.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", zone);
+    tzset();
+
+    QCOMPARE(parser.errorText(), QString());
+    QCOMPARE(m.bytes().toHex(' '), expected.toHex(' '));
+    QCOMPARE(written, text);
 }
 
 QTEST_APPLESS_MAIN(TestMessageParser)

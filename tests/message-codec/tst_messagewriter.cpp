@@ -226,6 +226,14 @@ void TestMessageWriter::parts()
     QVERIFY(it.atEnd());
     it.rewind();
     QCOMPARE(named.formatText(it, 4), QStringLiteral("    iMode = Fast\n"));
+
+    // A run too short for an element has no text and ends the iterator too.
+    const Message stub(hex("0100"));
+    for (int options : { 0, int(Message::MultiLine) }) {
+        Message::Iterator rest = stub.topLevelIterator();
+        QCOMPARE(MTD16::MessageWriter(nullptr, options).toText(rest), QString());
+        QVERIFY(rest.atEnd());
+    }
 }
 
 QTEST_APPLESS_MAIN(TestMessageWriter)
