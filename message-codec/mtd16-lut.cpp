@@ -2,6 +2,17 @@
 
 namespace MTD16 {
 
+namespace {
+
+// Every lookup answers at once when its index is empty.
+template <typename Key, typename Record>
+const Record *lookup(const QHash<Key, const Record *> &index, const Key &key)
+{
+    return index.isEmpty() ? nullptr : index.value(key, nullptr);
+}
+
+} // namespace
+
 void ItemDataLut::addItem(const Item *item)
 {
     std::unique_ptr<ItemData> record(new ItemData(*item));
@@ -15,16 +26,12 @@ void ItemDataLut::addItem(const Item *item)
 
 const ItemData *ItemDataLut::find(quint32 number) const
 {
-    if (m_byNumber.isEmpty())
-        return nullptr;
-    return m_byNumber.value(number, nullptr);
+    return lookup(m_byNumber, number);
 }
 
 const ItemData *ItemDataLut::find(const QString &name) const
 {
-    if (m_byName.isEmpty())
-        return nullptr;
-    return m_byName.value(name, nullptr);
+    return lookup(m_byName, name);
 }
 
 // Only the first list of each kind in a tag counts.
@@ -62,16 +69,12 @@ TagDataLut::TagDataLut(const Item *root)
 
 const TagData *TagDataLut::findTag(quint32 tag) const
 {
-    if (m_byNumber.isEmpty())
-        return nullptr;
-    return m_byNumber.value(tag, nullptr);
+    return lookup(m_byNumber, tag);
 }
 
 const TagData *TagDataLut::findTag(const QString &name) const
 {
-    if (m_byName.isEmpty())
-        return nullptr;
-    return m_byName.value(name, nullptr);
+    return lookup(m_byName, name);
 }
 
 QString TagDataLut::tagName(unsigned tag) const

@@ -127,6 +127,31 @@ bool readMask(const QString &text, quint64 *value)
     return true;
 }
 
+// "0" and the empty text stand for no date or time, as the writer writes
+// them.
+bool meansNone(const QString &value)
+{
+    return value.isEmpty() || value == QLatin1String("0");
+}
+
+// The day count of a date text or the second count of a time text; false
+// when the text is neither.
+bool readDayOrSecond(const QString &value, bool date, int *count)
+{
+    *count = 0;
+    if (meansNone(value))
+        return true;
+    if (date) {
+        const QDate day = QDate::fromString(value, Qt::ISODate);
+        *count = dateToDaysSince1990(day);
+        return day.isValid();
+    }
+    const QTime time = QTime::fromString(value, Qt::ISODate);
+    if (time.isValid())
+        *count = time.msecsSinceStartOfDay() / 1000;
+    return time.isValid();
+}
+
 // A date and time that the text names. A local time that a clock change
 // skips makes the date-time invalid, but it is still what was typed.
 bool readable(const QDateTime &dt)
@@ -546,7 +571,8 @@ bool MessageParser::decodeValue(const QString &value, int start)
             return true;
         }
     }
-    switch (dataType(unsigned(m_tag))) {
+    const unsigned type = dataType(unsigned(m_tag));
+    switch (type) {
     case 0: { // Binary
         if (value.isEmpty())
             return appendPayload(QByteArray(), start);
@@ -570,30 +596,16 @@ bool MessageParser::decodeValue(const QString &value, int start)
     }
     case 3: // String
         return tooLong(m_message.appendString(m_tag, value), start);
-    case 4: { // Date: "0" and the empty text are no date
-        if (value.isEmpty() || value == QLatin1String("0")) {
-            m_message.appendInt(m_tag, 0);
-            return true;
-        }
-        const QDate date = QDate::fromString(value, Qt::ISODate);
-        if (!date.isValid())
-            return raise(tr("Failed to decode value"), start, m_pos);
-        m_message.appendDate(m_tag, date);
-        return true;
-    }
+    case 4: // Date
     case 5: { // Time
-        if (value.isEmpty() || value == QLatin1String("0")) {
-            m_message.appendInt(m_tag, 0);
-            return true;
-        }
-        const QTime time = QTime::fromString(value, Qt::ISODate);
-        if (!time.isValid())
+        int count;
+        if (!readDayOrSecond(value, type == 4, &count))
             return raise(tr("Failed to decode value"), start, m_pos);
-        m_message.appendTime(m_tag, time);
+        m_message.appendInt(m_tag, count);
         return true;
     }
     case 6: { // DateTime
-        if (value.isEmpty() || value == QLatin1String("0")) {
+        if (meansNone(value)) {
             m_message.appendSpace(m_tag, 8);
             return true;
         }
@@ -707,32 +719,17 @@ void MessageParser::calculateErrorCoordinates() const
     }
 }
 
-int MessageParser::errorLineStart() const
+// The coordinates are worked out on the first request of any of them.
+int MessageParser::coordinate(const int &value) const
 {
     if (!m_coordinatesKnown)
         calculateErrorCoordinates();
-    return m_lineStart;
+    return value;
 }
 
-int MessageParser::errorColumnStart() const
-{
-    if (!m_coordinatesKnown)
-        calculateErrorCoordinates();
-    return m_columnStart;
-}
-
-int MessageParser::errorLineEnd() const
-{
-    if (!m_coordinatesKnown)
-        calculateErrorCoordinates();
-    return m_lineEnd;
-}
-
-int MessageParser::errorColumnEnd() const
-{
-    if (!m_coordinatesKnown)
-        calculateErrorCoordinates();
-    return m_columnEnd;
-}
+int MessageParser::errorLineStart() const { return coordinate(m_lineStart); }
+int MessageParser::errorColumnStart() const { return coordinate(m_columnStart); }
+int MessageParser::errorLineEnd() const { return coordinate(m_lineEnd); }
+int MessageParser::errorColumnEnd() const { return coordinate(m_columnEnd); }
 
 } // namespace MTD16

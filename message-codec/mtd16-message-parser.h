@@ -65,6 +65,7 @@ private:
     bool appendPayload(const QByteArray &payload, int start);
     bool tooLong(bool appended, int start);
     void calculateErrorCoordinates() const;
+    int coordinate(const int &value) const;
 
     const TagDataLut *m_lut;
     int m_depth;
