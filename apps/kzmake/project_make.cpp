@@ -37,8 +37,12 @@ bool ProjectMake::compile()
     objects.clear();
     madeDirectories.clear();
     walkStack.clear();
-    if (!QDir().mkpath(objectRoot))
-        return raiseError(tr("Cannot make directory %1").arg(objectRoot));
+    // A single Lua file's object is `objectRoot` itself: a folder made under
+    // that name would take the place of its copy.
+    const QString folder = QFileInfo(sourceRoot).isFile() ? QFileInfo(objectRoot).path()
+                                                          : objectRoot;
+    if (!QDir().mkpath(folder))
+        return raiseError(tr("Cannot make directory %1").arg(folder));
     return doCompile(QString());
 }
 

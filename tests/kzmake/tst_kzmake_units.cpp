@@ -318,6 +318,10 @@ void TestUnits::luaWalkSingleFile()
     QCOMPARE(make.objects.size(), 1);
     QCOMPARE(make.objects.first().source, QString());
     QCOMPARE(make.objects.first().object, tmp(QStringLiteral("obj/root01")));
+    // The copy stands in the object's place: the file, not an empty folder.
+    QFile copy(make.objects.first().object);
+    QVERIFY(copy.open(QIODevice::ReadOnly));
+    QCOMPARE(copy.readAll(), QByteArray("print(1)\n"));
     // Translations are off for the project: nothing for the updater.
     QVERIFY(make.translationSources.isEmpty());
 }
