@@ -12,6 +12,7 @@ function(vz_add_test name)
     cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
     add_executable(${name} ${T_SOURCES})
     target_link_libraries(${name} PRIVATE Qt5::Test ${T_LIBS})
+    target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/common)
     target_compile_definitions(${name} PRIVATE
         VZ_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
         VZ_BIN_DIR="${VZ_BIN_DIR}"

@@ -1,38 +1,20 @@
 // kzlpp as a child process: command line, exit codes, files and includes.
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QtTest>
+
+#include "child_process.h"
 
 namespace {
 
-struct Run
-{
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
+using TestChild::Run;
 
 Run kzlpp(const QStringList &args, const QByteArray &input = QByteArray(), const QString &dir = QString())
 {
-    QProcess p;
-    if (!dir.isEmpty())
-        p.setWorkingDirectory(dir);
-    p.start(QStringLiteral(VZ_BIN_DIR "/kzlpp"), args);
-    Run r;
-    if (!p.waitForStarted(10000))
-        return r;
-    p.write(input);
-    p.closeWriteChannel();
-    if (!p.waitForFinished(60000)) {
-        p.kill();
-        p.waitForFinished(5000);
-        return r;
-    }
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
-    r.out = p.readAllStandardOutput();
-    r.err = p.readAllStandardError();
-    return r;
+    TestChild::Options options;
+    options.input = input;
+    options.workingDirectory = dir;
+    return TestChild::run(QStringLiteral(VZ_BIN_DIR "/kzlpp"), args, options);
 }
 
 QByteArray usageText()
