@@ -18,8 +18,6 @@
 
 #include "stubtool.h"
 
-#include "savefile.h"
-
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
@@ -31,6 +29,9 @@
 namespace {
 
 const char Tool[] = "kzlink";
+const char Usage[] =
+    "kzlink --kernel <file> --data <file> --output <image> [-C <key file>] "
+    "[--name <name>] [--version <version>]";
 const int HeaderSize = 180;
 const int TextField = 64;
 
@@ -59,28 +60,21 @@ QByteArray textField(const QString &text)
     return field;
 }
 
-int usage()
-{
-    return StubTool::fail(Tool, QStringLiteral(
-        "usage: kzlink --kernel <file> --data <file> --output <image> [-C <key file>] "
-        "[--name <name>] [--version <version>]"));
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QStringList args;
+    if (!StubTool::arguments(Tool, argc, argv, &args))
+        return 1;
     QString error;
-    if (!StubTool::arguments(argc, argv, &args, &error))
-        return StubTool::fail(Tool, error);
 
     QString kernelFile, dataFile, output, keyFile, name, version;
     for (int i = 0; i < args.size(); ++i) {
         const QString &arg = args.at(i);
         if (i + 1 >= args.size())
-            return usage();
+            return StubTool::usage(Tool, Usage);
         const QString value = args.at(++i);
         if (arg == QLatin1String("--kernel"))
             kernelFile = value;
@@ -95,10 +89,10 @@ int main(int argc, char *argv[])
         else if (arg == QLatin1String("--version"))
             version = value;
         else
-            return usage();
+            return StubTool::usage(Tool, Usage);
     }
     if (kernelFile.isEmpty() || dataFile.isEmpty() || output.isEmpty())
-        return usage();
+        return StubTool::usage(Tool, Usage);
 
     QByteArray kernel, data, key;
     if (!readFile(kernelFile, &kernel, &error) || !readFile(dataFile, &data, &error)
@@ -121,7 +115,7 @@ int main(int argc, char *argv[])
     image += payload;
 
     QDir().mkpath(QFileInfo(output).absolutePath());
-    if (!SaveFile::write(output, image, &error))
-        return StubTool::fail(Tool, QStringLiteral("cannot write %1: %2").arg(output, error));
+    if (!StubTool::writeFile(Tool, output, image))
+        return 1;
     return 0;
 }

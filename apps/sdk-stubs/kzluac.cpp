@@ -21,6 +21,7 @@
 namespace {
 
 const char Tool[] = "kzluac";
+const char Usage[] = "kzluac [-s] -o <output> [--] <input>";
 
 struct Place
 {
@@ -88,20 +89,14 @@ QString findCompiler()
     return QString();
 }
 
-int usage()
-{
-    return StubTool::fail(Tool, QStringLiteral("usage: kzluac [-s] -o <output> [--] <input>"));
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QStringList args;
-    QString error;
-    if (!StubTool::arguments(argc, argv, &args, &error))
-        return StubTool::fail(Tool, error);
+    if (!StubTool::arguments(Tool, argc, argv, &args))
+        return 1;
 
     bool strip = false;
     QString output;
@@ -118,11 +113,11 @@ int main(int argc, char *argv[])
         } else if (input.isEmpty() && (!options || !arg.startsWith(QLatin1Char('-')))) {
             input = arg;
         } else {
-            return usage();
+            return StubTool::usage(Tool, Usage);
         }
     }
     if (input.isEmpty() || output.isEmpty())
-        return usage();
+        return StubTool::usage(Tool, Usage);
 
     QFile source(input);
     if (!source.open(QIODevice::ReadOnly))

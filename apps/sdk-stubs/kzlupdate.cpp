@@ -13,8 +13,6 @@
 
 #include "stubtool.h"
 
-#include "savefile.h"
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -27,6 +25,9 @@
 namespace {
 
 const char Tool[] = "kzlupdate";
+const char Usage[] =
+    "kzlupdate [--clearobsolete] [--xml-report <file>] [-B <base>] [--source-language <lang>] "
+    "{--target-language <lang> | --ts <file>}... [<source>...]";
 
 struct Message
 {
@@ -279,22 +280,15 @@ QString contextName(const QString &source, const QString &base)
     return QFileInfo(source).fileName();
 }
 
-int usage()
-{
-    return StubTool::fail(Tool, QStringLiteral(
-        "usage: kzlupdate [--clearobsolete] [--xml-report <file>] [-B <base>] "
-        "[--source-language <lang>] {--target-language <lang> | --ts <file>}... [<source>...]"));
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QStringList args;
+    if (!StubTool::arguments(Tool, argc, argv, &args))
+        return 1;
     QString error;
-    if (!StubTool::arguments(argc, argv, &args, &error))
-        return StubTool::fail(Tool, error);
 
     bool clearObsolete = false;
     QString report, base, sourceLanguage, targetLanguage;
@@ -321,7 +315,7 @@ int main(int argc, char *argv[])
             targetLanguage.clear();
             files.append(ts);
         } else if (arg.startsWith(QLatin1Char('-'))) {
-            return usage();
+            return StubTool::usage(Tool, Usage);
         } else {
             sources.append(arg);
         }
@@ -361,16 +355,16 @@ int main(int argc, char *argv[])
             }
         }
         const QString folder = QFileInfo(ts.path).absolutePath();
-        if (!SaveFile::write(ts.path, encodeTs(ts, folder), &error))
-            return StubTool::fail(Tool, QStringLiteral("cannot write %1: %2").arg(ts.path, error));
+        if (!StubTool::writeFile(Tool, ts.path, encodeTs(ts, folder)))
+            return 1;
     }
 
     if (!report.isEmpty()) {
         QDir().mkpath(QFileInfo(report).absolutePath());
         const QString reportLanguage = sourceLanguage.isEmpty() && !files.isEmpty()
             ? files.first().sourceLanguage : sourceLanguage;
-        if (!SaveFile::write(report, encodeReport(files, reportLanguage), &error))
-            return StubTool::fail(Tool, QStringLiteral("cannot write %1: %2").arg(report, error));
+        if (!StubTool::writeFile(Tool, report, encodeReport(files, reportLanguage)))
+            return 1;
     }
     return 0;
 }

@@ -16,8 +16,6 @@
 #include "romfs.h"
 #include "stubtool.h"
 
-#include "savefile.h"
-
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -28,6 +26,9 @@
 namespace {
 
 const char Tool[] = "kzmkromfs";
+const char Usage[] =
+    "kzmkromfs [-v...] [-x <pattern>]... -o <image> [--label <label>] "
+    "{--merge <image> | -D <path> | -i <path>}...";
 
 struct Builder
 {
@@ -96,22 +97,15 @@ QString imagePath(const QString &path)
     return clean;
 }
 
-int usage()
-{
-    return StubTool::fail(Tool, QStringLiteral(
-        "usage: kzmkromfs [-v...] [-x <pattern>]... -o <image> [--label <label>] "
-        "{--merge <image> | -D <path> | -i <path>}..."));
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QStringList args;
+    if (!StubTool::arguments(Tool, argc, argv, &args))
+        return 1;
     QString error;
-    if (!StubTool::arguments(argc, argv, &args, &error))
-        return StubTool::fail(Tool, error);
 
     Builder builder;
     QString output;
@@ -177,17 +171,17 @@ int main(int argc, char *argv[])
                 return StubTool::fail(Tool, QStringLiteral("cannot find %1").arg(path));
             }
         } else {
-            return usage();
+            return StubTool::usage(Tool, Usage);
         }
     }
     if (output.isEmpty())
-        return usage();
+        return StubTool::usage(Tool, Usage);
 
     QByteArray image;
     if (!Romfs::encode(label, builder.entries.values(), &image, &error))
         return StubTool::fail(Tool, error);
-    if (!SaveFile::write(output, image, &error))
-        return StubTool::fail(Tool, QStringLiteral("cannot write %1: %2").arg(output, error));
+    if (!StubTool::writeFile(Tool, output, image))
+        return 1;
     if (builder.verbosity > 0)
         StubTool::message(Tool, QStringLiteral("%1: %2 files").arg(output).arg(builder.entries.size()));
     return 0;

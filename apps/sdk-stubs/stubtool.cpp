@@ -1,19 +1,21 @@
 #include "stubtool.h"
 
+#include "savefile.h"
+
 #include <QFile>
 
 #include <cstdio>
 
 namespace StubTool {
 
-bool arguments(int argc, char **argv, QStringList *args, QString *error)
+bool arguments(const char *tool, int argc, char **argv, QStringList *args)
 {
     args->clear();
     if (argc == 2 && argv[1][0] == '@') {
         const QString path = QFile::decodeName(argv[1] + 1);
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) {
-            *error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
+            message(tool, QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
             return false;
         }
         const QByteArray data = file.readAll();
@@ -40,6 +42,20 @@ int fail(const char *tool, const QString &text)
 {
     message(tool, text);
     return 1;
+}
+
+int usage(const char *tool, const char *synopsis)
+{
+    return fail(tool, QStringLiteral("usage: ") + QLatin1String(synopsis));
+}
+
+bool writeFile(const char *tool, const QString &path, const QByteArray &data)
+{
+    QString error;
+    if (SaveFile::write(path, data, &error))
+        return true;
+    message(tool, QStringLiteral("cannot write %1: %2").arg(path, error));
+    return false;
 }
 
 } // namespace StubTool
