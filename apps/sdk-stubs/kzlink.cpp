@@ -55,7 +55,12 @@ bool readFile(const QString &path, QByteArray *data, QString *error)
 
 QByteArray textField(const QString &text)
 {
-    QByteArray field = text.toUtf8().left(TextField);
+    QByteArray field = text.toUtf8();
+    // Cut at a character boundary: never before a continuation byte.
+    int size = qMin(field.size(), TextField);
+    while (size > 0 && size < field.size() && (uchar(field.at(size)) & 0xc0) == 0x80)
+        --size;
+    field.truncate(size);
     field.append(QByteArray(TextField - field.size(), '\0'));
     return field;
 }

@@ -143,6 +143,13 @@ void TestSdkStubs::linker()
     QCOMPARE(image.flags, 1u);
     QCOMPARE(image.digest, QMessageAuthenticationCode::hash("kerneldata", "secret", QCryptographicHash::Sha256));
 
+    // A name longer than its field is cut at a character, never inside one.
+    const QString longName = QString(63, QLatin1Char('a')) + QChar(0xe9);
+    r = tool(QStringLiteral("kzlink"), {"--kernel", "k.bin", "--data", "d.romfs", "--output",
+                                        "long.kzf", "--name", longName});
+    QVERIFY2(r.exitCode == 0, r.err.constData());
+    QCOMPARE(splitImage(readAll(path(QStringLiteral("long.kzf")))).name, QByteArray(63, 'a'));
+
     r = tool(QStringLiteral("kzlink"), {"--kernel", "none.bin", "--data", "d.romfs", "--output", "c.kzf"});
     QCOMPARE(r.exitCode, 1);
     QVERIFY(r.err.startsWith("kzlink: cannot read none.bin"));
