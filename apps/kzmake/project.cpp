@@ -112,6 +112,9 @@ bool Project::runCommand(const QString &dir, const QString &name, const QString 
                                      "in a response file: %1").arg(arg.simplified()));
         }
         responseFile.setAutoRemove(true);
+        // Clearing obsolete translations may come before any build has made
+        // the object folder; a failure shows in the open below.
+        QDir().mkpath(QFileInfo(responseFile.fileTemplate()).path());
         if (!responseFile.open())
             return raiseError(tr("Error writing %1: %2")
                                   .arg(responseFile.fileName(), responseFile.errorString()));

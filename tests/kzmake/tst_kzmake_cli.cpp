@@ -273,6 +273,27 @@ void TestCli::clearObsolete()
         QCOMPARE(r.messages(), QStringList("(in translations) kzlupdate --clearobsolete --xml-report "
                                            "../obj/translations/report.xml --ts de.ts --ts fr.ts"));
     }
+
+    // Seven languages pass the limit of direct arguments: the response file
+    // is made also before the first build has made the object folder.
+    Sandbox many;
+    QVERIFY(many.setUp());
+    QString languages;
+    QStringList expected = strings({"--clearobsolete", "--xml-report", "../obj/translations/report.xml"});
+    for (const char *language : {"cs", "de", "es", "fr", "it", "nl", "pl"}) {
+        languages += QStringLiteral("<Language>%1</Language>").arg(QLatin1String(language));
+        expected << QStringLiteral("--ts") << QLatin1String(language) + QStringLiteral(".ts");
+    }
+    many.writeProject(QStringLiteral("Name=\"N\""),
+                      QStringLiteral("<Translation>") + languages + QStringLiteral("</Translation>"));
+    QDir().mkpath(many.project + QStringLiteral("/translations"));
+    QVERIFY(!many.exists(QStringLiteral("obj")));
+    const Result r = many.run({QStringLiteral("--clearobsolete")});
+    QVERIFY2(r.exitCode == 0, r.err.constData());
+    const QList<Call> calls = many.calls();
+    QCOMPARE(calls.size(), 1);
+    QVERIFY(calls.at(0).viaResponseFile);
+    QCOMPARE(calls.at(0).args, expected);
 }
 
 void TestCli::clearObsoleteMissingTool()
