@@ -219,8 +219,9 @@ void TestUnits::runCommandFailures()
     QCOMPARE(project.error, QStringLiteral("Command failed to run: ") + tmp(QStringLiteral("none")));
     QCOMPARE(project.lines, QStringList(QStringLiteral("none")));
 
-    // A response file that cannot be made.
-    spec.objectDirectory = tmp(QStringLiteral("missing/obj"));
+    // A response file that cannot be made: the object folder would lie
+    // below a file.
+    spec.objectDirectory = tmp(QStringLiteral("fail/obj"));
     QVERIFY(!project.runCommand(QString(), QStringLiteral("fail"), tmp(QStringLiteral("fail")), numbered(17), 0));
     QVERIFY2(project.error.startsWith(QStringLiteral("Error writing ")), qPrintable(project.error));
 }
