@@ -235,7 +235,11 @@ bool Parser::readContent(Item *parent, const DisplayMode &inherited, int level)
             addComment(parent);
             break;
         case DTD:
+            // Line ends as XML reads them everywhere else, so the text
+            // written back reads back the same.
             pendingComment = text().toString();
+            pendingComment.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+            pendingComment.replace(QLatin1Char('\r'), QLatin1Char('\n'));
             break;
         case StartElement: {
             const ItemType type = itemTypeOf(name());

@@ -162,6 +162,10 @@ void TestMtd16Parser::documentType()
     // The text keeps the line break in front of the declaration, so the
     // writer puts it back on its own line.
     QCOMPARE(tree->comment, QString("\n" + dtd));
+    // Its line ends read as everywhere else in XML.
+    tree = read(doc("<!DOCTYPE mtd16 SYSTEM \"a\r\n\r\rb\">\r\n<mtd16/>"), p);
+    QVERIFY(tree);
+    QCOMPARE(tree->comment, QString("\n<!DOCTYPE mtd16 SYSTEM \"a\n\n\nb\">"));
     // Any other top element ignores it.
     tree = read(doc("<!DOCTYPE tag>\n<tag name=\"a\"/>"), p);
     QVERIFY(tree);
