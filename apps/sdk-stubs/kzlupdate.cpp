@@ -89,10 +89,14 @@ bool scanSource(const QString &path, QList<Message> *messages, QString *error)
     static const QRegularExpression call(QStringLiteral(
         "\\btr\\s*\\(\\s*(?:\"((?:[^\"\\\\\\n]|\\\\.)*)\"|'((?:[^'\\\\\\n]|\\\\.)*)')"));
     QRegularExpressionMatchIterator it = call.globalMatch(text);
+    // Lines are counted on from the last match, not from the start each time.
+    int line = 1;
+    int counted = 0;
     while (it.hasNext()) {
         const QRegularExpressionMatch match = it.next();
         const QString body = match.captured(1).isNull() ? match.captured(2) : match.captured(1);
-        const int line = text.leftRef(match.capturedStart(0)).count(QLatin1Char('\n')) + 1;
+        line += text.midRef(counted, match.capturedStart(0) - counted).count(QLatin1Char('\n'));
+        counted = match.capturedStart(0);
         const QString source = unescape(body);
         bool known = false;
         for (Message &message : *messages) {

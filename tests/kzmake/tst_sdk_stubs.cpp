@@ -191,6 +191,9 @@ void TestSdkStubs::translationUpdater()
     QVERIFY(updated.contains("<translation>Hallo</translation>"));
     QVERIFY(updated.contains("<translation type=\"vanished\">Weg</translation>"));
     QVERIFY(updated.contains("<translation>Behalten</translation>"));
+    // Every text keeps the line it stands on.
+    QCOMPARE(updated.count("<location filename=\"../root/lib/a.lua\" line=\"1\"/>"), 1);
+    QCOMPARE(updated.count("<location filename=\"../root/lib/a.lua\" line=\"2\"/>"), 2);
     QVERIFY(updated.contains("<source>x&quot;y</source>") || updated.contains("<source>x\"y</source>"));
 
     TranslationReportParser report;
