@@ -12,6 +12,7 @@
 #include <QtEndian>
 #include <QtTest>
 
+// A list of texts; usable inside test macros, unlike a braced QStringList.
 inline QStringList strings(std::initializer_list<QString> items)
 {
     return QStringList(items);

@@ -4,19 +4,14 @@
 #ifndef KZMAKE_TEST_SANDBOX_H
 #define KZMAKE_TEST_SANDBOX_H
 
+#include "chain.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
-
-// A list of texts; usable inside test macros, unlike a braced QStringList.
-inline QStringList strings(std::initializer_list<QString> items)
-{
-    return QStringList(items);
-}
 
 struct Call
 {
@@ -27,11 +22,8 @@ struct Call
     QStringList args;
 };
 
-struct Result
+struct Result : Run
 {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
     // kzmake's own lines without the "[kzmake] " prefix.
     QStringList messages() const
     {
@@ -137,26 +129,11 @@ public:
     Result run(const QStringList &args, const QProcessEnvironment &extra = QProcessEnvironment(),
                const QString &cwd = QString()) const
     {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment env = extra;
         env.insert(QStringLiteral("KZSTUB_LOG"), log);
-        for (const QString &key : extra.keys())
-            env.insert(key, extra.value(key));
-        p.setProcessEnvironment(env);
-        p.setWorkingDirectory(cwd.isEmpty() ? project : cwd);
-        p.start(bin + QStringLiteral("/kzmake"), args);
         Result r;
-        if (!p.waitForStarted(10000))
-            return r;
-        p.closeWriteChannel();
-        if (!p.waitForFinished(120000)) {
-            p.kill();
-            p.waitForFinished(5000);
-            return r;
-        }
-        r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
-        r.out = p.readAllStandardOutput();
-        r.err = p.readAllStandardError();
+        static_cast<Run &>(r) = runProgram(bin + QStringLiteral("/kzmake"), args,
+                                           cwd.isEmpty() ? project : cwd, env);
         return r;
     }
 
