@@ -208,18 +208,16 @@ QString Project::runSvnversion()
             child.terminate();
     }
     output = output.simplified();
-    const int nul = output.indexOf('\0');
-    if (nul >= 0)
-        output.truncate(nul);
-
     if (output.isEmpty()) {
         msg(tr("Warning: svnversion failed to run."));
         return QStringLiteral("#?");
     }
-    const QString revision = QString::fromLatin1(output);
-    if (revision.contains(QLatin1String("unversioned"), Qt::CaseInsensitive)) {
+    // The whole output, also what follows a NUL byte.
+    const QString text = QString::fromLatin1(output.constData(), output.size());
+    if (text.contains(QLatin1String("unversioned"), Qt::CaseInsensitive)) {
         msg(tr("Warning: Unversioned directory."));
         return QStringLiteral("#?");
     }
-    return QLatin1Char('#') + revision;
+    // The revision is the text up to the first NUL byte.
+    return QLatin1Char('#') + text.left(text.indexOf(QChar(0)));
 }

@@ -392,6 +392,11 @@ void TestPipeline::svnversion_data()
                                  << "M-N-1.0-firmware.kzf" << "Warning: Unversioned directory.";
     QTest::newRow("only errors") << QByteArray("echo 'no such thing' >&2; exit 1") << "1.0#?"
                                  << "M-N-1.0-firmware.kzf" << "Warning: svnversion failed to run.";
+    QTest::newRow("revision ends at a NUL") << QByteArray("printf '1234\\000M\\n'") << "1.0#1234"
+                                            << "M-N-1.0#1234-firmware.kzf" << "";
+    QTest::newRow("unversioned after a NUL") << QByteArray("printf '1234\\000 unversioned\\n'")
+                                             << "1.0#?" << "M-N-1.0-firmware.kzf"
+                                             << "Warning: Unversioned directory.";
 }
 
 void TestPipeline::svnversion()
