@@ -409,6 +409,11 @@ void TestCli::errors_data()
                                             << QByteArray("mkdir:o/root.romfs")
                                             << "Refusing to overwrite non-file o/root.romfs"
                                             << QStringList();
+    QTest::newRow("version file is a folder") << "Name=\"N\" ObjectDirectory=\"o\"" << fs
+                                              << QByteArray("mkdir:o/version.txt")
+                                              << "Error writing o/version.txt: Cannot rename o/version.txt.tmp to o/version.txt: "
+                                                 "Is a directory"
+                                              << QStringList();
 }
 
 void TestCli::errors()
