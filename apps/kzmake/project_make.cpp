@@ -17,6 +17,15 @@ QString tr(const char *text)
     return QCoreApplication::translate("ProjectMake", text);
 }
 
+// `path` with the extension of its file name replaced: a dot in a folder
+// above (a single Lua file's object is named after its object folder) is no
+// extension.
+QString objectFile(const QString &path, const QString &extension)
+{
+    const int slash = path.lastIndexOf(QLatin1Char('/')) + 1;
+    return path.left(slash) + Tools::replaceExtension(path.mid(slash), extension);
+}
+
 } // namespace
 
 ProjectMake::ProjectMake(Project *project)
@@ -97,7 +106,7 @@ bool ProjectMake::compileFile(const QString &relative, const QString &sourcePath
     bool processedAnew = false;
 
     if (process.preprocess()) {
-        output = Tools::replaceExtension(objectPath, QStringLiteral("lui"));
+        output = objectFile(objectPath, QStringLiteral("lui"));
         if (includeArguments.isEmpty()) {
             if (!sdkInclude.isEmpty())
                 includeArguments << QStringLiteral("-I") << QDir::toNativeSeparators(sdkInclude);
@@ -128,7 +137,7 @@ bool ProjectMake::compileFile(const QString &relative, const QString &sourcePath
     }
 
     if (process.compileLua()) {
-        output = Tools::replaceExtension(objectPath, QStringLiteral("luo"));
+        output = objectFile(objectPath, QStringLiteral("luo"));
         if (needRebuild(input, output)) {
             QStringList args;
             if (process.stripLua())

@@ -22,6 +22,7 @@ private slots:
     void svnversion();
     void filesystemVerbosity();
     void projectInSubFolder();
+    void singleFileInDottedFolder();
 
 private:
     // The project of fullBuild, in a fresh sandbox.
@@ -469,6 +470,27 @@ void TestPipeline::projectInSubFolder()
                                         "--target-language", "de", "--ts", "de.ts",
                                         "../../p/root/a.lua"}));
     QCOMPARE(calls.at(3).args.at(3), QStringLiteral("p/translations/de.ts"));
+}
+
+void TestPipeline::singleFileInDottedFolder()
+{
+    // A single Lua file's objects are named after its object root: a dot in
+    // a folder above must not be taken for the start of an extension.
+    Sandbox box;
+    QVERIFY(box.setUp());
+    box.writeProject(QStringLiteral("Name=\"N\" ObjectDirectory=\"o.d\""), QStringLiteral(
+        "<Filesystem Type=\"romfs\"><Merge Type=\"File\"><Source>x.lua</Source>"
+        "<Destination>/usr/lib/lua/x.lua</Destination></Merge></Filesystem>"));
+    box.write(QStringLiteral("x.lua"), "print(1)\n");
+    const Result r = box.run(QStringList());
+    QVERIFY2(r.exitCode == 0, r.err.constData());
+    const QStringList kzlpp = args(box.calls(), QStringLiteral("kzlpp"));
+    QCOMPARE(kzlpp.at(kzlpp.indexOf(QStringLiteral("--out")) + 1), QStringLiteral("o.d/root.lui"));
+    QCOMPARE(args(box.calls(), QStringLiteral("kzluac")),
+             strings({"-o", "o.d/root.luo", "--", "o.d/root.lui"}));
+    const QStringList image = args(box.calls(), QStringLiteral("kzmkromfs"));
+    QCOMPARE(image.mid(image.indexOf(QStringLiteral("x.lua")) - 1, 6),
+             strings({"-i", "x.lua", "-D", "", "-i", "o.d/root.luo"}));
 }
 
 QTEST_GUILESS_MAIN(TestPipeline)
