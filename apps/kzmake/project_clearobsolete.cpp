@@ -22,7 +22,10 @@ int operationVerbosity(const ProjectSpec &spec)
 bool Project::cleanFirmwareFolder()
 {
     const int verbosity = operationVerbosity(spec);
-    const QString name = Tools::safeFileName(spec.name);
+    // "?" and "*" are gone from a safe name; a "[" would still open a set of
+    // characters that matches other projects' images.
+    QString name = Tools::safeFileName(spec.name);
+    name.replace(QLatin1Char('['), QStringLiteral("[[]"));
     QStringList patterns;
     if (name.isEmpty()) {
         patterns << QStringLiteral("*-firmware.kzf") << QStringLiteral("*-install.kzf");

@@ -214,6 +214,8 @@ void TestCli::cleanFirmwareFolder_data()
         << strings({"M-iox-firmware.txt", ".M-io-1-firmware.kzf"});
     QTest::newRow("a name without file-name characters")
         << "?*" << strings({"M-a-1-firmware.kzf", "M-b-install.kzf"}) << QStringList("x.kzf");
+    QTest::newRow("brackets are part of the name")
+        << "[a-z]" << strings({"M-[a-z]-1-firmware.kzf"}) << strings({"M-x-1-firmware.kzf", "M-a-1-install.kzf"});
 }
 
 void TestCli::cleanFirmwareFolder()
