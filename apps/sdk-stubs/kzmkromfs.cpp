@@ -7,7 +7,7 @@
 // The arguments are read in order. "-D" with an absolute path sets the
 // destination; a relative one names a place below the last absolute
 // destination, and an empty one the place that the last absolute destination
-// gave to a single file. "-i" of a folder puts its files below the
+// gave to a single file, each for the next "-i" only. "-i" of a folder puts its files below the
 // destination; "-i" of a file puts it at the destination, or into it under its
 // own name when the destination is "/" or ends in "/". "--merge" adds the
 // files of another image. A later file at the same path replaces an earlier
@@ -113,6 +113,9 @@ int main(int argc, char *argv[])
     QString base = QStringLiteral("/");
     QString destination = base;
     bool folderDestination = true;
+    bool baseFolder = true;
+    // A relative or empty "-D" holds for one "-i"; then the base holds again.
+    bool oneShot = false;
     QString lastSingleFile;
 
     for (int i = 0; i < args.size(); ++i) {
@@ -143,13 +146,17 @@ int main(int argc, char *argv[])
                 base = imagePath(path);
                 destination = base;
                 folderDestination = path.endsWith(QLatin1Char('/'));
+                baseFolder = folderDestination;
+                oneShot = false;
                 lastSingleFile.clear();
             } else if (path.isEmpty()) {
                 destination = lastSingleFile.isEmpty() ? base : lastSingleFile;
                 folderDestination = lastSingleFile.isEmpty() && base == QLatin1String("/");
+                oneShot = true;
             } else {
                 destination = imagePath(base + QLatin1Char('/') + path);
                 folderDestination = path.endsWith(QLatin1Char('/'));
+                oneShot = true;
             }
         } else if ((arg == QLatin1String("-i") || arg == QLatin1String("--in")) && hasValue) {
             const QString path = args.at(++i);
@@ -169,6 +176,11 @@ int main(int argc, char *argv[])
                     lastSingleFile = target;
             } else {
                 return StubTool::fail(Tool, QStringLiteral("cannot find %1").arg(path));
+            }
+            if (oneShot) {
+                destination = base;
+                folderDestination = baseFolder;
+                oneShot = false;
             }
         } else {
             return StubTool::usage(Tool, Usage);

@@ -67,6 +67,7 @@ void TestSdkStubs::romfsDestinations()
     write(QStringLiteral("src/lib/b.lua"), "b");
     write(QStringLiteral("src/.svn/entries"), "svn");
     write(QStringLiteral("obj/b.luo"), "compiled b");
+    write(QStringLiteral("more/c.txt"), "c");
     write(QStringLiteral("single.lua"), "single");
     write(QStringLiteral("single.luo"), "compiled single");
     write(QStringLiteral("version.txt"), "1.0\n");
@@ -76,6 +77,7 @@ void TestSdkStubs::romfsDestinations()
                        {"-vv", "-x", ".svn", "-o", "out.romfs", "--label", "root",
                         "--merge", "base.romfs",
                         "-D", "/usr/lib/lua", "-i", "src", "-D", "lib/b.lua", "-i", "obj/b.luo",
+                        "-i", "more",
                         "-D", "/opt/", "-i", "single.lua", "-D", "", "-i", "single.luo",
                         "-D", "/etc/version", "-i", "version.txt",
                         "-D", "usr/lib/translations/de.qm", "-i", "version.txt"},
@@ -89,6 +91,8 @@ void TestSdkStubs::romfsDestinations()
     expected.insert(QStringLiteral("/b.lua"), "b");
     expected.insert(QStringLiteral("/usr/lib/lua/a.lua"), "a");
     expected.insert(QStringLiteral("/usr/lib/lua/lib/b.lua"), "compiled b");
+    // A relative destination names the place of the next file only.
+    expected.insert(QStringLiteral("/usr/lib/lua/c.txt"), "c");
     expected.insert(QStringLiteral("/opt/single.lua"), "compiled single");
     expected.insert(QStringLiteral("/etc/version"), "1.0\n");
     expected.insert(QStringLiteral("/etc/version/usr/lib/translations/de.qm"), "1.0\n");
