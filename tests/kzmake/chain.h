@@ -2,6 +2,7 @@
 #ifndef KZMAKE_TEST_CHAIN_H
 #define KZMAKE_TEST_CHAIN_H
 
+#include "child_process.h"
 #include "romfs.h"
 
 #include <QDir>
@@ -18,36 +19,17 @@ inline QStringList strings(std::initializer_list<QString> items)
     return QStringList(items);
 }
 
-struct Run
-{
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
+using TestChild::Run;
 
 inline Run runProgram(const QString &program, const QStringList &args, const QString &cwd,
                       const QProcessEnvironment &extra = QProcessEnvironment())
 {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    TestChild::Options options;
+    options.workingDirectory = cwd;
+    options.timeoutMs = 180000;
     for (const QString &key : extra.keys())
-        env.insert(key, extra.value(key));
-    p.setProcessEnvironment(env);
-    p.setWorkingDirectory(cwd);
-    p.start(program, args);
-    Run r;
-    if (!p.waitForStarted(10000))
-        return r;
-    p.closeWriteChannel();
-    if (!p.waitForFinished(180000)) {
-        p.kill();
-        p.waitForFinished(5000);
-        return r;
-    }
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
-    r.out = p.readAllStandardOutput();
-    r.err = p.readAllStandardError();
-    return r;
+        options.environment.insert(key, extra.value(key));
+    return TestChild::run(program, args, options);
 }
 
 inline QByteArray readAll(const QString &path)
