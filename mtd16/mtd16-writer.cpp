@@ -150,6 +150,13 @@ bool Writer::writeStandardOutput(const Item *top)
 // is complete.
 bool Writer::writeFile(const Item *top, const QString &fileName)
 {
+    // A device, pipe or socket cannot be replaced by a new file: it is
+    // written in place.
+    struct stat existing;
+    if (::stat(QFile::encodeName(fileName).constData(), &existing) == 0
+        && !S_ISREG(existing.st_mode) && !S_ISDIR(existing.st_mode))
+        return writeSpecialFile(top, fileName);
+
     // Through links the file they end in is replaced, not the link; a link
     // to nothing yet names the file to make.
     QString target = fileName;
@@ -220,6 +227,22 @@ bool Writer::writeFile(const Item *top, const QString &fileName)
     if (dirFd >= 0) {
         ::fsync(dirFd);
         ::close(dirFd);
+    }
+    return true;
+}
+
+bool Writer::writeSpecialFile(const Item *top, const QString &fileName)
+{
+    QFile out(fileName);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Text)) {
+        errorText = QLatin1String("Failed to open output file ") + fileName + QLatin1Char('.');
+        return false;
+    }
+    const bool ok = run(top, &out);
+    if (!ok || out.error() != QFileDevice::NoError || !out.flush()) {
+        const QString why = out.error() != QFileDevice::NoError || errorText.isEmpty() ? writeError(out) : errorText;
+        errorText = QStringLiteral("Failed to write output file %1: %2.").arg(fileName, why);
+        return false;
     }
     return true;
 }

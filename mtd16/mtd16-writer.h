@@ -44,6 +44,7 @@ private:
     bool run(const Item *top, QIODevice *out);
     bool writeStandardOutput(const Item *top);
     bool writeFile(const Item *top, const QString &fileName);
+    bool writeSpecialFile(const Item *top, const QString &fileName);
 
     bool m_writeFailed = false;
 };

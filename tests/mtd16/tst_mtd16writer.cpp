@@ -142,6 +142,7 @@ private slots:
     void largeFileRoundTrip();
     void saveReplacesWhole();
     void saveErrors();
+    void saveToPipe();
     void saveWriteFailureKeepsOldFile_data();
     void saveWriteFailureKeepsOldFile();
     void saveThroughLink_data();
@@ -484,6 +485,26 @@ void TestMtd16Writer::saveReplacesWhole()
     QVERIFY(ok);
     QCOMPARE(stat(QFile::encodeName(fresh).constData(), &st), 0);
     QCOMPARE(int(st.st_mode & 07777), 0640);
+}
+
+void TestMtd16Writer::saveToPipe()
+{
+    // A named pipe (like a device) is written in place, never replaced by a file.
+    const QString fifo = m_tmp + "/defs.fifo";
+    QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QProcess reader;
+    reader.start(QStringLiteral("cat"), { fifo });
+    QVERIFY(reader.waitForStarted(10000));
+    Item root;
+    root.type = Root;
+    WriterXml w;
+    QVERIFY2(w.write(&root, fifo), qPrintable(w.formatError()));
+    QVERIFY(reader.waitForFinished(10000));
+    QCOMPARE(reader.readAllStandardOutput(), declaration + "\n<mtd16/>\n");
+    struct stat st;
+    QCOMPARE(lstat(QFile::encodeName(fifo).constData(), &st), 0);
+    QVERIFY(S_ISFIFO(st.st_mode));
+    QCOMPARE(QDir(m_tmp).entryList(QDir::Files | QDir::System), QStringList({ "defs.fifo" }));
 }
 
 void TestMtd16Writer::saveErrors()
