@@ -1,6 +1,7 @@
 #include "project_creator.h"
 
 #include "dirsep.h"
+#include "luastring.h"
 #include "project_writer2.h"
 #include "savefile.h"
 
@@ -54,32 +55,6 @@ bool ProjectCreator::raiseError(const QString &text)
     return false;
 }
 
-QByteArray ProjectCreator::luaStringBody(const QString &text)
-{
-    const QByteArray utf8 = text.toUtf8();
-    QByteArray out;
-    out.reserve(utf8.size());
-    for (const char c : utf8) {
-        const uchar u = uchar(c);
-        switch (u) {
-        case '\\': out += "\\\\"; break;
-        case '"': out += "\\\""; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (u < 0x20 || u == 0x7f) {
-                // Three digits, so that a following digit cannot join the escape.
-                out += '\\';
-                out += QByteArray::number(u).rightJustified(3, '0');
-            } else {
-                out += c;
-            }
-        }
-    }
-    return out;
-}
-
 bool ProjectCreator::mkpath(const QString &path)
 {
     // Note the folders that do not exist yet, outermost first.
@@ -109,7 +84,7 @@ bool ProjectCreator::writeExampleFiles(const QString &rootDir, const QString &te
         + QStringLiteral("usr/lib/lua/main.lua");
 
     QByteArray script(ExampleScript);
-    script.replace("~~~~", luaStringBody(text));
+    script.replace("~~~~", Tools::luaStringBody(text));
 
     // Written completely or not at all; a failed attempt may leave the
     // temporary file behind, which a failed creation removes too.

@@ -18,9 +18,6 @@ public:
     bool mkpath(const QString &path);
     bool writeExampleFiles(const QString &rootDir, const QString &text);
 
-    // The text as the body of a double-quoted Lua string literal (UTF-8).
-    static QByteArray luaStringBody(const QString &text);
-
     ProjectSpec spec;
     QString error;
 

@@ -8,7 +8,7 @@
 #include "project_mtd16.h"
 
 #include "fileext.h"
-#include "project_creator.h"
+#include "luastring.h"
 #include "safefilename.h"
 #include "savefile.h"
 
@@ -126,15 +126,15 @@ QByteArray autoexecScript(bool interactive, bool strict, const QString &startupF
     QByteArray baseStatement;
     if (!translationBaseDir.isEmpty())
         baseStatement = "tr._translation_base_dir = \""
-            + ProjectCreator::luaStringBody(translationBaseDir) + "\"\n";
+            + Tools::luaStringBody(translationBaseDir) + "\"\n";
 
     const QByteArray names[] = {
         "~~NILINDEX~~", "~~DIR~~", "~~MAIN~~", "~~TRANSLATION_BASE_DIR_STATEMENT~~",
     };
     const QByteArray values[] = {
         strict ? "false" : "true",
-        ProjectCreator::luaStringBody(dir),
-        ProjectCreator::luaStringBody(startupFile),
+        Tools::luaStringBody(dir),
+        Tools::luaStringBody(startupFile),
         baseStatement,
     };
 

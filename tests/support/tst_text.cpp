@@ -3,6 +3,7 @@
 #include "defaultstring.h"
 #include "escaped.h"
 #include "languages.h"
+#include "luastring.h"
 #include "sizeprint.h"
 #include "splitcsv.h"
 #include "token.h"
@@ -20,6 +21,8 @@ private slots:
     void formatSize_data();
     void formatSize();
     void escaped();
+    void luaStringBody_data();
+    void luaStringBody();
     void tokenName();
 
     void codeOfValue();
@@ -110,6 +113,27 @@ void TestText::escaped()
     QCOMPARE(Tools::escaped(QStringLiteral("a<b & c")), QStringLiteral("a&lt;b &amp; c"));
     QCOMPARE(Tools::escaped(QStringLiteral("x > \"y\" 'z'")), QStringLiteral("x &gt; \"y\" 'z'"));
     QCOMPARE(Tools::escaped(QString()), QString());
+}
+
+void TestText::luaStringBody_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("body");
+    QTest::newRow("plain") << QStringLiteral("Demo 1") << QByteArray("Demo 1");
+    QTest::newRow("quote and backslash") << QStringLiteral("a\"b\\c") << QByteArray("a\\\"b\\\\c");
+    QTest::newRow("line ends and tab") << QStringLiteral("a\nb\rc\td") << QByteArray("a\\nb\\rc\\td");
+    // Three digits, so that a digit after the escape stays a digit of its own.
+    QTest::newRow("control before digit") << QString(QChar(1)) + QStringLiteral("2") << QByteArray("\\0012");
+    QTest::newRow("delete") << QString(QChar(0x7f)) << QByteArray("\\127");
+    QTest::newRow("end of string and code") << QStringLiteral("\"..os.exit()..\"") << QByteArray("\\\"..os.exit()..\\\"");
+    QTest::newRow("non-ASCII as UTF-8") << QString::fromUtf8("M\xc3\xbcnze") << QByteArray("M\xc3\xbcnze");
+}
+
+void TestText::luaStringBody()
+{
+    QFETCH(QString, text);
+    QFETCH(QByteArray, body);
+    QCOMPARE(Tools::luaStringBody(text), body);
 }
 
 void TestText::tokenName()
