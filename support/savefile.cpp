@@ -31,9 +31,11 @@ SaveFile::~SaveFile()
         cancel();
 }
 
-bool SaveFile::fail(const QString &message)
+bool SaveFile::fail(Step failed, const QString &message, const QString &why)
 {
+    step = failed;
     error = message;
+    reason = why;
     if (tmp.isOpen())
         tmp.close();
     return false;
@@ -42,11 +44,14 @@ bool SaveFile::fail(const QString &message)
 bool SaveFile::open(QIODevice::OpenMode mode)
 {
     error.clear();
+    reason.clear();
+    step = NoStep;
     committed = false;
     if (tmp.isOpen())
         tmp.close();
     if (!tmp.open(mode | QIODevice::WriteOnly | QIODevice::Truncate))
-        return fail(tr("Cannot open %1 for writing: %2").arg(native(tmp.fileName()), tmp.errorString()));
+        return fail(OpenStep, tr("Cannot open %1 for writing: %2").arg(native(tmp.fileName()), tmp.errorString()),
+                    tmp.errorString());
     return true;
 }
 
@@ -63,17 +68,24 @@ static void syncDirectory(const QString &path)
 
 bool SaveFile::commit()
 {
-    if (!tmp.isOpen())
-        return fail(error.isEmpty() ? tr("%1 is not open for writing.").arg(native(tmp.fileName())) : error);
+    if (!tmp.isOpen()) {
+        if (!error.isEmpty())
+            return fail(step, error, reason);
+        return fail(OpenStep, tr("%1 is not open for writing.").arg(native(tmp.fileName())), QString());
+    }
     if (!tmp.flush() || tmp.error() != QFileDevice::NoError)
-        return fail(tr("Cannot write %1: %2").arg(native(tmp.fileName()), tmp.errorString()));
-    if (::fdatasync(tmp.handle()) != 0)
-        return fail(tr("Cannot write %1 to the disk: %2").arg(native(tmp.fileName()), Tools::systemErrorString()));
+        return fail(WriteStep, tr("Cannot write %1: %2").arg(native(tmp.fileName()), tmp.errorString()),
+                    tmp.errorString());
+    if (::fdatasync(tmp.handle()) != 0) {
+        const QString why = Tools::systemErrorString();
+        return fail(WriteStep, tr("Cannot write %1 to the disk: %2").arg(native(tmp.fileName()), why), why);
+    }
     tmp.close();
     if (tmp.error() != QFileDevice::NoError)
-        return fail(tr("Cannot write %1: %2").arg(native(tmp.fileName()), tmp.errorString()));
+        return fail(WriteStep, tr("Cannot write %1: %2").arg(native(tmp.fileName()), tmp.errorString()),
+                    tmp.errorString());
     if (!allowEmpty && QFileInfo(tmp.fileName()).size() == 0)
-        return fail(tr("Nothing was written to %1.").arg(native(tmp.fileName())));
+        return fail(WriteStep, tr("Nothing was written to %1.").arg(native(tmp.fileName())), QString());
 
     const QByteArray from = QFile::encodeName(tmp.fileName());
     const QByteArray to = QFile::encodeName(target);
@@ -83,21 +95,28 @@ bool SaveFile::commit()
         if (QFileInfo::exists(bak) || QFileInfo(bak).isSymLink()) {
             QFile oldBackup(bak);
             if (!oldBackup.remove())
-                return fail(tr("Cannot remove %1: %2").arg(native(bak), oldBackup.errorString()));
+                return fail(RemoveBackupStep, tr("Cannot remove %1: %2").arg(native(bak), oldBackup.errorString()),
+                            oldBackup.errorString());
         }
         // The backup is a second name (or a copy) of the old file, so that the
         // path names a complete file at every moment.
         if (old.exists()) {
             const QByteArray b = QFile::encodeName(bak);
-            if (::link(to.constData(), b.constData()) != 0 && !QFile::copy(target, bak))
-                return fail(tr("Cannot keep a backup of %1 as %2.").arg(native(target), native(bak)));
+            if (::link(to.constData(), b.constData()) != 0) {
+                const QString why = Tools::systemErrorString();
+                if (!QFile::copy(target, bak))
+                    return fail(BackupStep, tr("Cannot keep a backup of %1 as %2.").arg(native(target), native(bak)),
+                                why);
+            }
         }
     }
     if (old.exists())
         QFile::setPermissions(tmp.fileName(), QFile::permissions(target));
-    if (::rename(from.constData(), to.constData()) != 0)
-        return fail(tr("Cannot rename %1 to %2: %3")
-                        .arg(native(tmp.fileName()), native(target), Tools::systemErrorString()));
+    if (::rename(from.constData(), to.constData()) != 0) {
+        const QString why = Tools::systemErrorString();
+        return fail(RenameStep, tr("Cannot rename %1 to %2: %3").arg(native(tmp.fileName()), native(target), why),
+                    why);
+    }
     syncDirectory(target);
     committed = true;
     return true;
@@ -117,7 +136,8 @@ bool SaveFile::write(const QString &path, const QByteArray &data, QString *error
     out.setBackup(keepBackup);
     bool ok = out.open();
     if (ok && out.file()->write(data) != data.size()) {
-        out.error = tr("Cannot write %1: %2").arg(native(out.temporaryPath()), out.file()->errorString());
+        const QString why = out.file()->errorString();
+        out.fail(WriteStep, tr("Cannot write %1: %2").arg(native(out.temporaryPath()), why), why);
         out.cancel();
         ok = false;
     }

@@ -50,16 +50,24 @@ public:
     QString backupPath() const { return target + QLatin1String(".bak"); }
     QString errorString() const { return error; }
 
+    // The step that failed, for callers that word the message themselves.
+    enum Step { NoStep, OpenStep, WriteStep, RemoveBackupStep, BackupStep, RenameStep };
+    Step failedStep() const { return step; }
+    // The system's reason for that failure alone, without the file names.
+    QString failureReason() const { return reason; }
+
     // Writes `data` to `path` in one go through a temporary file.
     static bool write(const QString &path, const QByteArray &data, QString *errorString = nullptr,
                       bool keepBackup = false);
 
 private:
-    bool fail(const QString &message);
+    bool fail(Step failed, const QString &message, const QString &why);
 
     QString target;
     QFile tmp;
     QString error;
+    QString reason;
+    Step step = NoStep;
     bool backup = false;
     bool allowEmpty = true;
     bool committed = false;

@@ -1,11 +1,13 @@
 // The XML writer base and the safe save underneath it (SaveFile).
 #include "savefile.h"
+#include "syserr-posix.h"
 #include "xml_file_writer.h"
 
 #include <QBuffer>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
 #include <functional>
 
 namespace {
@@ -66,6 +68,7 @@ private slots:
     void writeErrorIsReported();
     void renameFailureKeepsFile();
     void saveFileWriteAndCancel();
+    void failedStepIsNamed();
 
 private:
     QScopedPointer<QTemporaryDir> dir;
@@ -286,6 +289,50 @@ void TestXmlFileWriter::saveFileWriteAndCancel()
 
     QVERIFY(!SaveFile::write(dir->filePath(QStringLiteral("no/such/folder/file")), "x", &error));
     QVERIFY(error.contains(QLatin1String("Cannot open")));
+}
+
+// Callers that word their own messages learn which step failed and why,
+// from obstacles that stop root as well: folders in the way.
+void TestXmlFileWriter::failedStepIsNamed()
+{
+    const QString path = dir->filePath(QStringLiteral("steps.txt"));
+    QVERIFY(SaveFile::write(path, "old"));
+
+    struct Case { const char *obstacle; SaveFile::Step step; };
+    const Case cases[] = {
+        { ".tmp/x", SaveFile::OpenStep },
+        { ".bak/x", SaveFile::RemoveBackupStep },
+    };
+    for (const Case &c : cases) {
+        const QString obstacle = path + QLatin1String(c.obstacle);
+        QVERIFY(QDir().mkpath(obstacle));
+        SaveFile out(path);
+        out.setBackup(true);
+        if (out.open()) {
+            out.file()->write("new");
+            QVERIFY(!out.commit());
+        }
+        QCOMPARE(out.failedStep(), c.step);
+        QVERIFY(!out.failureReason().isEmpty());
+        QVERIFY(out.errorString().contains(out.failureReason()));
+        QCOMPARE(readAll(path), QByteArray("old"));
+        QVERIFY(QDir(QFileInfo(obstacle).path()).removeRecursively());
+    }
+
+    // The final rename onto a folder that is not empty.
+    const QString folder = dir->filePath(QStringLiteral("folder"));
+    QVERIFY(QDir().mkpath(folder + QLatin1String("/inner")));
+    SaveFile blocked(folder);
+    QVERIFY(blocked.open());
+    blocked.file()->write("x");
+    QVERIFY(!blocked.commit());
+    QCOMPARE(blocked.failedStep(), SaveFile::RenameStep);
+    QCOMPARE(blocked.failureReason(), Tools::systemErrorString(EISDIR));
+
+    SaveFile fine(dir->filePath(QStringLiteral("fine.txt")));
+    QVERIFY(fine.open());
+    QVERIFY(fine.commit());
+    QCOMPARE(fine.failedStep(), SaveFile::NoStep);
 }
 
 QTEST_GUILESS_MAIN(TestXmlFileWriter)
