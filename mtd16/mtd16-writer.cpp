@@ -1,17 +1,14 @@
 #include "mtd16-writer.h"
 
+#include "savefile.h"
+
 #include <QBuffer>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QTemporaryFile>
 #include <QXmlStreamWriter>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace MTD16 {
@@ -145,60 +142,18 @@ bool Writer::writeStandardOutput(const Item *top)
     return true;
 }
 
-// The new content goes to a temporary file beside the target, is synced,
-// and then renamed over the target, so the old file stays until the new one
-// is complete.
+// The file is saved whole or not at all (see SaveFile): a device or pipe is
+// written in place, anything else replaced only by a complete new file.
 bool Writer::writeFile(const Item *top, const QString &fileName)
 {
-    // A device, pipe or socket cannot be replaced by a new file: it is
-    // written in place.
-    struct stat existing;
-    if (::stat(QFile::encodeName(fileName).constData(), &existing) == 0
-        && !S_ISREG(existing.st_mode) && !S_ISDIR(existing.st_mode))
-        return writeSpecialFile(top, fileName);
-
-    // Through links the file they end in is replaced, not the link; a link
-    // to nothing yet names the file to make.
-    QString target = fileName;
-    const QFileInfo info(fileName);
-    if (info.isSymLink()) {
-        target = info.canonicalFilePath();
-        if (target.isEmpty())
-            target = info.symLinkTarget();
-    }
-    // Replacing the file must not pass over its own protection: one that
-    // could not be opened for writing is refused as such.
-    if (::access(QFile::encodeName(target).constData(), W_OK) != 0 && errno != ENOENT) {
+    SaveFile out(fileName);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Text)) {
         errorText = QLatin1String("Failed to open output file ") + fileName + QLatin1Char('.');
         return false;
     }
-
-    QTemporaryFile temp(QFileInfo(target).absolutePath() + QLatin1Char('/')
-                        + QFileInfo(target).fileName() + QLatin1String(".XXXXXX.tmp"));
-    if (!temp.open()) {
-        errorText = QLatin1String("Failed to open output file ") + fileName + QLatin1Char('.');
-        return false;
-    }
-    // Keep the old file's access rights; a new file gets those that the
-    // process's file-creation mask leaves.
-    struct stat st;
-    mode_t mode;
-    if (::stat(QFile::encodeName(target).constData(), &st) == 0) {
-        mode = st.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    if (::fchmod(temp.handle(), mode) != 0) {
-        errorText = QStringLiteral("Failed to write output file %1: %2.").arg(fileName, systemError(errno));
-        return false;
-    }
-    temp.setTextModeEnabled(true);
-
-    const bool ok = run(top, &temp);
-    if (temp.error() != QFileDevice::NoError) {
-        errorText = QStringLiteral("Failed to write output file %1: %2.").arg(fileName, writeError(temp));
+    const bool ok = run(top, out.file());
+    if (out.file()->error() != QFileDevice::NoError) {
+        errorText = QStringLiteral("Failed to write output file %1: %2.").arg(fileName, writeError(*out.file()));
         return false;
     }
     if (!ok) {
@@ -208,40 +163,10 @@ bool Writer::writeFile(const Item *top, const QString &fileName)
             : QStringLiteral("Failed to write output file %1: %2.").arg(fileName, errorText);
         return false;
     }
-    if (!temp.flush()) {
-        errorText = QStringLiteral("Failed to write output file %1: %2.").arg(fileName, writeError(temp));
-        return false;
-    }
-    if (::fsync(temp.handle()) != 0) {
-        errorText = QStringLiteral("Failed to write output file %1: %2.").arg(fileName, systemError(errno));
-        return false;
-    }
-    temp.close();
-    if (::rename(QFile::encodeName(temp.fileName()).constData(), QFile::encodeName(target).constData()) != 0) {
-        errorText = QStringLiteral("Failed to replace output file %1: %2.").arg(fileName, systemError(errno));
-        return false;
-    }
-    temp.setAutoRemove(false);
-    // Make the new name durable too; a folder that cannot be synced is no error.
-    const int dirFd = ::open(QFile::encodeName(QFileInfo(target).absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
-    return true;
-}
-
-bool Writer::writeSpecialFile(const Item *top, const QString &fileName)
-{
-    QFile out(fileName);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        errorText = QLatin1String("Failed to open output file ") + fileName + QLatin1Char('.');
-        return false;
-    }
-    const bool ok = run(top, &out);
-    if (!ok || out.error() != QFileDevice::NoError || !out.flush()) {
-        const QString why = out.error() != QFileDevice::NoError || errorText.isEmpty() ? writeError(out) : errorText;
-        errorText = QStringLiteral("Failed to write output file %1: %2.").arg(fileName, why);
+    if (!out.commit()) {
+        errorText = (out.failedStep() == SaveFile::RenameStep ? QStringLiteral("Failed to replace output file %1: %2.")
+                                                               : QStringLiteral("Failed to write output file %1: %2."))
+                        .arg(fileName, out.failureReason());
         return false;
     }
     return true;
@@ -251,10 +176,7 @@ bool Writer::writeSpecialFile(const Item *top, const QString &fileName)
 
 WriterXml::WriterXml() = default;
 
-WriterXml::~WriterXml()
-{
-    delete xml;
-}
+WriterXml::~WriterXml() = default;
 
 bool WriterXml::writeDefinitions(const Item *top)
 {
@@ -263,7 +185,7 @@ bool WriterXml::writeDefinitions(const Item *top)
         errorText = QStringLiteral("a text holds characters that XML cannot carry");
         return false;
     }
-    xml = new QXmlStreamWriter(device);
+    xml = std::make_unique<QXmlStreamWriter>(device);
     xml->setAutoFormatting(false);
     xml->setCodec("UTF-8");
     level = 1;
@@ -274,8 +196,7 @@ bool WriterXml::writeDefinitions(const Item *top)
     writeItem(top);
     xml->writeCharacters(QStringLiteral("\n"));
     const bool failed = xml->hasError();
-    delete xml;
-    xml = nullptr;
+    xml.reset();
     return !failed;
 }
 

@@ -6,8 +6,9 @@
 #include <QByteArray>
 #include <QIODevice>
 #include <QString>
+#include <QXmlStreamWriter>
 
-class QXmlStreamWriter;
+#include <memory>
 
 namespace MTD16 {
 
@@ -44,7 +45,6 @@ private:
     bool run(const Item *top, QIODevice *out);
     bool writeStandardOutput(const Item *top);
     bool writeFile(const Item *top, const QString &fileName);
-    bool writeSpecialFile(const Item *top, const QString &fileName);
 
     bool m_writeFailed = false;
 };
@@ -67,7 +67,7 @@ public:
     // A comment entry's text in a form that XML can carry; the reader undoes it.
     static QString encodeComment(const QString &comment);
 
-    QXmlStreamWriter *xml = nullptr;
+    std::unique_ptr<QXmlStreamWriter> xml;
     int level = 1;
 };
 

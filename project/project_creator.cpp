@@ -86,15 +86,14 @@ bool ProjectCreator::writeExampleFiles(const QString &rootDir, const QString &te
     QByteArray script(ExampleScript);
     script.replace("~~~~", Tools::luaStringBody(text));
 
-    // Written completely or not at all; a failed attempt may leave the
-    // temporary file behind, which a failed creation removes too.
-    createdFiles << fileName << fileName + QStringLiteral(".tmp");
+    // Written completely or not at all.
+    createdFiles << fileName;
     SaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
-        return raiseError(tr("Failed to write %1: %2").arg(fileName, file.file()->errorString()));
+        return raiseError(tr("Failed to write %1: %2").arg(fileName, file.failureReason()));
     file.file()->write(script);
     if (!file.commit())
-        return raiseError(tr("Failed to write %1: %2").arg(fileName, file.errorString()));
+        return raiseError(tr("Failed to write %1: %2").arg(fileName, file.failureReason()));
     return true;
 }
 

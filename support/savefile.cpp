@@ -1,152 +1,284 @@
 #include "savefile.h"
 #include "syserr-posix.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <cerrno>
-#include <cstdio>
+#include <climits>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-static QString tr(const char *text)
-{
-    return QCoreApplication::translate("SaveFile", text);
-}
+namespace {
 
-static QString native(const QString &path)
+// As many links as the kernel follows before it gives up with ELOOP.
+const int MaxLinkHops = 40;
+// Room for the temporary name's suffix within a file name of 255 bytes.
+const int MaxTemporaryBaseBytes = 200;
+const int TemporaryNameAttempts = 100;
+
+QString native(const QString &path)
 {
     return QDir::toNativeSeparators(path);
 }
 
-SaveFile::SaveFile(const QString &path)
-    : target(path), tmp(path + QLatin1String(".tmp"))
+QByteArray encoded(const QString &path)
 {
+    return QFile::encodeName(path);
 }
 
-SaveFile::~SaveFile()
+enum class Chain { Resolved, ProcessLink, Loop };
+
+// Whether `path` lies in the process file system, whose links (a process's
+// descriptors, "/dev/stdout") name open files rather than paths.
+bool inProcessFolder(const QString &path)
 {
-    if (tmp.isOpen() && !committed)
-        cancel();
+    const QString folder = QFileInfo(path).canonicalPath();
+    return folder == QLatin1String("/proc") || folder.startsWith(QLatin1String("/proc/"));
 }
 
-bool SaveFile::fail(Step failed, const QString &message, const QString &why)
+// The file at the end of a chain of symbolic links. A link to nothing names
+// the file to make.
+Chain resolveLinks(const QString &path, QString *result)
 {
-    step = failed;
-    error = message;
-    reason = why;
-    if (tmp.isOpen())
-        tmp.close();
-    return false;
+    QString current = path;
+    for (int hop = 0; hop <= MaxLinkHops; ++hop) {
+        *result = current;
+        struct stat st;
+        if (::lstat(encoded(current).constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return Chain::Resolved;
+        if (inProcessFolder(current))
+            return Chain::ProcessLink;
+        char buffer[PATH_MAX];
+        const ssize_t n = ::readlink(encoded(current).constData(), buffer, sizeof buffer);
+        if (n < 0)
+            return Chain::Resolved;
+        const QString next = QFile::decodeName(QByteArray(buffer, int(n)));
+        current = QDir::isAbsolutePath(next) ? next : QFileInfo(current).path() + QLatin1Char('/') + next;
+    }
+    return Chain::Loop;
 }
 
-bool SaveFile::open(QIODevice::OpenMode mode)
+QString randomSuffix()
 {
-    error.clear();
-    reason.clear();
-    step = NoStep;
-    committed = false;
-    if (tmp.isOpen())
-        tmp.close();
-    if (!tmp.open(mode | QIODevice::WriteOnly | QIODevice::Truncate))
-        return fail(OpenStep, tr("Cannot open %1 for writing: %2").arg(native(tmp.fileName()), tmp.errorString()),
-                    tmp.errorString());
-    return true;
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QString text;
+    for (int i = 0; i < 6; ++i)
+        text += QLatin1Char(letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))]);
+    return text;
+}
+
+// A new name beside `path`: "<name>.<random>.tmp", with a long name cut so
+// that the temporary name still fits.
+QString temporaryName(const QString &path)
+{
+    const QFileInfo info(path);
+    QString name = info.fileName();
+    while (encoded(name).size() > MaxTemporaryBaseBytes)
+        name.chop(1);
+    return info.path() + QLatin1Char('/') + name + QLatin1Char('.') + randomSuffix() + QLatin1String(".tmp");
 }
 
 // Makes the directory entry of a rename durable; best effort.
-static void syncDirectory(const QString &path)
+void syncDirectory(const QString &path)
 {
-    const QByteArray dir = QFile::encodeName(QFileInfo(path).absolutePath());
-    const int fd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::open(encoded(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
         ::fsync(fd);
         ::close(fd);
     }
 }
 
+} // namespace
+
+SaveFile::SaveFile(const QString &path)
+    : target(path)
+{
+}
+
+SaveFile::~SaveFile()
+{
+    if (out.isOpen() && !committed)
+        cancel();
+}
+
+bool SaveFile::fail(Step step, const QString &message, const QString &reason)
+{
+    failed = step;
+    error = message;
+    why = reason;
+    if (out.isOpen())
+        out.close();
+    removeTemporary();
+    return false;
+}
+
+void SaveFile::removeTemporary()
+{
+    if (ownsTemporary)
+        ::unlink(encoded(out.fileName()).constData());
+    ownsTemporary = false;
+}
+
+bool SaveFile::open(QIODevice::OpenMode mode)
+{
+    if (out.isOpen())
+        cancel();
+    error.clear();
+    why.clear();
+    failed = NoStep;
+    committed = false;
+    inPlace = false;
+    ownsTemporary = false;
+    out.setFileName(QString());
+
+    const Chain chain = resolveLinks(target, &resolved);
+    if (chain == Chain::Loop) {
+        const QString reason = Tools::systemErrorString(ELOOP);
+        return fail(OpenStep, tr("Cannot open %1 for writing: %2").arg(native(target), reason), reason);
+    }
+    struct stat st;
+    const bool exists = ::stat(encoded(resolved).constData(), &st) == 0;
+    if (chain == Chain::ProcessLink || (exists && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))) {
+        // A device, pipe or socket, or an open file handed over by its
+        // descriptor: replacing it by a new file would lose it.
+        inPlace = true;
+        out.setFileName(resolved);
+        if (!out.open(mode | QIODevice::WriteOnly))
+            return fail(OpenStep, tr("Cannot open %1 for writing: %2").arg(native(target), out.errorString()),
+                        out.errorString());
+        return true;
+    }
+    // The rename would pass over the file's own protection.
+    if (exists && S_ISREG(st.st_mode) && ::access(encoded(resolved).constData(), W_OK) != 0) {
+        const QString reason = Tools::systemErrorString();
+        return fail(OpenStep, tr("Cannot open %1 for writing: %2").arg(native(target), reason), reason);
+    }
+    return openTemporary(mode);
+}
+
+bool SaveFile::openTemporary(QIODevice::OpenMode mode)
+{
+    // A name of our own, made exclusively: two writers never share one, and
+    // nothing placed there beforehand (a link) is followed.
+    for (int attempt = 0; attempt < TemporaryNameAttempts; ++attempt) {
+        const QString name = temporaryName(resolved);
+        out.setFileName(name);
+        if (out.open(mode | QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::NewOnly)) {
+            ownsTemporary = true;
+            return true;
+        }
+        struct stat st;
+        if (::lstat(encoded(name).constData(), &st) != 0)
+            break;
+    }
+    const QString reason = out.errorString();
+    out.setFileName(QString());
+    return fail(OpenStep, tr("Cannot open %1 for writing: %2").arg(native(target), reason), reason);
+}
+
+// Flushes and syncs the output and closes it, checking every step.
+bool SaveFile::finishWriting()
+{
+    if (!out.flush() || out.error() != QFileDevice::NoError) {
+        // After a short write the file keeps no reason; the rest fails at
+        // once, and with the system's reason.
+        out.flush();
+        return fail(WriteStep, tr("Cannot write %1: %2").arg(native(target), out.errorString()), out.errorString());
+    }
+    // Pipes and character devices cannot be synced.
+    if (::fdatasync(out.handle()) != 0 && !(inPlace && (errno == EINVAL || errno == EROFS || errno == ENOTSUP))) {
+        const QString reason = Tools::systemErrorString();
+        return fail(WriteStep, tr("Cannot write %1 to the disk: %2").arg(native(target), reason), reason);
+    }
+    out.close();
+    if (out.error() != QFileDevice::NoError)
+        return fail(WriteStep, tr("Cannot write %1: %2").arg(native(target), out.errorString()), out.errorString());
+    return true;
+}
+
+// The backup is a second name of the old file, so that the path names a
+// complete file at every moment.
+bool SaveFile::keepBackup()
+{
+    const QString bak = backupPath();
+    struct stat st;
+    if (::lstat(encoded(bak).constData(), &st) == 0 && ::unlink(encoded(bak).constData()) != 0) {
+        const QString reason = Tools::systemErrorString();
+        return fail(RemoveBackupStep, tr("Cannot remove %1: %2").arg(native(bak), reason), reason);
+    }
+    if (::stat(encoded(resolved).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return true;
+    if (::link(encoded(resolved).constData(), encoded(bak).constData()) == 0)
+        return true;
+    const QString reason = Tools::systemErrorString();
+    if (!QFile::copy(resolved, bak))
+        return fail(BackupStep, tr("Cannot keep a backup of %1 as %2.").arg(native(target), native(bak)), reason);
+    return true;
+}
+
 bool SaveFile::commit()
 {
-    if (!tmp.isOpen()) {
-        if (!error.isEmpty())
-            return fail(step, error, reason);
-        return fail(OpenStep, tr("%1 is not open for writing.").arg(native(tmp.fileName())), QString());
-    }
-    if (!tmp.flush() || tmp.error() != QFileDevice::NoError)
-        return fail(WriteStep, tr("Cannot write %1: %2").arg(native(tmp.fileName()), tmp.errorString()),
-                    tmp.errorString());
-    if (::fdatasync(tmp.handle()) != 0) {
-        const QString why = Tools::systemErrorString();
-        return fail(WriteStep, tr("Cannot write %1 to the disk: %2").arg(native(tmp.fileName()), why), why);
-    }
-    tmp.close();
-    if (tmp.error() != QFileDevice::NoError)
-        return fail(WriteStep, tr("Cannot write %1: %2").arg(native(tmp.fileName()), tmp.errorString()),
-                    tmp.errorString());
-    if (!allowEmpty && QFileInfo(tmp.fileName()).size() == 0)
-        return fail(WriteStep, tr("Nothing was written to %1.").arg(native(tmp.fileName())), QString());
-
-    const QByteArray from = QFile::encodeName(tmp.fileName());
-    const QByteArray to = QFile::encodeName(target);
-    const QFileInfo old(target);
-    if (backup) {
-        const QString bak = backupPath();
-        if (QFileInfo::exists(bak) || QFileInfo(bak).isSymLink()) {
-            QFile oldBackup(bak);
-            if (!oldBackup.remove())
-                return fail(RemoveBackupStep, tr("Cannot remove %1: %2").arg(native(bak), oldBackup.errorString()),
-                            oldBackup.errorString());
-        }
-        // The backup is a second name (or a copy) of the old file, so that the
-        // path names a complete file at every moment.
-        if (old.exists()) {
-            const QByteArray b = QFile::encodeName(bak);
-            if (::link(to.constData(), b.constData()) != 0) {
-                const QString why = Tools::systemErrorString();
-                if (!QFile::copy(target, bak))
-                    return fail(BackupStep, tr("Cannot keep a backup of %1 as %2.").arg(native(target), native(bak)),
-                                why);
-            }
+    if (!out.isOpen())
+        return fail(failed == NoStep ? OpenStep : failed,
+                    error.isEmpty() ? tr("%1 is not open for writing.").arg(native(target)) : error, why);
+    if (!inPlace) {
+        // The new file takes the old one's permissions; a new one keeps those
+        // the file-creation mask left.
+        struct stat st;
+        if (::stat(encoded(resolved).constData(), &st) == 0 && S_ISREG(st.st_mode)
+            && ::fchmod(out.handle(), st.st_mode & 07777) != 0) {
+            const QString reason = Tools::systemErrorString();
+            return fail(WriteStep, tr("Cannot write %1: %2").arg(native(target), reason), reason);
         }
     }
-    if (old.exists())
-        QFile::setPermissions(tmp.fileName(), QFile::permissions(target));
-    if (::rename(from.constData(), to.constData()) != 0) {
-        const QString why = Tools::systemErrorString();
-        return fail(RenameStep, tr("Cannot rename %1 to %2: %3").arg(native(tmp.fileName()), native(target), why),
-                    why);
+    if (!finishWriting())
+        return false;
+    if (inPlace) {
+        committed = true;
+        return true;
     }
-    syncDirectory(target);
+    if (!allowEmpty && QFileInfo(out.fileName()).size() == 0)
+        return fail(WriteStep, tr("Nothing was written to %1.").arg(native(target)), QString());
+    if (backup && !keepBackup())
+        return false;
+    if (::rename(encoded(out.fileName()).constData(), encoded(resolved).constData()) != 0) {
+        const QString reason = Tools::systemErrorString();
+        return fail(RenameStep, tr("Cannot replace %1: %2").arg(native(target), reason), reason);
+    }
     committed = true;
+    ownsTemporary = false;
+    syncDirectory(resolved);
     return true;
 }
 
 void SaveFile::cancel(bool keepTemporary)
 {
-    if (tmp.isOpen())
-        tmp.close();
+    if (out.isOpen())
+        out.close();
     if (!keepTemporary)
-        tmp.remove();
+        removeTemporary();
+    ownsTemporary = false;
 }
 
 bool SaveFile::write(const QString &path, const QByteArray &data, QString *errorString, bool keepBackup)
 {
-    SaveFile out(path);
-    out.setBackup(keepBackup);
-    bool ok = out.open();
-    if (ok && out.file()->write(data) != data.size()) {
-        const QString why = out.file()->errorString();
-        out.fail(WriteStep, tr("Cannot write %1: %2").arg(native(out.temporaryPath()), why), why);
-        out.cancel();
-        ok = false;
+    SaveFile save(path);
+    save.setBackup(keepBackup);
+    bool ok = save.open();
+    const qint64 written = ok ? save.out.write(data) : 0;
+    if (ok && written != data.size()) {
+        // A short write leaves no reason behind; the rest fails at once, with it.
+        if (save.out.error() == QFileDevice::NoError && written >= 0)
+            save.out.write(data.constData() + written, data.size() - written);
+        ok = save.fail(WriteStep, tr("Cannot write %1: %2").arg(native(path), save.out.errorString()),
+                       save.out.errorString());
     }
     if (ok)
-        ok = out.commit();
-    if (!ok) {
-        out.cancel();
-        if (errorString)
-            *errorString = out.errorString();
-    }
+        ok = save.commit();
+    if (!ok && errorString)
+        *errorString = save.errorString();
     return ok;
 }

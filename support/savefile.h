@@ -1,13 +1,21 @@
 #ifndef VZ_SAVEFILE_H
 #define VZ_SAVEFILE_H
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QString>
 
-// Writes a file completely or not at all: the data goes into path + ".tmp",
-// every write is checked, the data is synced to the disk, and only then does
-// a rename put the new file in place of the old one. A failure never leaves a
-// truncated file at the path; the previous file stays as it was.
+// Writes a file completely or not at all. The data goes into a temporary
+// file of a unique name beside the target; every write is checked, the data
+// is synced to the disk, and only then does a rename put the new file in
+// place of the old one. A failure never leaves a truncated file at the path;
+// the previous file stays as it was, and no temporary file is left behind.
+//
+// Through symbolic links the file at the end of the chain is replaced, so
+// every link keeps pointing at the new content. A device, named pipe or
+// socket is written in place instead of being replaced by a regular file. A
+// file that may not be written (no write permission) is refused, as a plain
+// open for writing would be. The new file keeps the old one's permissions.
 //
 //     SaveFile out(path);
 //     if (!out.open(QIODevice::WriteOnly | QIODevice::Text))
@@ -17,7 +25,12 @@
 //         return fail(out.errorString());
 class SaveFile
 {
+    Q_DECLARE_TR_FUNCTIONS(SaveFile)
+
 public:
+    // The step that failed, for callers that word the message themselves.
+    enum Step { NoStep, OpenStep, WriteStep, RemoveBackupStep, BackupStep, RenameStep };
+
     explicit SaveFile(const QString &path);
     // A temporary file that was neither committed nor cancelled is removed.
     ~SaveFile();
@@ -25,51 +38,66 @@ public:
     SaveFile(const SaveFile &) = delete;
     SaveFile &operator=(const SaveFile &) = delete;
 
-    // Keep the previous file as path + ".bak" (default: no backup).
+    // Keep the previous file as path + ".bak" (default: no backup). The
+    // backup is a second name of the old file, made just before the rename.
     void setBackup(bool on) { backup = on; }
+    // Another name for the backup than path + ".bak".
+    void setBackupPath(const QString &path) { backupName = path; }
     // Whether an empty result may replace the file (default: yes). When not,
     // commit() fails on an empty result and leaves the path untouched.
     void setAllowEmpty(bool on) { allowEmpty = on; }
 
-    // Opens the temporary file for writing, truncating it. `mode` may add
+    // Opens the temporary file (or the device) for writing. `mode` may add
     // QIODevice::Text; write access and truncation are always added.
     bool open(QIODevice::OpenMode mode = QIODevice::WriteOnly);
-    // The temporary file; write to it between open() and commit().
-    QFile *file() { return &tmp; }
+    // Where to write between open() and commit().
+    QFile *file() { return &out; }
 
     // Flushes, checks every write, syncs, closes, makes the backup when asked
     // and renames the temporary file to the path. On failure the temporary
-    // file is closed and kept for inspection; the path is unchanged.
+    // file is removed and the path is unchanged.
     bool commit();
-    // Closes the temporary file without touching the path; removes it unless
-    // `keepTemporary`.
+    // Closes the output without touching the path; removes the temporary
+    // file unless `keepTemporary`. A device or pipe is only closed.
     void cancel(bool keepTemporary = false);
 
     QString path() const { return target; }
-    QString temporaryPath() const { return target + QLatin1String(".tmp"); }
-    QString backupPath() const { return target + QLatin1String(".bak"); }
-    QString errorString() const { return error; }
+    // The file written until commit(): the temporary file, or the target
+    // itself when it is written in place. Empty before open().
+    QString temporaryPath() const { return out.fileName(); }
+    // The file that commit() replaces: the path, or the end of its links.
+    QString finalPath() const { return resolved.isEmpty() ? target : resolved; }
+    QString backupPath() const { return backupName.isEmpty() ? finalPath() + QLatin1String(".bak") : backupName; }
+    // True when open() found a device, pipe or socket to write in place.
+    bool writesInPlace() const { return inPlace; }
 
-    // The step that failed, for callers that word the message themselves.
-    enum Step { NoStep, OpenStep, WriteStep, RemoveBackupStep, BackupStep, RenameStep };
-    Step failedStep() const { return step; }
+    QString errorString() const { return error; }
+    Step failedStep() const { return failed; }
     // The system's reason for that failure alone, without the file names.
-    QString failureReason() const { return reason; }
+    QString failureReason() const { return why; }
 
     // Writes `data` to `path` in one go through a temporary file.
     static bool write(const QString &path, const QByteArray &data, QString *errorString = nullptr,
                       bool keepBackup = false);
 
 private:
-    bool fail(Step failed, const QString &message, const QString &why);
+    bool fail(Step step, const QString &message, const QString &reason);
+    bool openTemporary(QIODevice::OpenMode mode);
+    bool finishWriting();
+    bool keepBackup();
+    void removeTemporary();
 
     QString target;
-    QFile tmp;
+    QString resolved;
+    QString backupName;
+    QFile out;
     QString error;
-    QString reason;
-    Step step = NoStep;
+    QString why;
+    Step failed = NoStep;
     bool backup = false;
     bool allowEmpty = true;
+    bool inPlace = false;
+    bool ownsTemporary = false;
     bool committed = false;
 };
 

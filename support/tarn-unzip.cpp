@@ -1,10 +1,10 @@
 #include "tarn-unzip.h"
 #include "tarn-tool.h"
+#include "savefile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringList>
 
 #include <minizip/unzip.h>
@@ -91,6 +91,43 @@ bool isUnsafeName(const QString &name)
     const QStringList parts = name.split(QLatin1Char('/'));
     return parts.contains(QStringLiteral(".."));
 }
+
+// dir/name.ext with `suffix` in place of ".ext"; a name whose only dot
+// leads it (".profile") keeps it whole.
+QString replacedSuffix(const QString &path, const QString &suffix)
+{
+    const int slash = path.lastIndexOf(QLatin1Char('/'));
+    QString fileName = path.mid(slash + 1);
+    const int dot = fileName.lastIndexOf(QLatin1Char('.'));
+    if (dot > 0)
+        fileName.truncate(dot);
+    return path.left(slash + 1) + fileName + suffix;
+}
+
+// Closes the entry opened for reading on every way out; close() reports
+// the result of minizip's check of the data.
+class CurrentEntryGuard
+{
+public:
+    explicit CurrentEntryGuard(unzFile zip) : zip(zip) {}
+    ~CurrentEntryGuard()
+    {
+        if (zip)
+            unzCloseCurrentFile(zip);
+    }
+    CurrentEntryGuard(const CurrentEntryGuard &) = delete;
+    CurrentEntryGuard &operator=(const CurrentEntryGuard &) = delete;
+
+    int close()
+    {
+        const int rc = unzCloseCurrentFile(zip);
+        zip = nullptr;
+        return rc;
+    }
+
+private:
+    unzFile zip;
+};
 
 } // namespace
 
@@ -384,41 +421,28 @@ bool TarnUnZip::extractTo(const QString &zipName, const QString &base, const QSt
 
     // Every mode writes a complete, verified copy before it takes the
     // target's name, so a failure never damages an existing file.
-    QString temporary;
     QString backup;
     const QFileInfo targetInfo(target);
+    if (targetInfo.exists() && !targetInfo.isFile() && !targetInfo.isDir())
+        return raiseError(tr("Refusing to overwrite file %1.").arg(native(target)));
     if (overwriteMode != Overwrite && targetInfo.exists()) {
         if (overwriteMode == BackupAppend) {
             backup = target + QStringLiteral(".bak");
-            temporary = target + QStringLiteral(".tmp");
         } else if (overwriteMode == BackupReplaceSuffix) {
-            const int slash = target.lastIndexOf(QLatin1Char('/'));
-            const QString folderPart = target.left(slash + 1);
-            QString fileName = target.mid(slash + 1);
-            const int dot = fileName.lastIndexOf(QLatin1Char('.'));
-            if (dot > 0)
-                fileName.truncate(dot);
-            backup = folderPart + fileName + QStringLiteral(".bak");
-            temporary = folderPart + fileName + QStringLiteral(".tmp");
-            // A target that already ends in ".bak" or ".tmp" would be its
-            // own backup or temporary file, and the swap would lose it.
-            if (backup == target || temporary == target)
+            backup = replacedSuffix(target, QStringLiteral(".bak"));
+            // A target that already ends in ".bak" would be its own backup.
+            if (backup == target)
                 return raiseError(tr("Cannot create backup copy of %1.").arg(native(target)));
         } else {
             return raiseError(tr("Refusing to overwrite file %1.").arg(native(target)));
         }
-        if (QFileInfo(temporary).isSymLink())
-            return raiseError(tr("Refusing to write %1 through a symbolic link.").arg(native(temporary)));
     }
 
-    const QString output = temporary.isEmpty() ? target : temporary;
-    const int slash = output.lastIndexOf(QLatin1Char('/'));
-    if (slash > 0 && !QFileInfo(output.left(slash)).isDir())
-        QDir().mkpath(output.left(slash));
+    const int slash = target.lastIndexOf(QLatin1Char('/'));
+    if (slash > 0 && !QFileInfo(target.left(slash)).isDir())
+        QDir().mkpath(target.left(slash));
 
-    if (!copyEntry(zipName, output, info.uncompressed_size))
-        return false;
-    if (!backup.isEmpty() && !replaceWithBackup(target, temporary, backup))
+    if (!copyEntry(zipName, target, backup, info.uncompressed_size))
         return false;
 
     ++extractedCount;
@@ -428,18 +452,22 @@ bool TarnUnZip::extractTo(const QString &zipName, const QString &base, const QSt
 
 // Streams the current entry into outputName through a temporary file, which
 // takes that name only when all data was written and the entry verified.
-bool TarnUnZip::copyEntry(const QString &zipName, const QString &outputName, quint64 declaredSize)
+bool TarnUnZip::copyEntry(const QString &zipName, const QString &outputName, const QString &backup,
+                          quint64 declaredSize)
 {
     unzFile z = handle(zip);
     int rc = unzOpenCurrentFile(z);
     if (rc != UNZ_OK)
         return raiseError(QStringLiteral("UNZIP: unzOpenCurrentFile failed (%1)").arg(rc));
+    CurrentEntryGuard entry(z);
 
-    QSaveFile out(outputName);
-    if (!out.open(QIODevice::WriteOnly)) {
-        unzCloseCurrentFile(z);
-        return raiseError(tr("Failed to write to %1: %2").arg(native(outputName), out.errorString()));
+    SaveFile out(outputName);
+    if (!backup.isEmpty()) {
+        out.setBackup(true);
+        out.setBackupPath(backup);
     }
+    if (!out.open(QIODevice::WriteOnly))
+        return raiseError(tr("Failed to write to %1: %2").arg(native(outputName), out.failureReason()));
 
     QByteArray buffer(BufferSize, '\0');
     quint64 total = 0;
@@ -447,46 +475,28 @@ bool TarnUnZip::copyEntry(const QString &zipName, const QString &outputName, qui
         const int n = unzReadCurrentFile(z, buffer.data(), unsigned(buffer.size()));
         if (n == 0)
             break;
-        if (n < 0) {
-            unzCloseCurrentFile(z);
+        if (n < 0)
             return raiseError(QStringLiteral("UNZIP: unzReadCurrentFile failed (%1)").arg(n));
-        }
         total += quint64(n);
-        if (maxFileSize != 0 && total > maxFileSize) {
-            unzCloseCurrentFile(z);
+        if (maxFileSize != 0 && total > maxFileSize)
             return raiseError(tr("Stopping after extracting %1 bytes from %2 (Limit reached.)")
                                   .arg(TarnTools::sizeString(maxFileSize), native(zipName)));
-        }
-        if (out.write(buffer.constData(), n) != n) {
-            unzCloseCurrentFile(z);
-            return raiseError(tr("Failed to write to %1: %2").arg(native(outputName), out.errorString()));
-        }
+        if (out.file()->write(buffer.constData(), n) != n)
+            return raiseError(tr("Failed to write to %1: %2").arg(native(outputName), out.file()->errorString()));
     }
 
-    rc = unzCloseCurrentFile(z);
+    rc = entry.close();
     // minizip checks the CRC only when the data reached the declared size;
     // data that ends early has not been verified.
     if (rc == UNZ_OK && total != declaredSize)
         rc = UNZ_CRCERROR;
     if (rc != UNZ_OK)
         return raiseError(QStringLiteral("UNZIP: unzCloseCurrentFile failed (%1)").arg(rc));
-    if (!out.commit())
-        return raiseError(tr("Failed to write to %1: %2").arg(native(outputName), out.errorString()));
-    return true;
-}
-
-bool TarnUnZip::replaceWithBackup(const QString &target, const QString &temporary, const QString &backup)
-{
-    QFile::remove(backup);
-    if (!QFile::rename(target, backup)) {
-        QFile::remove(temporary);
-        return raiseError(tr("Cannot create backup copy of %1.").arg(native(target)));
-    }
-    if (!QFile::rename(temporary, target)) {
-        QFile::remove(temporary);
-        // Put the old content back where its users look for it.
-        QFile::rename(backup, target);
-        return raiseError(tr("Cannot replace file %1.").arg(native(target)));
-    }
-    return true;
+    if (out.commit())
+        return true;
+    if (out.failedStep() == SaveFile::RemoveBackupStep || out.failedStep() == SaveFile::BackupStep)
+        return raiseError(tr("Cannot create backup copy of %1.").arg(native(outputName)));
+    if (out.failedStep() == SaveFile::RenameStep && !backup.isEmpty())
+        return raiseError(tr("Cannot replace file %1.").arg(native(outputName)));
+    return raiseError(tr("Failed to write to %1: %2").arg(native(outputName), out.failureReason()));
 }

@@ -88,8 +88,8 @@ private:
     bool extractTo(const QString &zipName, const QString &base, const QString &relative);
     bool checkNoSymLink(const QString &base, const QString &relative);
     int locate(const QByteArray &name);
-    bool copyEntry(const QString &zipName, const QString &outputName, quint64 declaredSize);
-    bool replaceWithBackup(const QString &target, const QString &temporary, const QString &backup);
+    bool copyEntry(const QString &zipName, const QString &outputName, const QString &backup,
+                   quint64 declaredSize);
 };
 
 #endif

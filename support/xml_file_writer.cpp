@@ -37,10 +37,9 @@ bool XmlFileWriter::saveFile(const QString &path)
     if (!saved || writeFailed) {
         saveError = writeFailed
             ? QCoreApplication::translate("SaveFile", "Cannot write %1: %2")
-                  .arg(QDir::toNativeSeparators(out.temporaryPath()), out.file()->errorString())
-            : QCoreApplication::translate("SaveFile", "Cannot write %1.")
-                  .arg(QDir::toNativeSeparators(out.temporaryPath()));
-        out.cancel(true);
+                  .arg(QDir::toNativeSeparators(path), out.file()->errorString())
+            : QCoreApplication::translate("SaveFile", "Cannot write %1.").arg(QDir::toNativeSeparators(path));
+        out.cancel();
         return false;
     }
     if (!out.commit()) {

@@ -1,9 +1,9 @@
 #include "lua-parser.h"
+#include "savefile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <fcntl.h>
 
@@ -253,28 +253,48 @@ bool LuaParser::parse(const QString &inputName, const QString &outputName)
         clear();
         return false;
     }
-    QSaveFile *save = nullptr;
-    const std::unique_ptr<QFileDevice> out = openOutput(outputName, &save);
-    if (!out) {
+    if (outputName.isEmpty() || outputName == QLatin1String("-"))
+        return parseToStandardOutput(data, name);
+
+    // A file is replaced only by a complete result; devices and pipes are
+    // written in place.
+    SaveFile save(outputName);
+    if (QFileInfo(outputName).isDir() || !save.open()) {
+        message(myname + ": Failed to open output file " + QFile::encodeName(outputName) + '\n');
         clear();
         return false;
     }
-
-    bool ok = run(data, name, out.get());
-    const bool complete = !m_aborted && !m_writeFailed;
-    if (save) {
-        if (!complete) {
-            save->cancelWriting();
-        } else if (!save->commit()) {
-            message(myname + ": Failed to write output file " + QFile::encodeName(outputName) + ": "
-                    + save->errorString().toLocal8Bit() + '\n');
-            ok = false;
-        }
-    } else if (complete && !out->flush()) {
-        message(myname + ": Failed to write output: " + out->errorString().toLocal8Bit() + '\n');
-        ok = false;
+    const bool ok = run(data, name, save.file());
+    if (m_aborted || m_writeFailed) {
+        save.cancel();
+        return false;
     }
-    return ok && complete;
+    if (!save.commit()) {
+        message(myname + ": Failed to write output file " + QFile::encodeName(outputName) + ": "
+                + save.failureReason().toLocal8Bit() + '\n');
+        return false;
+    }
+    return ok;
+}
+
+bool LuaParser::parseToStandardOutput(const QByteArray &data, const QString &name)
+{
+    // Descriptor 1 must be open for writing.
+    const int flags = ::fcntl(1, F_GETFL);
+    QFile out;
+    if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY || !out.open(1, QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        message(myname + ": Failed to use stdout for writing.\n");
+        clear();
+        return false;
+    }
+    const bool ok = run(data, name, &out);
+    if (m_aborted || m_writeFailed)
+        return false;
+    if (!out.flush()) {
+        message(myname + ": Failed to write output: " + out.errorString().toLocal8Bit() + '\n');
+        return false;
+    }
+    return ok;
 }
 
 bool LuaParser::readMainInput(const QString &inputName, QByteArray *data, QString *name)
@@ -299,40 +319,6 @@ bool LuaParser::readMainInput(const QString &inputName, QByteArray *data, QStrin
     }
     *name = inputName;
     return true;
-}
-
-std::unique_ptr<QFileDevice> LuaParser::openOutput(const QString &outputName, QSaveFile **save)
-{
-    *save = nullptr;
-    if (outputName.isEmpty() || outputName == QLatin1String("-")) {
-        // Descriptor 1 must be open for writing.
-        const int flags = ::fcntl(1, F_GETFL);
-        auto out = std::make_unique<QFile>();
-        if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY
-            || !out->open(1, QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-            message(myname + ": Failed to use stdout for writing.\n");
-            return nullptr;
-        }
-        return out;
-    }
-    // A regular file is replaced only by a complete result; devices and
-    // pipes are written directly.
-    const QFileInfo info(outputName);
-    std::unique_ptr<QFileDevice> out;
-    QIODevice::OpenMode mode = QIODevice::WriteOnly;
-    if (info.exists() && !info.isFile() && !info.isDir()) {
-        out = std::make_unique<QFile>(outputName);
-        mode |= QIODevice::Unbuffered;
-    } else {
-        *save = new QSaveFile(outputName);
-        out.reset(*save);
-    }
-    if (info.isDir() || !out->open(mode)) {
-        message(myname + ": Failed to open output file " + QFile::encodeName(outputName) + '\n');
-        *save = nullptr;
-        return nullptr;
-    }
-    return out;
 }
 
 bool LuaParser::parseData(const QByteArray &data, const QString &inputName, QIODevice *device)

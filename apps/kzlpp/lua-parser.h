@@ -15,9 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
-class QFileDevice;
 class QIODevice;
-class QSaveFile;
 
 // The program's own name, in front of the driver's messages.
 extern QByteArray myname;
@@ -122,7 +120,7 @@ private:
     };
 
     bool readMainInput(const QString &inputName, QByteArray *data, QString *name);
-    std::unique_ptr<QFileDevice> openOutput(const QString &outputName, QSaveFile **save);
+    bool parseToStandardOutput(const QByteArray &data, const QString &name);
     bool run(const QByteArray &data, const QString &inputName, QIODevice *device);
     void runParser(unsigned code);
     bool popNestedInput();

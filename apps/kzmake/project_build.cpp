@@ -237,10 +237,10 @@ bool writeObjectFile(Project &project, const QString &path, const QByteArray &da
     // Written completely or not at all.
     SaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        return project.raiseError(tr("Error writing %1: %2").arg(path, file.errorString()));
+        return project.raiseError(tr("Error writing %1: %2").arg(path, file.failureReason()));
     file.file()->write(data);
     if (!file.commit())
-        return project.raiseError(tr("Error writing %1: %2").arg(path, file.errorString()));
+        return project.raiseError(tr("Error writing %1: %2").arg(path, file.failureReason()));
     return true;
 }
 

@@ -413,8 +413,7 @@ void TestCli::errors_data()
                                             << QStringList();
     QTest::newRow("version file is a folder") << "Name=\"N\" ObjectDirectory=\"o\"" << fs
                                               << QByteArray("mkdir:o/version.txt")
-                                              << "Error writing o/version.txt: Cannot rename o/version.txt.tmp to o/version.txt: "
-                                                 "Is a directory"
+                                              << "Error writing o/version.txt: Is a directory"
                                               << QStringList();
 }
 

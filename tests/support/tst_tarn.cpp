@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstring>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -126,6 +127,9 @@ private slots:
     void symbolicLinks();
     void corruptMember_data();
     void corruptMember();
+    void understatedSize_data();
+    void understatedSize();
+    void specialFileInTheWay();
     void fullDisk();
     void stickyError();
     void longName();
@@ -429,8 +433,9 @@ void TestTarn::overwrite_data()
     // written and the installed file stays.
     QTest::newRow("2 target is its own backup") << 2 << "d/notes.bak" << QStringList{"d/notes.bak=old"}
                                                 << QStringList{"d/notes.bak=old"} << noBackup;
-    QTest::newRow("2 target is its own temporary") << 2 << "d/notes.tmp" << QStringList{"d/notes.tmp=old"}
-                                                   << QStringList{"d/notes.tmp=old"} << noBackup;
+    // The new data goes to a temporary name of its own, never to d/notes.tmp.
+    QTest::newRow("2 target named like a temporary") << 2 << "d/notes.tmp" << QStringList{"d/notes.tmp=old"}
+                                                     << QStringList{"d/notes.bak=old", "d/notes.tmp=new"} << QString();
     QTest::newRow("3 overwrites") << 3 << tgz << old << QStringList{"d/file.tar.gz=new"} << QString();
     for (int mode = 0; mode <= 3; ++mode)
         QTest::addRow("%d new file", mode) << mode << tgz << QStringList() << QStringList{"d/file.tar.gz=new"}
@@ -510,19 +515,23 @@ void TestTarn::symbolicLinks_data()
 {
     QTest::addColumn<QByteArray>("name");
     QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("refused");
 
-    QTest::newRow("folder link") << QByteArray("link/victim.txt") << 3;
-    QTest::newRow("new file behind a folder link") << QByteArray("link/new.txt") << 0;
-    QTest::newRow("folder entry behind a link") << QByteArray("link/sub/") << 0;
-    QTest::newRow("file link") << QByteArray("file.txt") << 3;
-    QTest::newRow("file link, backup mode") << QByteArray("file.txt") << 1;
-    QTest::newRow("temporary name is a link") << QByteArray("plain.txt") << 1;
+    QTest::newRow("folder link") << QByteArray("link/victim.txt") << 3 << true;
+    QTest::newRow("new file behind a folder link") << QByteArray("link/new.txt") << 0 << true;
+    QTest::newRow("folder entry behind a link") << QByteArray("link/sub/") << 0 << true;
+    QTest::newRow("file link") << QByteArray("file.txt") << 3 << true;
+    QTest::newRow("file link, backup mode") << QByteArray("file.txt") << 1 << true;
+    // The data goes to a temporary file made new, so a link lying in wait
+    // under the old temporary name is never followed.
+    QTest::newRow("link at the old temporary name") << QByteArray("plain.txt") << 1 << false;
 }
 
 void TestTarn::symbolicLinks()
 {
     QFETCH(QByteArray, name);
     QFETCH(int, mode);
+    QFETCH(bool, refused);
 
     const QString outside = path(QStringLiteral("outside"));
     const QString out = path(QStringLiteral("out"));
@@ -538,10 +547,17 @@ void TestTarn::symbolicLinks()
     TarnUnZip unzip;
     unzip.overwriteMode = mode;
     QVERIFY(unzip.open(archive));
-    QVERIFY(!unzip.extractFiles(QString(), QString(), out));
-    QVERIFY2(unzip.errorString.contains(QStringLiteral("through a symbolic link")), qPrintable(unzip.errorString));
-    QCOMPARE(tree(work->path()), before);
+    QCOMPARE(unzip.extractFiles(QString(), QString(), out), !refused);
+    QCOMPARE(readFile(outside + QStringLiteral("/victim.txt")), QByteArray("secret"));
     QVERIFY(!QFileInfo::exists(outside + QStringLiteral("/sub")));
+    if (refused) {
+        QVERIFY2(unzip.errorString.contains(QStringLiteral("through a symbolic link")),
+                 qPrintable(unzip.errorString));
+        QCOMPARE(tree(work->path()), before);
+    } else {
+        QCOMPARE(readFile(out + QStringLiteral("/plain.txt")), QByteArray("evil"));
+        QCOMPARE(readFile(out + QStringLiteral("/plain.txt.bak")), QByteArray("plain"));
+    }
 }
 
 void TestTarn::corruptMember_data()
@@ -599,6 +615,68 @@ void TestTarn::corruptMember()
     QCOMPARE(unzip.errorString, QStringLiteral("UNZIP: unzCloseCurrentFile failed (-105)"));
     QCOMPARE(unzip.extractedCount, 0u);
     QCOMPARE(tree(out), before);
+}
+
+void TestTarn::understatedSize_data()
+{
+    QTest::addColumn<bool>("stored");
+    QTest::newRow("deflated") << false;
+    QTest::newRow("stored") << true;
+}
+
+// The directory claims 500 bytes for an entry of 50000: the size test
+// passes, but no more than the limit may reach the disk, and the short,
+// unverified data never takes the file's place.
+void TestTarn::understatedSize()
+{
+    QFETCH(bool, stored);
+    const QByteArray payload(50000, 'u');
+    const QString archive = path(QStringLiteral("a.zip"));
+    QVERIFY(writeZip(archive, {file("big.bin", payload, stored)}));
+    QByteArray bytes = readFile(archive);
+    const int local = bytes.indexOf(QByteArray("PK\x03\x04", 4));
+    const int central = bytes.indexOf(QByteArray("PK\x01\x02", 4));
+    QVERIFY(local >= 0 && central > local);
+    const QByteArray declared = QByteArray::fromHex("f4010000");   // 500, little-endian
+    // The uncompressed size; a stored entry declares the same compressed size.
+    bytes.replace(local + 22, 4, declared);
+    bytes.replace(central + 24, 4, declared);
+    if (stored) {
+        bytes.replace(local + 18, 4, declared);
+        bytes.replace(central + 20, 4, declared);
+    }
+    QVERIFY(writeFile(archive, bytes));
+
+    const QString out = path(QStringLiteral("out"));
+    QVERIFY(writeFile(out + QStringLiteral("/big.bin"), "installed"));
+    TarnUnZip unzip;
+    unzip.maxFileSize = 1000;
+    unzip.overwriteMode = TarnUnZip::Overwrite;
+    QVERIFY(unzip.open(archive));
+    QCOMPARE(unzip.dir()->value(0).size, 500u);
+    QVERIFY(!unzip.extractFiles(QString(), QString(), out));
+    QVERIFY2(unzip.errorString.startsWith(QStringLiteral("UNZIP: unzCloseCurrentFile failed"))
+                 || unzip.errorString.startsWith(QStringLiteral("Stopping after extracting")),
+             qPrintable(unzip.errorString));
+    QCOMPARE(tree(out), QStringList{"big.bin=installed"});
+}
+
+// A device or named pipe under an entry's name is neither replaced nor
+// opened: writing into a pipe that nobody reads would never end.
+void TestTarn::specialFileInTheWay()
+{
+    const QString out = path(QStringLiteral("out"));
+    QVERIFY(QDir().mkpath(out));
+    QCOMPARE(mkfifo(QFile::encodeName(out + QStringLiteral("/pipe")).constData(), 0600), 0);
+    const QString archive = path(QStringLiteral("a.zip"));
+    QVERIFY(writeZip(archive, {file("pipe", "data")}));
+    TarnUnZip unzip;
+    unzip.overwriteMode = TarnUnZip::Overwrite;
+    QVERIFY(unzip.open(archive));
+    QVERIFY(!unzip.extractFiles(QString(), QString(), out));
+    QCOMPARE(unzip.errorString, QStringLiteral("Refusing to overwrite file %1/pipe.").arg(out));
+    QVERIFY(QFileInfo(out + QStringLiteral("/pipe")).exists());
+    QVERIFY(!QFileInfo(out + QStringLiteral("/pipe")).isFile());
 }
 
 // A write that fails (here: the file size limit of the process, which acts

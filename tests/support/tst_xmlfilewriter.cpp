@@ -1,14 +1,16 @@
 // The XML writer base and the safe save underneath it (SaveFile).
 #include "savefile.h"
-#include "syserr-posix.h"
 #include "xml_file_writer.h"
+
+#include "forked_child.h"
 
 #include <QBuffer>
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <cerrno>
+#include <csignal>
 #include <functional>
+#include <sys/resource.h>
 
 namespace {
 
@@ -67,8 +69,6 @@ private slots:
     void failedSaveKeepsFile();
     void writeErrorIsReported();
     void renameFailureKeepsFile();
-    void saveFileWriteAndCancel();
-    void failedStepIsNamed();
 
 private:
     QScopedPointer<QTemporaryDir> dir;
@@ -188,8 +188,7 @@ void TestXmlFileWriter::emptyDocumentFails()
     QVERIFY(!writer.saveFile(path));
     QVERIFY(!writer.errorString().isEmpty());
     QCOMPARE(readAll(path), QByteArray("old"));
-    QVERIFY(QFile::exists(path + QLatin1String(".tmp")));
-    QCOMPARE(QFileInfo(path + QLatin1String(".tmp")).size(), qint64(0));
+    QCOMPARE(QDir(dir->path()).entryList(QDir::Files), QStringList{"empty.kzp"});
 }
 
 void TestXmlFileWriter::failedSaveKeepsFile()
@@ -200,34 +199,33 @@ void TestXmlFileWriter::failedSaveKeepsFile()
     writer.body = [](TestWriter &w) { w.writeStartElement(QStringLiteral("half")); return false; };
     QVERIFY(!writer.saveFile(path));
     QCOMPARE(readAll(path), QByteArray("old"));
-    QVERIFY(!QFile::exists(path + QLatin1String(".bak")));
+    QCOMPARE(QDir(dir->path()).entryList(QDir::Files), QStringList{"fail.kzp"});
 }
 
 void TestXmlFileWriter::writeErrorIsReported()
 {
-    // The temporary file is a link to a device that is always full.
-    if (!QFileInfo(QStringLiteral("/dev/full")).exists())
-        QSKIP("no /dev/full");
+    // Files may grow to 4 KiB only while the writer runs: the disk is full.
     const QString path = dir->filePath(QStringLiteral("full.kzp"));
     QVERIFY(SaveFile::write(path, "old"));
-    QVERIFY(QFile::link(QStringLiteral("/dev/full"), path + QLatin1String(".tmp")));
     TestWriter writer;
     writer.body = [](TestWriter &w) {
         for (int i = 0; i < 5000; ++i)
             w.writeTextElement(QStringLiteral("line"), QStringLiteral("some text to fill the buffers"));
         return true;
     };
-    QVERIFY(!writer.saveFile(path));
-    QVERIFY2(writer.errorString().contains(QLatin1String("Cannot write")), qPrintable(writer.errorString()));
+    QByteArray error;
+    const int code = TestChild::runForked([&](QByteArray *text) {
+        struct rlimit small = {4096, RLIM_INFINITY};
+        std::signal(SIGXFSZ, SIG_IGN);
+        ::setrlimit(RLIMIT_FSIZE, &small);
+        const bool saved = writer.saveFile(path);
+        *text = writer.errorString().toUtf8();
+        return saved ? 0 : 1;
+    }, &error);
+    QCOMPARE(code, 1);
+    QVERIFY2(error.startsWith("Cannot write " + QFile::encodeName(path) + ": "), error.constData());
     QCOMPARE(readAll(path), QByteArray("old"));
-
-    // The same through SaveFile directly, with a write too small to fail at once.
-    SaveFile out(path);
-    QVERIFY(out.open());
-    out.file()->write("tiny");
-    QVERIFY(!out.commit());
-    QVERIFY(out.errorString().contains(QLatin1String("Cannot write")));
-    QCOMPARE(readAll(path), QByteArray("old"));
+    QCOMPARE(QDir(dir->path()).entryList(QDir::Files), QStringList{"full.kzp"});
 }
 
 void TestXmlFileWriter::renameFailureKeepsFile()
@@ -238,101 +236,16 @@ void TestXmlFileWriter::renameFailureKeepsFile()
     QVERIFY(QDir(dir->path()).mkpath(QStringLiteral("blocked.kzp/inner")));
     TestWriter writer;
     QVERIFY(!writer.saveFile(path));
-    QVERIFY2(writer.errorString().contains(QLatin1String("Cannot")), qPrintable(writer.errorString()));
-    QVERIFY(QFileInfo(path).isDir());
+    QVERIFY2(writer.errorString().startsWith(QLatin1String("Cannot replace")), qPrintable(writer.errorString()));
     QVERIFY(QFileInfo(path + QLatin1String("/inner")).isDir());
-    SaveFile direct(path);
-    QVERIFY(direct.open());
-    direct.file()->write("data");
-    QVERIFY(!direct.commit());
-    QVERIFY2(direct.errorString().contains(QLatin1String("Cannot rename")), qPrintable(direct.errorString()));
-    QVERIFY(QFileInfo(path + QLatin1String("/inner")).isDir());
+    QCOMPARE(QDir(dir->path()).entryList(QDir::Files), QStringList());
 
-    // An unopenable temporary file fails before anything else is touched.
+    // What once blocked the fixed temporary name no longer matters.
     const QString other = dir->filePath(QStringLiteral("other.kzp"));
     QVERIFY(SaveFile::write(other, "old"));
     QVERIFY(QDir(dir->path()).mkdir(QStringLiteral("other.kzp.tmp")));
-    QVERIFY(!writer.saveFile(other));
-    QVERIFY(writer.errorString().contains(QLatin1String("Cannot open")));
-    QCOMPARE(readAll(other), QByteArray("old"));
-}
-
-void TestXmlFileWriter::saveFileWriteAndCancel()
-{
-    const QString path = dir->filePath(QStringLiteral("plain.txt"));
-    QString error;
-    QVERIFY(SaveFile::write(path, "first", &error));
-    QVERIFY(SaveFile::write(path, "second", &error, true));
-    QCOMPARE(readAll(path), QByteArray("second"));
-    QCOMPARE(readAll(path + QLatin1String(".bak")), QByteArray("first"));
-    QVERIFY(SaveFile::write(path, QByteArray(), &error));   // empty allowed by default
-    QCOMPARE(QFileInfo(path).size(), qint64(0));
-
-    {
-        SaveFile abandoned(path);
-        QVERIFY(abandoned.open());
-        abandoned.file()->write("never");
-    }
-    QVERIFY(!QFile::exists(path + QLatin1String(".tmp")));
-    QCOMPARE(QFileInfo(path).size(), qint64(0));
-
-    SaveFile cancelled(path);
-    QVERIFY(cancelled.open(QIODevice::WriteOnly | QIODevice::Text));
-    cancelled.file()->write("never");
-    cancelled.cancel();
-    QVERIFY(!QFile::exists(path + QLatin1String(".tmp")));
-
-    // Permissions of the file it replaces are kept.
-    QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    QVERIFY(SaveFile::write(path, "#!/bin/sh\n"));
-    QVERIFY(QFileInfo(path).permissions() & QFile::ExeOwner);
-
-    QVERIFY(!SaveFile::write(dir->filePath(QStringLiteral("no/such/folder/file")), "x", &error));
-    QVERIFY(error.contains(QLatin1String("Cannot open")));
-}
-
-// Callers that word their own messages learn which step failed and why,
-// from obstacles that stop root as well: folders in the way.
-void TestXmlFileWriter::failedStepIsNamed()
-{
-    const QString path = dir->filePath(QStringLiteral("steps.txt"));
-    QVERIFY(SaveFile::write(path, "old"));
-
-    struct Case { const char *obstacle; SaveFile::Step step; };
-    const Case cases[] = {
-        { ".tmp/x", SaveFile::OpenStep },
-        { ".bak/x", SaveFile::RemoveBackupStep },
-    };
-    for (const Case &c : cases) {
-        const QString obstacle = path + QLatin1String(c.obstacle);
-        QVERIFY(QDir().mkpath(obstacle));
-        SaveFile out(path);
-        out.setBackup(true);
-        if (out.open()) {
-            out.file()->write("new");
-            QVERIFY(!out.commit());
-        }
-        QCOMPARE(out.failedStep(), c.step);
-        QVERIFY(!out.failureReason().isEmpty());
-        QVERIFY(out.errorString().contains(out.failureReason()));
-        QCOMPARE(readAll(path), QByteArray("old"));
-        QVERIFY(QDir(QFileInfo(obstacle).path()).removeRecursively());
-    }
-
-    // The final rename onto a folder that is not empty.
-    const QString folder = dir->filePath(QStringLiteral("folder"));
-    QVERIFY(QDir().mkpath(folder + QLatin1String("/inner")));
-    SaveFile blocked(folder);
-    QVERIFY(blocked.open());
-    blocked.file()->write("x");
-    QVERIFY(!blocked.commit());
-    QCOMPARE(blocked.failedStep(), SaveFile::RenameStep);
-    QCOMPARE(blocked.failureReason(), Tools::systemErrorString(EISDIR));
-
-    SaveFile fine(dir->filePath(QStringLiteral("fine.txt")));
-    QVERIFY(fine.open());
-    QVERIFY(fine.commit());
-    QCOMPARE(fine.failedStep(), SaveFile::NoStep);
+    QVERIFY2(writer.saveFile(other), qPrintable(writer.errorString()));
+    QCOMPARE(readAll(other + QLatin1String(".bak")), QByteArray("old"));
 }
 
 QTEST_GUILESS_MAIN(TestXmlFileWriter)

@@ -1,0 +1,454 @@
+// The one safe save: what it does to every kind of file it may meet.
+#include "savefile.h"
+
+#include "forked_child.h"
+#include "test_tmp.h"
+
+#include <QDirIterator>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <linux/capability.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+namespace {
+
+enum Kind {
+    PlainFile,
+    NewFile,
+    Link,
+    LinkChain,
+    DanglingLink,
+    NullDevice,
+    FullDevice,
+    NamedPipe,
+    WriteProtected,
+    FullDisk,
+    ExistingBackup,
+    ConcurrentWriters
+};
+
+const QByteArray oldData = "old content\n";
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+bool writePlain(const QString &path, const QByteArray &data)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
+}
+
+struct stat statOf(const QString &path, bool follow = true)
+{
+    struct stat st = {};
+    if (follow)
+        ::stat(QFile::encodeName(path).constData(), &st);
+    else
+        ::lstat(QFile::encodeName(path).constData(), &st);
+    return st;
+}
+
+// Leaves the superuser's power to write any file, so that a file's own
+// protection counts as it does for everyone else.
+void dropFileOverride()
+{
+    __user_cap_header_struct header = {_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2] = {};
+    if (::syscall(SYS_capget, &header, data) != 0)
+        return;
+    const quint32 drop = (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH);
+    data[0].effective &= ~drop;
+    data[0].permitted &= ~drop;
+    data[0].inheritable &= ~drop;
+    ::syscall(SYS_capset, &header, data);
+}
+
+// Saves in a child process, which first applies `prepare`.
+int saveInChild(const QString &path, const QByteArray &data, const std::function<void()> &prepare, QString *error)
+{
+    QByteArray text;
+    const int code = TestChild::runForked(
+        [&](QByteArray *out) {
+            prepare();
+            QString why;
+            const bool ok = SaveFile::write(path, data, &why);
+            *out = why.toUtf8();
+            return ok ? 0 : 1;
+        },
+        &text);
+    *error = QString::fromUtf8(text);
+    return code;
+}
+
+// Files left below `root` with the temporary files' ending.
+QStringList leftovers(const QString &root)
+{
+    QStringList found;
+    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString name = it.next();
+        if (name.endsWith(QLatin1String(".tmp")))
+            found << name;
+    }
+    return found;
+}
+
+} // namespace
+
+class TestSaveFile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void save_data();
+    void save();
+    void errors_data();
+    void errors();
+    void failedStep();
+    void options();
+    void cancelAndAbandon();
+    void permissions();
+
+private:
+    QString path(const QString &name) const { return work->filePath(name); }
+
+    QTemporaryDir *work = nullptr;
+};
+
+void TestSaveFile::init()
+{
+    work = new QTemporaryDir(TestTmp::folderTemplate(QStringLiteral("savefile")));
+    QVERIFY(work->isValid());
+}
+
+void TestSaveFile::cleanup()
+{
+    delete work;
+    work = nullptr;
+}
+
+void TestSaveFile::save_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("plain file") << int(PlainFile) << true << "";
+    QTest::newRow("new file") << int(NewFile) << true << "";
+    QTest::newRow("link") << int(Link) << true << "";
+    QTest::newRow("chain of links") << int(LinkChain) << true << "";
+    QTest::newRow("link to nothing yet") << int(DanglingLink) << true << "";
+    QTest::newRow("private device node") << int(NullDevice) << true << "";
+    QTest::newRow("device node that is always full") << int(FullDevice) << false
+                                                     << "Cannot write %1: " + QString::fromLatin1(strerror(ENOSPC));
+    QTest::newRow("named pipe") << int(NamedPipe) << true << "";
+    QTest::newRow("write-protected file") << int(WriteProtected) << false
+                                          << "Cannot open %1 for writing: " + QString::fromLatin1(strerror(EACCES));
+    QTest::newRow("full disk") << int(FullDisk) << false << "Cannot write %1: " + QString::fromLatin1(strerror(EFBIG));
+    QTest::newRow("existing backup") << int(ExistingBackup) << true << "";
+    QTest::newRow("two concurrent writers") << int(ConcurrentWriters) << true << "";
+}
+
+void TestSaveFile::save()
+{
+    QFETCH(int, kind);
+    QFETCH(bool, ok);
+    QFETCH(QString, error);
+
+    const QString real = path(QStringLiteral("real.txt"));
+    QString target = real;   // what the save is given
+    QByteArray data = "new content\n";
+    if (kind != NewFile)
+        QVERIFY(writePlain(real, oldData));
+    const ino_t oldInode = statOf(real).st_ino;
+
+    switch (kind) {
+    case Link:
+        target = path(QStringLiteral("link.txt"));
+        QVERIFY(QFile::link(QStringLiteral("real.txt"), target));
+        break;
+    case DanglingLink:
+        QVERIFY(QFile::remove(real));
+        Q_FALLTHROUGH();
+    case LinkChain:
+        // A relative link in another folder, to a link, to the file.
+        QVERIFY(QFile::link(QStringLiteral("real.txt"), path(QStringLiteral("first.txt"))));
+        QVERIFY(QDir().mkpath(path(QStringLiteral("sub"))));
+        target = path(QStringLiteral("sub/second.txt"));
+        QVERIFY(QFile::link(QStringLiteral("../first.txt"), target));
+        break;
+    case NullDevice:
+    case FullDevice:
+        target = path(QStringLiteral("device"));
+        if (::mknod(QFile::encodeName(target).constData(), S_IFCHR | 0600,
+                    kind == NullDevice ? makedev(1, 3) : makedev(1, 7)) != 0)
+            QSKIP("device nodes cannot be made here (not the superuser)");
+        break;
+    case NamedPipe:
+        target = path(QStringLiteral("pipe"));
+        QCOMPARE(::mkfifo(QFile::encodeName(target).constData(), 0600), 0);
+        break;
+    case WriteProtected:
+        QCOMPARE(::chmod(QFile::encodeName(real).constData(), 0444), 0);
+        break;
+    case FullDisk:
+        data = QByteArray(64 * 1024, 'f');
+        break;
+    case ExistingBackup:
+        QVERIFY(writePlain(real + QStringLiteral(".bak"), "older\n"));
+        break;
+    case ConcurrentWriters:
+        data = QByteArray(256 * 1024, 'a');
+        break;
+    }
+
+    QString message;
+    bool saved = false;
+    QByteArray piped;
+    if (kind == WriteProtected) {
+        saved = saveInChild(target, data, dropFileOverride, &message) == 0;
+    } else if (kind == FullDisk) {
+        saved = saveInChild(target, data, [] {
+            struct rlimit small = {4096, RLIM_INFINITY};
+            std::signal(SIGXFSZ, SIG_IGN);
+            ::setrlimit(RLIMIT_FSIZE, &small);
+        }, &message) == 0;
+    } else if (kind == NamedPipe) {
+        QProcess reader;
+        reader.start(QStringLiteral("cat"), {target});
+        QVERIFY(reader.waitForStarted(10000));
+        saved = SaveFile::write(target, data, &message);
+        QVERIFY(reader.waitForFinished(10000));
+        piped = reader.readAllStandardOutput();
+    } else if (kind == ConcurrentWriters) {
+        // Each writes its own letter, over and over; every save must be
+        // whole, so the file ends up all one letter.
+        TestChild::Forked writers[2];
+        for (int w = 0; w < 2; ++w) {
+            const QByteArray mine(data.size(), char('a' + w));
+            QVERIFY(writers[w].start([&, mine](QByteArray *) {
+                for (int round = 0; round < 20; ++round) {
+                    if (!SaveFile::write(target, mine))
+                        return 1;
+                }
+                return 0;
+            }));
+        }
+        saved = writers[0].finish(60000) == 0;
+        QCOMPARE(writers[1].finish(60000), 0);
+    } else {
+        saved = SaveFile::write(target, data, &message, kind == ExistingBackup);
+    }
+
+    QCOMPARE(saved, ok);
+    QCOMPARE(message, error.isEmpty() ? QString() : error.arg(target));
+
+    switch (kind) {
+    case NullDevice:
+    case FullDevice:
+        QVERIFY(S_ISCHR(statOf(target, false).st_mode));
+        QCOMPARE(readFile(real), oldData);
+        break;
+    case NamedPipe:
+        QVERIFY(S_ISFIFO(statOf(target, false).st_mode));
+        QCOMPARE(piped, data);
+        QCOMPARE(readFile(real), oldData);
+        break;
+    case ConcurrentWriters: {
+        const QByteArray result = readFile(real);
+        QCOMPARE(result.size(), data.size());
+        QVERIFY(result == QByteArray(data.size(), 'a') || result == QByteArray(data.size(), 'b'));
+        break;
+    }
+    default:
+        QCOMPARE(readFile(real), ok ? data : oldData);
+        // Links stay links and keep naming the file.
+        QVERIFY(QFileInfo(target).isSymLink() == (kind == Link || kind == LinkChain || kind == DanglingLink));
+        QCOMPARE(readFile(target), readFile(real));
+        break;
+    }
+    if (kind == ExistingBackup) {
+        QCOMPARE(readFile(real + QStringLiteral(".bak")), oldData);
+        QCOMPARE(statOf(real + QStringLiteral(".bak")).st_ino, oldInode);
+    } else {
+        QVERIFY(!QFileInfo::exists(real + QStringLiteral(".bak")));
+    }
+    QCOMPARE(leftovers(work->path()), QStringList());
+}
+
+void TestSaveFile::errors_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("error");   // %1: the path
+
+    QTest::newRow("missing folder") << "no/such/folder/file"
+                                    << "Cannot open %1 for writing: " + QString::fromLatin1(strerror(ENOENT));
+    QTest::newRow("folder in the way") << "folder"
+                                       << "Cannot replace %1: " + QString::fromLatin1(strerror(EISDIR));
+    QTest::newRow("links in a loop") << "loop1"
+                                     << "Cannot open %1 for writing: " + QString::fromLatin1(strerror(ELOOP));
+}
+
+// A save that cannot be done leaves everything as it was, temporary files
+// included.
+void TestSaveFile::errors()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, error);
+
+    QVERIFY(QDir().mkpath(path(QStringLiteral("folder/inside"))));
+    QVERIFY(QFile::link(QStringLiteral("loop2"), path(QStringLiteral("loop1"))));
+    QVERIFY(QFile::link(QStringLiteral("loop1"), path(QStringLiteral("loop2"))));
+    const QString target = path(name);
+    QString message;
+    QVERIFY(!SaveFile::write(target, "data", &message));
+    QCOMPARE(message, error.arg(target));
+    QVERIFY(QFileInfo(path(QStringLiteral("folder/inside"))).isDir());
+    QVERIFY(QFileInfo(path(QStringLiteral("loop1"))).isSymLink());
+    QCOMPARE(leftovers(work->path()), QStringList());
+
+    // The same through the object: the step that failed and its reason.
+    SaveFile out(target);
+    const bool opened = out.open();
+    QCOMPARE(opened, name == QLatin1String("folder"));
+    if (opened) {
+        out.file()->write("data");
+        QVERIFY(!out.commit());
+    }
+    QCOMPARE(out.errorString(), error.arg(target));
+    QCOMPARE(out.failedStep(), opened ? SaveFile::RenameStep : SaveFile::OpenStep);
+    QVERIFY(error.endsWith(out.failureReason()));
+}
+
+// Callers that word their own messages learn which step failed and why,
+// from obstacles that stop the superuser as well.
+void TestSaveFile::failedStep()
+{
+    const QString target = path(QStringLiteral("steps.txt"));
+    QVERIFY(SaveFile::write(target, "old"));
+
+    SaveFile missing(path(QStringLiteral("no/such/file")));
+    QVERIFY(!missing.open());
+    QCOMPARE(missing.failedStep(), SaveFile::OpenStep);
+    QCOMPARE(missing.failureReason(), QString::fromLatin1(strerror(ENOENT)));
+
+    // A folder in place of the backup.
+    QVERIFY(QDir().mkpath(target + QStringLiteral(".bak/x")));
+    SaveFile out(target);
+    out.setBackup(true);
+    QVERIFY(out.open());
+    out.file()->write("new");
+    QVERIFY(!out.commit());
+    QCOMPARE(out.failedStep(), SaveFile::RemoveBackupStep);
+    QVERIFY(!out.failureReason().isEmpty());
+    QVERIFY(out.errorString().contains(out.failureReason()));
+    QCOMPARE(readFile(target), QByteArray("old"));
+
+    SaveFile fine(path(QStringLiteral("fine.txt")));
+    QVERIFY(fine.open());
+    QVERIFY(fine.commit());
+    QCOMPARE(fine.failedStep(), SaveFile::NoStep);
+    QCOMPARE(leftovers(work->path()), QStringList());
+}
+
+void TestSaveFile::options()
+{
+    const QString target = path(QStringLiteral("plain.txt"));
+    QString error;
+    QVERIFY(SaveFile::write(target, "first", &error));
+    QVERIFY(SaveFile::write(target, "second", &error, true));
+    QCOMPARE(readFile(target), QByteArray("second"));
+    QCOMPARE(readFile(target + QStringLiteral(".bak")), QByteArray("first"));
+    QVERIFY(SaveFile::write(target, QByteArray(), &error));   // empty allowed by default
+    QCOMPARE(QFileInfo(target).size(), qint64(0));
+
+    // An empty result may be refused; a backup may have a name of its own.
+    QVERIFY(SaveFile::write(target, "kept"));
+    SaveFile empty(target);
+    empty.setAllowEmpty(false);
+    QVERIFY(empty.open());
+    QVERIFY(!empty.commit());
+    QCOMPARE(empty.errorString(), QStringLiteral("Nothing was written to %1.").arg(target));
+    QCOMPARE(readFile(target), QByteArray("kept"));
+
+    SaveFile named(target);
+    named.setBackup(true);
+    named.setBackupPath(path(QStringLiteral("plain.old")));
+    QVERIFY(named.open());
+    named.file()->write("newer");
+    QVERIFY(named.commit());
+    QCOMPARE(readFile(path(QStringLiteral("plain.old"))), QByteArray("kept"));
+
+    // A long name still leaves room for the temporary name's ending.
+    const QString longName = path(QString(250, QLatin1Char('n')));
+    QVERIFY2(SaveFile::write(longName, "long", &error), qPrintable(error));
+    QCOMPARE(readFile(longName), QByteArray("long"));
+    QCOMPARE(leftovers(work->path()), QStringList());
+}
+
+void TestSaveFile::cancelAndAbandon()
+{
+    const QString target = path(QStringLiteral("plain.txt"));
+    QVERIFY(SaveFile::write(target, "old"));
+    {
+        SaveFile abandoned(target);
+        QVERIFY(abandoned.open());
+        QVERIFY(abandoned.temporaryPath() != target);
+        QVERIFY(QFileInfo::exists(abandoned.temporaryPath()));
+        abandoned.file()->write("never");
+    }
+    SaveFile cancelled(target);
+    QVERIFY(cancelled.open(QIODevice::WriteOnly | QIODevice::Text));
+    cancelled.file()->write("never");
+    cancelled.cancel();
+    QCOMPARE(readFile(target), QByteArray("old"));
+    QCOMPARE(QDir(work->path()).entryList(QDir::Files), QStringList{"plain.txt"});
+
+    // Cancelling a device or pipe written in place never removes it.
+    const QString fifo = path(QStringLiteral("pipe"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QProcess reader;
+    reader.start(QStringLiteral("cat"), {fifo});
+    QVERIFY(reader.waitForStarted(10000));
+    {
+        SaveFile inPlace(fifo);
+        QVERIFY(inPlace.open());
+        QVERIFY(inPlace.writesInPlace());
+        inPlace.cancel();
+    }
+    QVERIFY(reader.waitForFinished(10000));
+    QVERIFY(S_ISFIFO(statOf(fifo, false).st_mode));
+}
+
+void TestSaveFile::permissions()
+{
+    // The file it replaces keeps its rights.
+    const QString script = path(QStringLiteral("script.sh"));
+    QVERIFY(SaveFile::write(script, "old"));
+    QCOMPARE(::chmod(QFile::encodeName(script).constData(), 0750), 0);
+    QVERIFY(SaveFile::write(script, "#!/bin/sh\n"));
+    QCOMPARE(int(statOf(script).st_mode & 07777), 0750);
+
+    // A new file gets those the file-creation mask leaves.
+    const mode_t mask = ::umask(027);
+    const bool ok = SaveFile::write(path(QStringLiteral("fresh.txt")), "x");
+    ::umask(mask);
+    QVERIFY(ok);
+    QCOMPARE(int(statOf(path(QStringLiteral("fresh.txt"))).st_mode & 07777), 0640);
+}
+
+QTEST_GUILESS_MAIN(TestSaveFile)
+#include "tst_savefile.moc"
