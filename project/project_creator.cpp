@@ -12,11 +12,6 @@
 
 namespace {
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("ProjectCreator", text);
-}
-
 // The example start-up script; "~~~~" stands for the message text.
 const char ExampleScript[] =
     "--\n"

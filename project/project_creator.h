@@ -3,6 +3,7 @@
 
 #include "project_spec.h"
 
+#include <QCoreApplication>
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -11,6 +12,8 @@
 // folders, the project file and an example start-up script.
 class ProjectCreator
 {
+    Q_DECLARE_TR_FUNCTIONS(ProjectCreator)
+
 public:
     bool createProject(const ProjectSpec &request);
 

@@ -7,11 +7,6 @@
 
 namespace {
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("ProjectWriter2", text);
-}
-
 // Characters that an XML 1.0 document cannot hold, not even as a reference.
 bool isXmlText(const QString &text)
 {

@@ -4,6 +4,7 @@
 #include "project_spec.h"
 #include "xml_file_writer.h"
 
+#include <QCoreApplication>
 #include <QString>
 
 class QIODevice;
@@ -11,6 +12,8 @@ class QIODevice;
 // Writes a project description as a project file of format 2.
 class ProjectWriter2 : public XmlFileWriter
 {
+    Q_DECLARE_TR_FUNCTIONS(ProjectWriter2)
+
 public:
     explicit ProjectWriter2(const ProjectSpec &spec);
 

@@ -5,11 +5,6 @@
 #include <QDebug>
 #include <QDir>
 
-static QString tr(const char *text)
-{
-    return QCoreApplication::translate("XmlFileParser", text);
-}
-
 XmlFileParser::XmlFileParser() = default;
 
 XmlFileParser::~XmlFileParser()

@@ -3,6 +3,7 @@
 
 #include "tristate.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QString>
 #include <QXmlStreamReader>
@@ -12,6 +13,8 @@
 // errorString(), which names the file, the line and the column.
 class XmlFileParser : public QXmlStreamReader
 {
+    Q_DECLARE_TR_FUNCTIONS(XmlFileParser)
+
 public:
     XmlFileParser();
     ~XmlFileParser();

@@ -9,11 +9,6 @@
 
 namespace {
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("Project", text);
-}
-
 // More arguments than this go into a response file.
 const int MaxDirectArguments = 16;
 // The command echo shows at most this many arguments.

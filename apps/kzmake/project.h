@@ -3,6 +3,7 @@
 
 #include "project_spec.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -11,6 +12,8 @@
 // outside program started through the tool runner (runCommand).
 class Project
 {
+    Q_DECLARE_TR_FUNCTIONS(Project)
+
 public:
     enum Operation {
         Build = 0,

@@ -19,11 +19,6 @@
 
 namespace {
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("Project", text);
-}
-
 QString native(const QString &path)
 {
     return QDir::toNativeSeparators(path);
@@ -169,7 +164,7 @@ namespace {
 bool makeDirectory(Project &project, const QString &path)
 {
     if (!QDir().mkpath(path.isEmpty() ? QStringLiteral(".") : path))
-        return project.raiseError(tr("Cannot make directory %1").arg(path));
+        return project.raiseError(Project::tr("Cannot make directory %1").arg(path));
     return true;
 }
 
@@ -237,10 +232,10 @@ bool writeObjectFile(Project &project, const QString &path, const QByteArray &da
     // Written completely or not at all.
     SaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        return project.raiseError(tr("Error writing %1: %2").arg(path, file.failureReason()));
+        return project.raiseError(Project::tr("Error writing %1: %2").arg(path, file.failureReason()));
     file.file()->write(data);
     if (!file.commit())
-        return project.raiseError(tr("Error writing %1: %2").arg(path, file.failureReason()));
+        return project.raiseError(Project::tr("Error writing %1: %2").arg(path, file.failureReason()));
     return true;
 }
 
@@ -345,7 +340,7 @@ bool imagesStep(Project &project, BuildState &build)
             content = true;
         }
         if (!content)
-            return project.raiseError(tr("Refusing to build an installer that installs nothing."));
+            return project.raiseError(Project::tr("Refusing to build an installer that installs nothing."));
         if (!project.runTool(QStringLiteral("kzmkromfs"), args, verbosity))
             return false;
 

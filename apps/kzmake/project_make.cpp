@@ -12,11 +12,6 @@
 
 namespace {
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("ProjectMake", text);
-}
-
 // `path` with the extension of its file name replaced: a dot in a folder
 // above (a single Lua file's object is named after its object folder) is no
 // extension.

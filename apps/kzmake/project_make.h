@@ -3,6 +3,7 @@
 
 #include "project_spec.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QList>
 #include <QSet>
@@ -22,6 +23,8 @@ struct CompiledObject
 // Lua file below the source root into a tree below the object folder.
 class ProjectMake
 {
+    Q_DECLARE_TR_FUNCTIONS(ProjectMake)
+
 public:
     explicit ProjectMake(Project *project);
 
