@@ -2,6 +2,7 @@
 
 #include "dirsep.h"
 #include "fileext.h"
+#include "personal-name.h"
 #include "sdkdir.h"
 #include "sdkinfo.h"
 
@@ -322,14 +323,7 @@ QString ProjectSpec::stateFile() const
 
 QString ProjectSpec::stateFile(const QString &user, const QString &host) const
 {
-    const QString file = stateFile();
-    const int nameStart = file.lastIndexOf(QLatin1Char('/')) + 1;
-    const QString tag = QLatin1Char('-') + user + QLatin1Char('-') + host;
-    const int dot = file.indexOf(QLatin1Char('.'), nameStart);
-    // A name without any suffix simply gets the tag appended.
-    if (dot < 0)
-        return file + tag;
-    return file.left(dot) + tag + file.mid(dot);
+    return Tools::personalFileName(stateFile(), user, host);
 }
 
 // ---------------------------------------------------------------------------

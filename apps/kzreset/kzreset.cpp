@@ -1,0 +1,231 @@
+// kzreset: resets one device by a serial control line, a TCP text line or
+// the DISCOVER reset frame, or, without a target, every active reset entry
+// of the pool state file in the current folder.
+#include "findprofile.h"
+#include "personal-name.h"
+#include "reset.h"
+#include "reset_reader.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QList>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <ctime>
+#include <getopt.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray programName;
+
+int usage()
+{
+    const char *p = programName.constData();
+    std::fprintf(stderr, "\n");
+    std::fprintf(stderr, "Usage: %s --device=<serial-device> [--pin=RTS|DTR] [--random=<min>-<max>]\n", p);
+    std::fprintf(stderr, "       %s --host=<host> --port=<port> --text=<text> [--random=<min>-<max>]\n", p);
+    std::fprintf(stderr, "       %s --mac=<mac> [--source=<source-ip>] [--random=<min>-<max>]\n", p);
+    std::fprintf(stderr, "       %s\n", p);
+    std::fprintf(stderr, "\n");
+    return 1;
+}
+
+// The leading decimal digits of a text, as atoi reads them; false when the
+// number does not fit in an int.
+bool leadingNumber(const char *text, long long *value)
+{
+    errno = 0;
+    char *end = nullptr;
+    const long long n = std::strtoll(text, &end, 10);
+    if (end == text) {
+        *value = 0;
+        return true;
+    }
+    if (errno == ERANGE || n > INT_MAX || n < INT_MIN)
+        return false;
+    *value = n;
+    return true;
+}
+
+// "<min>-<max>" with 0 < min <= max.
+bool parseRandom(const char *text, int *min, int *max)
+{
+    const char *dash = std::strchr(text, '-');
+    if (!dash)
+        return false;
+    const std::string low(text, size_t(dash - text));
+    long long a = 0, b = 0;
+    if (!leadingNumber(low.c_str(), &a) || !leadingNumber(dash + 1, &b))
+        return false;
+    if (a <= 0 || b <= 0 || a > b)
+        return false;
+    *min = int(a);
+    *max = int(b);
+    return true;
+}
+
+QString optionText(const char *value)
+{
+    return value ? QString::fromLocal8Bit(value) : QString();
+}
+
+// The state file of the current folder; its personal copy for this user and
+// machine when there is one, since that is the pool kzmgr keeps here.
+QString stateFile()
+{
+    const QString shared = Tools::findProfile(QString(), QStringLiteral("kzn"));
+    if (shared.isEmpty())
+        return shared;
+    const QString personal = Tools::personalFileName(shared, Tools::fileUserName(), Tools::fileHostName());
+    return QFileInfo(personal).isFile() ? personal : shared;
+}
+
+enum { OptRandom = 256 };
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // kzmgr's settings store holds the MAC vendor prefix.
+    QCoreApplication::setOrganizationName(QStringLiteral("Morvane"));
+    QCoreApplication::setApplicationName(QStringLiteral("VantrelManager"));
+
+    programName = QFileInfo(QString::fromLocal8Bit(argc > 0 ? argv[0] : "kzreset")).completeBaseName().toLocal8Bit();
+
+    static const option longOptions[] = {
+        {"verbose", no_argument, nullptr, 'v'},
+        {"quiet", no_argument, nullptr, 'q'},
+        {"force", no_argument, nullptr, 'F'},
+        {"device", required_argument, nullptr, 'd'},
+        {"pin", required_argument, nullptr, 'p'},
+        {"host", required_argument, nullptr, 'h'},
+        {"port", required_argument, nullptr, 'P'},
+        {"text", required_argument, nullptr, 't'},
+        {"mac", required_argument, nullptr, 'm'},
+        {"source", required_argument, nullptr, 's'},
+        {"random", required_argument, nullptr, OptRandom},
+        {"help", no_argument, nullptr, '?'},
+        {nullptr, 0, nullptr, 0},
+    };
+
+    const char *device = nullptr, *pin = nullptr, *host = nullptr, *port = nullptr;
+    const char *text = nullptr, *mac = nullptr, *source = nullptr;
+    bool force = false;
+    int verbosity = 1;
+    bool random = false;
+    int randomMin = 0, randomMax = 0;
+
+    int c;
+    while ((c = getopt_long(argc, argv, "vqFd:p:h:P:t:m:s:?", longOptions, nullptr)) != -1) {
+        switch (c) {
+        case 'v':
+            ++verbosity;
+            break;
+        case 'q':
+            verbosity = 0;
+            break;
+        case 'F':
+            force = true;
+            break;
+        case 'd':
+            device = optarg;
+            break;
+        case 'p':
+            pin = optarg;
+            break;
+        case 'h':
+            host = optarg;
+            break;
+        case 'P':
+            port = optarg;
+            break;
+        case 't':
+            text = optarg;
+            break;
+        case 'm':
+            mac = optarg;
+            break;
+        case 's':
+            source = optarg;
+            break;
+        case OptRandom:
+            if (!parseRandom(optarg, &randomMin, &randomMax))
+                return usage();
+            random = true;
+            std::srand(unsigned(std::time(nullptr)));
+            break;
+        default: // --help, -?, an unknown option or a missing argument
+            return usage();
+        }
+    }
+    if (!mac && optind < argc)
+        mac = argv[optind];
+
+    QList<ResetSpec> entries;
+    if (device) {
+        if (port || host || mac || text || source)
+            return usage();
+        ResetSpec spec;
+        spec.mode = ResetSpec::Serial;
+        spec.location = optionText(device);
+        spec.pin = pin ? optionText(pin) : QStringLiteral("RTS");
+        entries.append(spec);
+    } else if (mac) {
+        if (pin || port || host || text)
+            return usage();
+        ResetSpec spec;
+        spec.mode = ResetSpec::MAC;
+        spec.location = optionText(mac);
+        spec.source = optionText(source);
+        entries.append(spec);
+    } else if (host) {
+        if (pin || source)
+            return usage();
+        ResetSpec spec;
+        spec.mode = ResetSpec::TCP;
+        spec.location = optionText(host) + QLatin1Char(':')
+            + (port ? optionText(port) : QString::fromLatin1(ResetSpec::DefaultTcpPort));
+        spec.pin = text ? optionText(text) : QStringLiteral("RTS=1 PAUSE=10 RTS=0");
+        entries.append(spec);
+    } else {
+        const QString file = stateFile();
+        if (file.isEmpty()) {
+            std::fprintf(stderr, "%s: No state file found in current directory.\n", programName.constData());
+            return 1;
+        }
+        ResetReader reader;
+        if (reader.load(file, force))
+            entries = reader.entries();
+        if (entries.isEmpty()) {
+            std::fprintf(stderr, "%s: No active resets found in state file.\n", programName.constData());
+            return 1;
+        }
+    }
+
+    for (;;) {
+        for (const ResetSpec &spec : qAsConst(entries)) {
+            if (verbosity) {
+                std::printf("[%s] %s\n", programName.constData(), spec.dump().toLocal8Bit().constData());
+                std::fflush(stdout);
+            }
+            if (!spec.resetTarget()) {
+                std::fprintf(stderr, "%s: %s\n", programName.constData(), spec.error.toLocal8Bit().constData());
+                return 1;
+            }
+        }
+        if (!random)
+            return 0;
+        const int pause = randomMin + std::rand() % (randomMax - randomMin + 1);
+        if (verbosity) {
+            std::printf("Next hit in %ds\n", pause);
+            std::fflush(stdout);
+        }
+        ::sleep(unsigned(pause));
+    }
+}
