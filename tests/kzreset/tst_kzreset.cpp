@@ -1,0 +1,325 @@
+// kzreset as its users run it: options, conflicts and usage text, messages,
+// and runs through pool state files in temporary folders. The program runs
+// in a network namespace of its own with one link address, so that TCP
+// targets on loopback resolve and the broadcast is routable.
+#include "child_process.h"
+#include "netns.h"
+#include "personal-name.h"
+
+#include <QElapsedTimer>
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const QString Program = QStringLiteral(VZ_BIN_DIR "/kzreset");
+
+const QByteArray UsageText = "\n"
+                             "Usage: kzreset --device=<serial-device> [--pin=RTS|DTR] [--random=<min>-<max>]\n"
+                             "       kzreset --host=<host> --port=<port> --text=<text> [--random=<min>-<max>]\n"
+                             "       kzreset --mac=<mac> [--source=<source-ip>] [--random=<min>-<max>]\n"
+                             "       kzreset\n"
+                             "\n";
+
+TestChild::Run kzreset(const QStringList &args, const QString &folder = QString(), int timeoutMs = 20000)
+{
+    TestChild::Options options;
+    options.workingDirectory = folder;
+    options.environment.insert(QStringLiteral("USER"), QStringLiteral("ann"));
+    options.timeoutMs = timeoutMs;
+    return TestChild::run(Program, args, options);
+}
+
+// Lines the listener received, one per connection, in order.
+QList<QByteArray> received(QTcpServer &server)
+{
+    QList<QByteArray> lines;
+    while (server.hasPendingConnections() || server.waitForNewConnection(200)) {
+        QTcpSocket *peer = server.nextPendingConnection();
+        QByteArray data;
+        QElapsedTimer t;
+        t.start();
+        while (peer->state() == QAbstractSocket::ConnectedState && t.elapsed() < 3000) {
+            peer->waitForReadyRead(100);
+            data += peer->readAll();
+        }
+        lines << data + peer->readAll();
+        delete peer;
+    }
+    return lines;
+}
+
+QByteArray stateFile(const QByteArray &clients)
+{
+    return "<?xml version=\"1.0\"?>\n"
+           "<VantrelFirmwareServer xmlns=\"http://morvane.example/Vantrel/FirmwareServer/2009\">\n"
+        + clients + "</VantrelFirmwareServer>\n";
+}
+
+QByteArray tcpClient(const QByteArray &mac, quint16 port, const QByteArray &text, bool enabled = true)
+{
+    return "<Client MAC=\"" + mac + "\" Enabled=\"" + (enabled ? "true" : "false") + "\">"
+        + "<Reset Mode=\"TCP\" Location=\"127.0.0.1:" + QByteArray::number(port) + "\">" + text
+        + "</Reset></Client>\n";
+}
+
+void write(const QString &path, const QByteArray &data)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QCOMPARE(f.write(data), qint64(data.size()));
+}
+
+quint16 closedPort()
+{
+    QTcpServer s;
+    s.listen(QHostAddress::LocalHost);
+    return s.serverPort();
+}
+
+} // namespace
+
+class TestKzreset : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void usage_data();
+    void usage();
+    void verbosityOrder_data();
+    void verbosityOrder();
+    void tcpLineOnListener();
+    void bareMacLikeOption_data();
+    void bareMacLikeOption();
+    void failedSecondEntryStopsRun();
+    void disabledClientsAndForce();
+    void personalCopyPreferred();
+    void noFileOrNoActiveEntries_data();
+    void noFileOrNoActiveEntries();
+    void randomRepeatsUntilFailure();
+
+private:
+    bool link = false;
+};
+
+void TestKzreset::initTestCase()
+{
+    QVERIFY2(QFileInfo(Program).isExecutable(), qPrintable(Program));
+    if (TestNet::isolated())
+        link = TestNet::ip(QStringLiteral("link add v0 type veth peer name v1"))
+            && TestNet::ip(QStringLiteral("addr add 192.0.2.1/24 dev v0"))
+            && TestNet::ip(QStringLiteral("link set v0 up")) && TestNet::ip(QStringLiteral("link set v1 up"))
+            && TestNet::ip(QStringLiteral("route add default via 192.0.2.254 dev v0"));
+}
+
+void TestKzreset::usage_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QByteArray>("diagnostic");
+
+    QTest::newRow("--help") << QStringList{"--help"} << QByteArray();
+    QTest::newRow("-?") << QStringList{"-?"} << QByteArray();
+    QTest::newRow("abbreviated --he") << QStringList{"--he"} << QByteArray();
+    QTest::newRow("unknown option") << QStringList{"--bogus"} << QByteArray("unrecognized option");
+    QTest::newRow("missing argument") << QStringList{"--pin"} << QByteArray("requires an argument");
+    QTest::newRow("device with a bare MAC") << QStringList{"--device=/dev/ttyS0", "00:11:22:33:44:55"} << QByteArray();
+    QTest::newRow("device with host") << QStringList{"-d", "/dev/ttyS0", "-h", "x"} << QByteArray();
+    QTest::newRow("device with text") << QStringList{"--device=/dev/ttyS0", "--text=x"} << QByteArray();
+    QTest::newRow("device with source") << QStringList{"--device=/dev/ttyS0", "-s", "192.0.2.1"} << QByteArray();
+    QTest::newRow("mac with port") << QStringList{"--mac=00:11:22:33:44:55", "--port=1"} << QByteArray();
+    QTest::newRow("mac with pin") << QStringList{"00:11:22:33:44:55", "--pin=DTR"} << QByteArray();
+    QTest::newRow("host with source") << QStringList{"--host=x", "--source=192.0.2.1"} << QByteArray();
+    QTest::newRow("host with pin") << QStringList{"--host=x", "-p", "RTS"} << QByteArray();
+    QTest::newRow("random 0-5") << QStringList{"--random=0-5"} << QByteArray();
+    QTest::newRow("random 7-5") << QStringList{"--random=7-5"} << QByteArray();
+    QTest::newRow("random 5") << QStringList{"--random=5"} << QByteArray();
+    QTest::newRow("random too large") << QStringList{"--random=1-99999999999"} << QByteArray();
+    QTest::newRow("random wrapping to positive") << QStringList{"--random=4294967297-4294967298"} << QByteArray();
+}
+
+void TestKzreset::usage()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, diagnostic);
+    QTemporaryDir empty;
+    const TestChild::Run r = kzreset(args, empty.path());
+    QCOMPARE(r.exitCode, 1);
+    QCOMPARE(r.out, QByteArray());
+    QVERIFY2(r.err.endsWith(UsageText), r.err.constData());
+    if (diagnostic.isEmpty())
+        QCOMPARE(r.err, UsageText);
+    else
+        QVERIFY(r.err.contains(diagnostic));
+}
+
+void TestKzreset::verbosityOrder_data()
+{
+    QTest::addColumn<QStringList>("flags");
+    QTest::addColumn<bool>("printed");
+    QTest::newRow("default") << QStringList() << true;
+    QTest::newRow("-q") << QStringList{"-q"} << false;
+    QTest::newRow("-q -v") << QStringList{"-q", "-v"} << true;
+    QTest::newRow("-v -q") << QStringList{"-v", "--quiet"} << false;
+}
+
+void TestKzreset::verbosityOrder()
+{
+    QFETCH(QStringList, flags);
+    QFETCH(bool, printed);
+    const quint16 port = closedPort();
+    const TestChild::Run r = kzreset(flags + QStringList{"--host=127.0.0.1", "--port=" + QString::number(port)});
+    QCOMPARE(r.exitCode, 1);
+    const QByteArray line = "[kzreset] TCP(127.0.0.1:" + QByteArray::number(port) + ",RTS=1 PAUSE=10 RTS=0)\n";
+    QCOMPARE(r.out, printed ? line : QByteArray());
+    // Errors are shown whatever the verbosity.
+    QCOMPARE(r.err, QByteArray("kzreset: Cannot connect to 127.0.0.1\n"));
+}
+
+void TestKzreset::tcpLineOnListener()
+{
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    const QString port = QString::number(server.serverPort());
+    // Options after the target word and abbreviated long names.
+    TestChild::Run r = kzreset({"--ho", "127.0.0.1", "--po=" + port, "-t", "reboot now"});
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.out, "[kzreset] TCP(127.0.0.1:" + port.toLatin1() + ",reboot now)\n");
+    QCOMPARE(r.err, QByteArray());
+    r = kzreset({"--host=127.0.0.1", "-P", port});
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(received(server), (QList<QByteArray>{"reboot now\r\n", "RTS=1 PAUSE=10 RTS=0\r\n"}));
+}
+
+void TestKzreset::bareMacLikeOption_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("bare word") << QStringList{"-q", "00:00:00:00:00:00", "extra"};
+    QTest::newRow("option") << QStringList{"-q", "--mac", "00:00:00:00:00:00"};
+}
+
+void TestKzreset::bareMacLikeOption()
+{
+    QFETCH(QStringList, args);
+    TestChild::Run r = kzreset(args);
+    QCOMPARE(r.exitCode, 1);
+    QCOMPARE(r.err, QByteArray("kzreset: 00:00:00:00:00:00 is not a valid MAC address\n"));
+
+    if (!link)
+        QSKIP(qPrintable(TestNet::isolated() ? QStringLiteral("the namespace's link could not be made")
+                                             : TestNet::reason()));
+    args.replaceInStrings(QStringLiteral("00:00:00:00:00:00"), QStringLiteral("00:11:22:33:44:55"));
+    args.removeAll(QStringLiteral("-q"));
+    r = kzreset(args);
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.out, QByteArray("[kzreset] MAC(00:11:22:33:44:55)\n"));
+}
+
+void TestKzreset::failedSecondEntryStopsRun()
+{
+    QTcpServer first, third;
+    QVERIFY(first.listen(QHostAddress::LocalHost) && third.listen(QHostAddress::LocalHost));
+    const quint16 closed = closedPort();
+    QTemporaryDir dir;
+    write(dir.filePath(QStringLiteral("pool.kzn")),
+          stateFile(tcpClient("00:11:22:33:44:01", first.serverPort(), "one")
+                    + tcpClient("00:11:22:33:44:02", closed, "two")
+                    + tcpClient("00:11:22:33:44:03", third.serverPort(), "three")));
+    // Target options other than a target are ignored in this mode.
+    const TestChild::Run r = kzreset({"--pin=DTR", "--text=x"}, dir.path());
+    QCOMPARE(r.exitCode, 1);
+    QCOMPARE(r.out.count('\n'), 2);
+    QVERIFY(r.out.contains(",two)\n"));
+    QCOMPARE(r.err, QByteArray("kzreset: Cannot connect to 127.0.0.1\n"));
+    QCOMPARE(received(first), QList<QByteArray>{"one\r\n"});
+    QCOMPARE(received(third), QList<QByteArray>());
+}
+
+void TestKzreset::disabledClientsAndForce()
+{
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    QTemporaryDir dir;
+    write(dir.filePath(QStringLiteral("pool.kzn")),
+          stateFile(tcpClient("00:11:22:33:44:01", server.serverPort(), "off", false)));
+    TestChild::Run r = kzreset({}, dir.path());
+    QCOMPARE(r.exitCode, 1);
+    QCOMPARE(r.err, QByteArray("kzreset: No active resets found in state file.\n"));
+    r = kzreset({"-F"}, dir.path());
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(received(server), QList<QByteArray>{"off\r\n"});
+}
+
+void TestKzreset::personalCopyPreferred()
+{
+    QTcpServer shared, personal;
+    QVERIFY(shared.listen(QHostAddress::LocalHost) && personal.listen(QHostAddress::LocalHost));
+    QTemporaryDir parent;
+    const QString dir = parent.filePath(QStringLiteral("demo"));
+    QVERIFY(QDir().mkpath(dir));
+    write(dir + QStringLiteral("/demo.kzn"), stateFile(tcpClient("00:11:22:33:44:01", shared.serverPort(), "shared")));
+    const QString copy = Tools::personalFileName(dir + QStringLiteral("/demo.kzn"), QStringLiteral("ann"),
+                                                 Tools::fileHostName());
+    write(copy, stateFile(tcpClient("00:11:22:33:44:01", personal.serverPort(), "personal")));
+    // Another user's copy is not ours.
+    write(dir + QStringLiteral("/demo-bob-otherbox.kzn"), stateFile(QByteArray()));
+
+    const TestChild::Run r = kzreset({"-q"}, dir);
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(received(personal), QList<QByteArray>{"personal\r\n"});
+    QCOMPARE(received(shared), QList<QByteArray>());
+}
+
+void TestKzreset::noFileOrNoActiveEntries_data()
+{
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QByteArray>("error");
+
+    const QByteArray none = "kzreset: No state file found in current directory.\n";
+    const QByteArray inactive = "kzreset: No active resets found in state file.\n";
+    QTest::newRow("no file") << QStringList() << QByteArray() << none;
+    QTest::newRow("two files, none named like the folder") << QStringList{"a.kzn", "b.kzn"} << stateFile("") << none;
+    QTest::newRow("not XML") << QStringList{"pool.kzn"} << QByteArray("garbage") << inactive;
+    QTest::newRow("no clients") << QStringList{"pool.kzn"} << stateFile("") << inactive;
+    QTest::newRow("broken client") << QStringList{"pool.kzn"} << stateFile("<Client MAC=\"x\"/>") << inactive;
+}
+
+void TestKzreset::noFileOrNoActiveEntries()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QByteArray, content);
+    QFETCH(QByteArray, error);
+    QTemporaryDir dir;
+    for (const QString &f : files)
+        write(dir.filePath(f), content);
+    const TestChild::Run r = kzreset({}, dir.path());
+    QCOMPARE(r.exitCode, 1);
+    QCOMPARE(r.out, QByteArray());
+    QCOMPARE(r.err, error);
+}
+
+void TestKzreset::randomRepeatsUntilFailure()
+{
+    auto *server = new QTcpServer;
+    QVERIFY(server->listen(QHostAddress::LocalHost));
+    const QString port = QString::number(server->serverPort());
+    QProcess p;
+    p.start(Program, {"--random=1-1", "--host=127.0.0.1", "--port=" + port, "--text=hit"});
+    QVERIFY(p.waitForStarted(5000));
+    // The first pass reaches the listener; then the listener goes away and
+    // the second pass, a second later, fails and ends the loop.
+    QVERIFY(server->waitForNewConnection(10000));
+    delete server;
+    QVERIFY(p.waitForFinished(15000));
+    QCOMPARE(p.exitCode(), 1);
+    QCOMPARE(p.readAllStandardOutput(), "[kzreset] TCP(127.0.0.1:" + port.toLatin1() + ",hit)\nNext hit in 1s\n"
+                                        "[kzreset] TCP(127.0.0.1:" + port.toLatin1() + ",hit)\n");
+    QCOMPARE(p.readAllStandardError(), QByteArray("kzreset: Cannot connect to 127.0.0.1\n"));
+}
+
+VZ_NETNS_TEST_MAIN(TestKzreset)
+#include "tst_kzreset.moc"
