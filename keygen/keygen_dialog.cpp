@@ -292,6 +292,8 @@ QStringList KeygenDialog::doGenerateKey()
     const QStringList arguments = Keygen::arguments(mode, files, Keygen::validityDays(years, days), subjectText, bits);
     print(QLatin1String("<p style=\"font: 7pt;\">")
           + Tools::escaped(QLatin1String("openssl ") + arguments.join(QLatin1Char(' '))) + QLatin1String("</p>\n"));
+    // The window of an earlier run closes by its button only once this one ends.
+    m_log->enableCloseButton(false);
 
     m_splitter.takePending();
     auto *process = new QProcess(this);
@@ -351,8 +353,7 @@ void KeygenDialog::processDone(int exitCode, QProcess::ExitStatus status)
 void KeygenDialog::processError(QProcess::ProcessError error)
 {
     if (error == QProcess::FailedToStart && m_process) {
-        print(QLatin1String("<br/><p style=\"color: #800000; font: 14pt; font-weight: bold;\">")
-              + tr("Failed to start") + QLatin1String("</p><br/>\n"));
+        printOutcome("#800000", tr("Failed to start"));
         endRun(false);
     }
     if (m_log)

@@ -13,14 +13,16 @@
 
 namespace {
 
-bool existsAsFile(const QString &path, bool *isFolder)
+enum Kind { Missing, FileOrLink, Other };
+
+// Plain files and symbolic links are what a run replaces; folders, devices
+// and pipes are left alone for openssl to write into or fail on.
+Kind kindOf(const QString &path)
 {
     struct stat st;
-    *isFolder = false;
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
-        return false;
-    *isFolder = S_ISDIR(st.st_mode);
-    return true;
+        return Missing;
+    return S_ISREG(st.st_mode) || S_ISLNK(st.st_mode) ? FileOrLink : Other;
 }
 
 // Renames without replacing anything already at `to`.
@@ -56,12 +58,11 @@ QString KeygenOutputFiles::moveAside(const QStringList &paths)
         bool known = false;
         for (const Entry &e : qAsConst(entries))
             known = known || e.path == path;
-        bool isFolder = false;
-        const bool exists = existsAsFile(path, &isFolder);
-        if (known || isFolder)
+        const Kind kind = kindOf(path);
+        if (known || kind == Other)
             continue;
         Entry entry { path, QString() };
-        if (exists) {
+        if (kind == FileOrLink) {
             int error = EEXIST;
             for (int attempt = 0; attempt < 16 && error == EEXIST; ++attempt) {
                 entry.aside = asideName(path);
@@ -94,10 +95,8 @@ void KeygenOutputFiles::restore()
         if (!e.aside.isEmpty()) {
             // Replaces whatever the run left there in one step.
             ::rename(QFile::encodeName(e.aside).constData(), path.constData());
-        } else {
-            bool isFolder = false;
-            if (existsAsFile(e.path, &isFolder) && !isFolder)
-                ::unlink(path.constData());
+        } else if (kindOf(e.path) == FileOrLink) {
+            ::unlink(path.constData());
         }
     }
     entries.clear();

@@ -19,8 +19,8 @@ public:
     KeygenOutputFiles(const KeygenOutputFiles &) = delete;
     KeygenOutputFiles &operator=(const KeygenOutputFiles &) = delete;
 
-    // Moves the existing ones of `paths` (absolute) aside. Folders are left
-    // alone. On failure everything moved so far is put back and the reason is
+    // Moves the existing ones of `paths` (absolute) aside: plain files and
+    // symbolic links; folders, devices and pipes are left alone. On failure everything moved so far is put back and the reason is
     // returned; an empty text means success.
     QString moveAside(const QStringList &paths);
 

@@ -8,6 +8,7 @@
 #include "keygen_dialog.h"
 #include "keygen_log_dialog.h"
 #include "keygen_program.h"
+#include "keygen_tools.h"
 
 #include <QApplication>
 #include <QComboBox>
