@@ -1,0 +1,212 @@
+// Draws kzmgr's 16x16 icons into the folder given on the command line:
+//   cmake --build <build> --target draw-manager-icons
+//   <build>/bin/draw-manager-icons manager/icons
+// The PNG files are committed; run this again after changing a drawing.
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+const QColor folderFill(0xf0, 0xc0, 0x50);
+const QColor folderLight(0xfa, 0xdc, 0x84);
+const QColor folderLine(0x9a, 0x6a, 0x10);
+const QColor blueFill(0x3a, 0x78, 0xd0);
+const QColor blueLine(0x1c, 0x48, 0x90);
+const QColor greenFill(0x3c, 0xa8, 0x3c);
+const QColor greenLine(0x1e, 0x6a, 0x1e);
+const QColor redFill(0xd8, 0x3c, 0x30);
+const QColor redLine(0x8a, 0x1c, 0x14);
+
+using Drawing = std::function<void(QPainter &)>;
+
+void folderBack(QPainter &p)
+{
+    QPainterPath back;
+    back.moveTo(1.5, 3.5);
+    back.lineTo(6.0, 3.5);
+    back.lineTo(7.5, 5.0);
+    back.lineTo(14.5, 5.0);
+    back.lineTo(14.5, 13.5);
+    back.lineTo(1.5, 13.5);
+    back.closeSubpath();
+    p.setPen(QPen(folderLine, 1.0));
+    p.setBrush(folderFill);
+    p.drawPath(back);
+}
+
+void folderClosed(QPainter &p)
+{
+    folderBack(p);
+    p.setPen(QPen(folderLight, 1.0));
+    p.drawLine(QPointF(2.5, 6.5), QPointF(13.5, 6.5));
+}
+
+void folderOpen(QPainter &p)
+{
+    folderBack(p);
+    // The front flap, tilted open.
+    QPainterPath flap;
+    flap.moveTo(3.5, 7.5);
+    flap.lineTo(15.5, 7.5);
+    flap.lineTo(13.0, 13.5);
+    flap.lineTo(1.5, 13.5);
+    flap.closeSubpath();
+    p.setPen(QPen(folderLine, 1.0));
+    p.setBrush(folderLight);
+    p.drawPath(flap);
+}
+
+// A small round badge in the lower right corner.
+void badge(QPainter &p, const QColor &fill, const QColor &line)
+{
+    p.setPen(QPen(line, 1.0));
+    p.setBrush(fill);
+    p.drawEllipse(QPointF(11.5, 11.5), 4.0, 4.0);
+}
+
+void plusBadge(QPainter &p)
+{
+    badge(p, greenFill, greenLine);
+    p.setPen(QPen(Qt::white, 1.6, Qt::SolidLine, Qt::FlatCap));
+    p.drawLine(QPointF(9.2, 11.5), QPointF(13.8, 11.5));
+    p.drawLine(QPointF(11.5, 9.2), QPointF(11.5, 13.8));
+}
+
+void minusBadge(QPainter &p)
+{
+    badge(p, redFill, redLine);
+    p.setPen(QPen(Qt::white, 1.6, Qt::SolidLine, Qt::FlatCap));
+    p.drawLine(QPointF(9.2, 11.5), QPointF(13.8, 11.5));
+}
+
+void pencilBadge(QPainter &p)
+{
+    QPainterPath pencil;
+    pencil.moveTo(14.8, 8.2);
+    pencil.lineTo(15.8, 9.2);
+    pencil.lineTo(10.0, 15.0);
+    pencil.lineTo(8.3, 15.7);
+    pencil.lineTo(9.0, 14.0);
+    pencil.closeSubpath();
+    p.setPen(QPen(QColor(0x70, 0x48, 0x10), 0.8));
+    p.setBrush(QColor(0xf4, 0xa8, 0x30));
+    p.drawPath(pencil);
+}
+
+void application(QPainter &p)
+{
+    p.setPen(QPen(QColor(0x50, 0x58, 0x68), 1.0));
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(0.5, 1.5, 13.0, 11.0));
+    p.setPen(Qt::NoPen);
+    p.setBrush(blueFill);
+    p.drawRect(QRectF(1.0, 2.0, 12.0, 3.0));
+    p.setBrush(QColor(0xd0, 0xd8, 0xe4));
+    p.drawRect(QRectF(2.0, 6.0, 5.0, 1.0));
+    p.drawRect(QRectF(2.0, 8.0, 4.0, 1.0));
+}
+
+void applicationAdd(QPainter &p)
+{
+    application(p);
+    plusBadge(p);
+}
+
+void help(QPainter &p)
+{
+    p.setPen(QPen(blueLine, 1.0));
+    p.setBrush(blueFill);
+    p.drawEllipse(QPointF(8.0, 8.0), 7.0, 7.0);
+    // The question mark: a hook, a short stem and a dot.
+    QPainterPath hook;
+    hook.moveTo(5.6, 6.2);
+    hook.cubicTo(5.6, 3.6, 10.4, 3.6, 10.4, 6.0);
+    hook.cubicTo(10.4, 7.6, 8.0, 7.8, 8.0, 9.6);
+    p.setPen(QPen(Qt::white, 1.9, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(hook);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::white);
+    p.drawEllipse(QPointF(8.0, 12.2), 1.2, 1.2);
+}
+
+// A globe: the languages of the world.
+void globe(QPainter &p)
+{
+    const QPointF centre(7.0, 7.0);
+    p.setPen(QPen(blueLine, 1.0));
+    p.setBrush(QColor(0x4c, 0x94, 0xdc));
+    p.drawEllipse(centre, 6.0, 6.0);
+    p.setPen(QPen(QColor(0xe8, 0xf2, 0xff), 0.8));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(centre, 2.6, 6.0);
+    p.drawLine(QPointF(1.0, 7.0), QPointF(13.0, 7.0));
+    p.drawLine(QPointF(7.0, 1.0), QPointF(7.0, 13.0));
+    p.drawLine(QPointF(2.2, 4.0), QPointF(11.8, 4.0));
+    p.drawLine(QPointF(2.2, 10.0), QPointF(11.8, 10.0));
+}
+
+void languageAdd(QPainter &p)
+{
+    globe(p);
+    plusBadge(p);
+}
+
+void languageRemove(QPainter &p)
+{
+    globe(p);
+    minusBadge(p);
+}
+
+void languageEdit(QPainter &p)
+{
+    globe(p);
+    pencilBadge(p);
+}
+
+bool draw(const QString &folder, const char *name, const Drawing &drawing)
+{
+    QImage image(16, 16, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    drawing(painter);
+    painter.end();
+    const QString path = QDir(folder).filePath(QLatin1String(name));
+    if (!image.save(path, "PNG")) {
+        std::fprintf(stderr, "draw-manager-icons: cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QGuiApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: draw-manager-icons <folder>\n");
+        return 1;
+    }
+    const QString folder = QString::fromLocal8Bit(argv[1]);
+    const struct { const char *name; Drawing drawing; } icons[] = {
+        { "i16_application_add.png", applicationAdd },
+        { "i16_folder.png", folderClosed },
+        { "i16_folder_open.png", folderOpen },
+        { "i16_help.png", help },
+        { "i16_language_add.png", languageAdd },
+        { "i16_language_edit.png", languageEdit },
+        { "i16_language_remove.png", languageRemove },
+    };
+    bool ok = true;
+    for (const auto &icon : icons)
+        ok = draw(folder, icon.name, icon.drawing) && ok;
+    return ok ? 0 : 1;
+}
