@@ -7,9 +7,11 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPolygonF>
 
 #include <cstdio>
 #include <functional>
+#include <initializer_list>
 
 namespace {
 
@@ -25,19 +27,19 @@ const QColor redLine(0x8a, 0x1c, 0x14);
 
 using Drawing = std::function<void(QPainter &)>;
 
+QPainterPath polygon(std::initializer_list<QPointF> points)
+{
+    QPainterPath path;
+    path.addPolygon(QPolygonF(QVector<QPointF>(points)));
+    path.closeSubpath();
+    return path;
+}
+
 void folderBack(QPainter &p)
 {
-    QPainterPath back;
-    back.moveTo(1.5, 3.5);
-    back.lineTo(6.0, 3.5);
-    back.lineTo(7.5, 5.0);
-    back.lineTo(14.5, 5.0);
-    back.lineTo(14.5, 13.5);
-    back.lineTo(1.5, 13.5);
-    back.closeSubpath();
     p.setPen(QPen(folderLine, 1.0));
     p.setBrush(folderFill);
-    p.drawPath(back);
+    p.drawPath(polygon({ { 1.5, 3.5 }, { 6.0, 3.5 }, { 7.5, 5.0 }, { 14.5, 5.0 }, { 14.5, 13.5 }, { 1.5, 13.5 } }));
 }
 
 void folderClosed(QPainter &p)
@@ -51,15 +53,9 @@ void folderOpen(QPainter &p)
 {
     folderBack(p);
     // The front flap, tilted open.
-    QPainterPath flap;
-    flap.moveTo(3.5, 7.5);
-    flap.lineTo(15.5, 7.5);
-    flap.lineTo(13.0, 13.5);
-    flap.lineTo(1.5, 13.5);
-    flap.closeSubpath();
     p.setPen(QPen(folderLine, 1.0));
     p.setBrush(folderLight);
-    p.drawPath(flap);
+    p.drawPath(polygon({ { 3.5, 7.5 }, { 15.5, 7.5 }, { 13.0, 13.5 }, { 1.5, 13.5 } }));
 }
 
 // A small round badge in the lower right corner.
@@ -87,16 +83,9 @@ void minusBadge(QPainter &p)
 
 void pencilBadge(QPainter &p)
 {
-    QPainterPath pencil;
-    pencil.moveTo(14.8, 8.2);
-    pencil.lineTo(15.8, 9.2);
-    pencil.lineTo(10.0, 15.0);
-    pencil.lineTo(8.3, 15.7);
-    pencil.lineTo(9.0, 14.0);
-    pencil.closeSubpath();
     p.setPen(QPen(QColor(0x70, 0x48, 0x10), 0.8));
     p.setBrush(QColor(0xf4, 0xa8, 0x30));
-    p.drawPath(pencil);
+    p.drawPath(polygon({ { 14.8, 8.2 }, { 15.8, 9.2 }, { 10.0, 15.0 }, { 8.3, 15.7 }, { 9.0, 14.0 } }));
 }
 
 void application(QPainter &p)

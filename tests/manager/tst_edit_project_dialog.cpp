@@ -73,6 +73,12 @@ void retype(QWidget *dialog, const char *name, const QString &text)
     retype(edit, text);
 }
 
+void open(KzEditProjectDialog *dialog, const ProjectSpec &spec)
+{
+    dialog->setProject(spec);
+    dialog->show();
+}
+
 void save(QWidget *dialog)
 {
     QTest::mouseClick(standardButton(dialog, QDialogButtonBox::Save), Qt::LeftButton);
@@ -146,7 +152,8 @@ private slots:
     void sdkFolderLine();
 
 private:
-    ProjectSpec load() const;
+    enum Translation { AsStored, Translated };
+    ProjectSpec load(Translation translation = AsStored) const;
     // The description as the project file stores it.
     ProjectSpec throughFile(const ProjectSpec &spec);
 
@@ -168,12 +175,15 @@ void TestEditProjectDialog::initTestCase()
     QVERIFY(QFile::copy(QStringLiteral(VZ_TEST_DATA_DIR "/data/door.kzp"), m_projectFile));
 }
 
-ProjectSpec TestEditProjectDialog::load() const
+ProjectSpec TestEditProjectDialog::load(Translation translation) const
 {
     ProjectSpec spec;
     ProjectParser2 parser;
     if (!parser.parseProjectFile(m_projectFile, &spec))
         qFatal("%s", qPrintable(parser.errorString()));
+    // The translation widgets take clicks only while translation is on.
+    if (translation == Translated)
+        spec.translationFlag = 1;
     return spec;
 }
 
@@ -197,8 +207,7 @@ void TestEditProjectDialog::untouchedSaveKeepsEverything()
     QCOMPARE(original.process.preprocessFlag, -1);
     {
         KzEditProjectDialog dialog;
-        dialog.setProject(original);
-        dialog.show();
+        open(&dialog, original);
         save(&dialog);
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         // Saved without a change, yet marked: the project decides.
@@ -216,8 +225,7 @@ void TestEditProjectDialog::untouchedSaveKeepsEverything()
         ProjectSpec unset = original;
         unset.startupInteractive = -1;
         KzEditProjectDialog dialog;
-        dialog.setProject(unset);
-        dialog.show();
+        open(&dialog, unset);
         QVERIFY(!child<QCheckBox>(&dialog, "m_cb_interactive_after_startup")->isChecked());
         QVERIFY(child<QCheckBox>(&dialog, "m_cb_preprocess")->isChecked());
         QVERIFY(!child<QCheckBox>(&dialog, "m_cb_strip_lua")->isChecked());
@@ -258,8 +266,7 @@ void TestEditProjectDialog::clicksStoreZeroOrOne()
     ProjectSpec spec = load();
     *::flag(spec, flag) = start;
     KzEditProjectDialog dialog;
-    dialog.setProject(spec);
-    dialog.show();
+    open(&dialog, spec);
     clickBox(&dialog, box.constData(), clicks);
 
     // Stored at once, before Save.
@@ -277,8 +284,7 @@ void TestEditProjectDialog::targetsKeepFlagsOfKeptModels()
 {
     const ProjectSpec original = load();
     KzEditProjectDialog dialog;
-    dialog.setProject(original);
-    dialog.show();
+    open(&dialog, original);
     QCOMPARE(child<QLineEdit>(&dialog, "m_le_targets")->text(), QStringLiteral("Z7r3, Z7.5p1"));
     retype(&dialog, "m_le_targets", QStringLiteral(" Z7.5p1 ,X,\"Z7r3 \""));
     retype(&dialog, "m_le_name", QStringLiteral("  Door 2 "));
@@ -325,12 +331,10 @@ void TestEditProjectDialog::longContext()
     QFETCH(int, shown);
     QFETCH(QString, stored);
 
-    ProjectSpec spec = load();
-    spec.translationFlag = 1;
+    ProjectSpec spec = load(Translated);
     spec.translationBaseDir = baseDir;
     KzEditProjectDialog dialog;
-    dialog.setProject(spec);
-    dialog.show();
+    open(&dialog, spec);
     clickBox(&dialog, "m_cb_long_context", clicks);
     QCOMPARE(int(child<QCheckBox>(&dialog, "m_cb_long_context")->checkState()), shown);
     save(&dialog);
@@ -370,8 +374,7 @@ void TestEditProjectDialog::mtd16Fields()
     ProjectSpec spec = load();
     spec.mtd16Flag = start;
     KzEditProjectDialog dialog;
-    dialog.setProject(spec);
-    dialog.show();
+    open(&dialog, spec);
     QCOMPARE(child<QLineEdit>(&dialog, "m_le_mtd16_definition_file")->placeholderText(), QStringLiteral("Door.mtdef"));
     QCOMPARE(child<QLineEdit>(&dialog, "m_le_mtd16_header_file")->placeholderText(), QStringLiteral("include/mtd16.lh"));
     QCOMPARE(child<QLineEdit>(&dialog, "m_le_mtd16_lua_file")->placeholderText(),
@@ -427,8 +430,7 @@ void TestEditProjectDialog::includeQuestion()
     spec.process.preprocessFlag = preprocess;
     spec.process.includes = includes.split(QLatin1Char('\n'));
     KzEditProjectDialog dialog;
-    dialog.setProject(spec);
-    dialog.show();
+    open(&dialog, spec);
     QCOMPARE(child<QPlainTextEdit>(&dialog, "m_te_includes")->toPlainText(), includes);
 
     // First answer Cancel: the dialog stays open; then Apply.
@@ -483,13 +485,11 @@ void TestEditProjectDialog::addLanguage()
     QFETCH(QStringList, listed);
     QFETCH(int, current);
 
-    ProjectSpec spec = load();
-    spec.translationFlag = 1;
+    ProjectSpec spec = load(Translated);
     spec.translationDefault = defaultCode;
     spec.translationLanguages = languages;
     KzEditProjectDialog dialog;
-    dialog.setProject(spec);
-    dialog.show();
+    open(&dialog, spec);
 
     QString shown;
     const auto answer = answerLanguage(pick, &shown);
@@ -506,11 +506,9 @@ void TestEditProjectDialog::addLanguage()
 
 void TestEditProjectDialog::editAndRemoveLanguages()
 {
-    ProjectSpec spec = load();
-    spec.translationFlag = 1;
+    ProjectSpec spec = load(Translated);
     KzEditProjectDialog dialog;
-    dialog.setProject(spec);
-    dialog.show();
+    open(&dialog, spec);
     auto *list = child<QListWidget>(&dialog, "m_lw_languages");
     showTabOf(&dialog, list);
     QCOMPARE(list->item(1)->text(), QStringLiteral("French/Switzerland (fr_CH)"));
@@ -555,11 +553,9 @@ void TestEditProjectDialog::editAndRemoveLanguages()
 
 void TestEditProjectDialog::defaultLanguage()
 {
-    ProjectSpec spec = load();
-    spec.translationFlag = 1;
+    ProjectSpec spec = load(Translated);
     KzEditProjectDialog dialog;
-    dialog.setProject(spec);
-    dialog.show();
+    open(&dialog, spec);
     auto *field = child<QLineEdit>(&dialog, "m_le_default_language");
     QCOMPARE(field->text(), QStringLiteral("English (en)"));
 
@@ -627,8 +623,7 @@ void TestEditProjectDialog::enabling()
     spec.process.preprocessFlag = preprocess;
     spec.mtd16Flag = mtd16 ? 0 : 1;
     KzEditProjectDialog dialog;
-    dialog.setProject(spec);
-    dialog.show();
+    open(&dialog, spec);
     clickBox(&dialog, "m_cb_lupdate");
     clickBox(&dialog, "m_cb_mtd16_enabled");
     if (current)
@@ -671,8 +666,7 @@ void TestEditProjectDialog::sdkFolderLine()
     QFETCH(bool, found);
 
     KzEditProjectDialog dialog;
-    dialog.setProject(load());
-    dialog.show();
+    open(&dialog, load());
     auto *line = child<QLineEdit>(&dialog, "m_le_sdk_path");
     QCOMPARE(line->text(), m_sdks.sdkDir(QStringLiteral("1.2.3#a")));
     QVERIFY(!line->font().bold());
