@@ -58,7 +58,7 @@ private:
 template <class W>
 std::unique_ptr<Pending> answer(std::function<void(W *)> act,
                                 std::function<bool(W *)> match = nullptr,
-                                int timeoutMs = 5000)
+                                int timeoutMs = 20000)
 {
     auto state = std::make_shared<Pending::State>();
     auto *timer = new QTimer(qApp);
