@@ -1,0 +1,372 @@
+// Paints the editor's 16 x 16 icons and writes them as PNG files into the
+// folder given on the command line. The images are committed; run this only
+// to change them:
+//     cmake --build <build> --target draw-editor-icons
+//     QT_QPA_PLATFORM=offscreen <build>/bin/draw-editor-icons mtd16-editor/icons
+#include <QDir>
+#include <QFont>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextStream>
+
+#include <functional>
+
+namespace {
+
+const QColor ink(40, 40, 48);
+const QColor blue(52, 101, 164);
+const QColor lightBlue(114, 159, 207);
+const QColor green(78, 154, 6);
+const QColor lightGreen(138, 226, 52);
+const QColor red(204, 0, 0);
+const QColor orange(245, 121, 0);
+const QColor yellow(252, 233, 79);
+const QColor purple(117, 80, 123);
+const QColor grey(136, 138, 133);
+const QColor paper(250, 250, 245);
+
+using Draw = std::function<void(QPainter &)>;
+
+QPen pen(const QColor &c, qreal w = 1.0)
+{
+    return QPen(c, w, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+}
+
+// A framed tile with one or two letters: the data type icons.
+Draw badge(const QColor &fill, const QString &text, int pixelSize = 9)
+{
+    return [=](QPainter &p) {
+        p.setPen(pen(fill.darker(150)));
+        p.setBrush(fill);
+        p.drawRoundedRect(QRectF(1.5, 1.5, 13, 13), 2.5, 2.5);
+        QFont f(QStringLiteral("DejaVu Sans"));
+        f.setPixelSize(pixelSize);
+        f.setBold(true);
+        p.setFont(f);
+        p.setPen(Qt::white);
+        p.drawText(QRectF(1, 1, 14, 14), Qt::AlignCenter, text);
+    };
+}
+
+void sheet(QPainter &p, const QRectF &r)
+{
+    QPainterPath path;
+    path.moveTo(r.left(), r.top());
+    path.lineTo(r.right() - 3, r.top());
+    path.lineTo(r.right(), r.top() + 3);
+    path.lineTo(r.right(), r.bottom());
+    path.lineTo(r.left(), r.bottom());
+    path.closeSubpath();
+    p.setPen(pen(grey));
+    p.setBrush(paper);
+    p.drawPath(path);
+}
+
+void lines(QPainter &p, qreal x0, qreal x1, qreal y0, int count, const QColor &c)
+{
+    p.setPen(pen(c));
+    for (int i = 0; i < count; ++i)
+        p.drawLine(QPointF(x0, y0 + 2.5 * i), QPointF(x1, y0 + 2.5 * i));
+}
+
+void folder(QPainter &p, bool open)
+{
+    p.setPen(pen(QColor(196, 160, 0)));
+    p.setBrush(QColor(237, 212, 0));
+    QPainterPath back;
+    back.moveTo(1.5, 3.5);
+    back.lineTo(6, 3.5);
+    back.lineTo(7.5, 5);
+    back.lineTo(14.5, 5);
+    back.lineTo(14.5, 13.5);
+    back.lineTo(1.5, 13.5);
+    back.closeSubpath();
+    p.drawPath(back);
+    if (open) {
+        p.setBrush(yellow);
+        QPainterPath front;
+        front.moveTo(1.5, 13.5);
+        front.lineTo(4, 7.5);
+        front.lineTo(15.5, 7.5);
+        front.lineTo(13.5, 13.5);
+        front.closeSubpath();
+        p.drawPath(front);
+    }
+}
+
+void arrow(QPainter &p, bool forward, const QColor &c)
+{
+    p.setPen(pen(c, 2));
+    p.setBrush(Qt::NoBrush);
+    QPainterPath arc;
+    if (forward) {
+        arc.moveTo(3, 12);
+        arc.cubicTo(2, 5, 9, 3, 12, 7);
+    } else {
+        arc.moveTo(13, 12);
+        arc.cubicTo(14, 5, 7, 3, 4, 7);
+    }
+    p.drawPath(arc);
+    p.setPen(Qt::NoPen);
+    p.setBrush(c);
+    QPolygonF head;
+    if (forward)
+        head << QPointF(14.5, 4) << QPointF(14.5, 10) << QPointF(8.5, 9);
+    else
+        head << QPointF(1.5, 4) << QPointF(1.5, 10) << QPointF(7.5, 9);
+    p.drawPolygon(head);
+}
+
+void disk(QPainter &p)
+{
+    p.setPen(pen(blue.darker(140)));
+    p.setBrush(blue);
+    p.drawRoundedRect(QRectF(1.5, 1.5, 13, 13), 1.5, 1.5);
+    p.setBrush(paper);
+    p.drawRect(QRectF(4, 1.5, 8, 5));
+    p.setBrush(lightBlue);
+    p.drawRect(QRectF(4, 9.5, 8, 5));
+}
+
+void plusMinus(QPainter &p, bool plus, const QColor &c)
+{
+    p.setPen(pen(c.darker(140)));
+    p.setBrush(c);
+    p.drawEllipse(QRectF(1.5, 1.5, 13, 13));
+    p.setPen(pen(Qt::white, 2));
+    p.drawLine(QPointF(4.5, 8), QPointF(11.5, 8));
+    if (plus)
+        p.drawLine(QPointF(8, 4.5), QPointF(8, 11.5));
+}
+
+void clock(QPainter &p, const QRectF &r)
+{
+    p.setPen(pen(ink));
+    p.setBrush(paper);
+    p.drawEllipse(r);
+    const QPointF c = r.center();
+    p.drawLine(c, c + QPointF(0, -r.height() / 2 + 2));
+    p.drawLine(c, c + QPointF(r.width() / 2 - 2, 0));
+}
+
+void calendar(QPainter &p, const QRectF &r)
+{
+    p.setPen(pen(ink));
+    p.setBrush(paper);
+    p.drawRect(r);
+    p.setBrush(red);
+    p.drawRect(QRectF(r.left(), r.top(), r.width(), 3));
+    p.setPen(pen(grey));
+    for (qreal y = r.top() + 5; y < r.bottom() - 0.5; y += 2.5)
+        for (qreal x = r.left() + 2; x < r.right() - 0.5; x += 3)
+            p.drawPoint(QPointF(x, y));
+}
+
+void bullet(QPainter &p, const QPointF &c, qreal r, const QColor &colour)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(colour);
+    p.drawEllipse(c, r, r);
+}
+
+void scissors(QPainter &p)
+{
+    p.setPen(pen(grey, 1.4));
+    p.drawLine(QPointF(4, 1.5), QPointF(11, 10));
+    p.drawLine(QPointF(12, 1.5), QPointF(5, 10));
+    p.setPen(pen(red, 1.4));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(QRectF(2, 10, 4, 4));
+    p.drawEllipse(QRectF(10, 10, 4, 4));
+}
+
+QList<QPair<QString, Draw>> icons()
+{
+    QList<QPair<QString, Draw>> list;
+    auto add = [&list](const char *name, Draw d) { list.append({QString::fromLatin1(name), d}); };
+
+    // Data types of tag codes.
+    add("i16_data", badge(grey, QStringLiteral("01"), 7));
+    add("i16_int", badge(blue, QStringLiteral("#")));
+    add("i16_bool", [](QPainter &p) {
+        badge(green, QString())(p);
+        p.setPen(pen(Qt::white, 2));
+        p.drawLine(QPointF(4.5, 8.5), QPointF(7, 11));
+        p.drawLine(QPointF(7, 11), QPointF(11.5, 5));
+    });
+    add("i16_string", badge(purple, QStringLiteral("ab"), 8));
+    add("i16_date", [](QPainter &p) { calendar(p, QRectF(1.5, 2.5, 13, 12)); });
+    add("i16_time", [](QPainter &p) { clock(p, QRectF(1.5, 1.5, 13, 13)); });
+    add("i16_datetime", [](QPainter &p) {
+        calendar(p, QRectF(1.5, 1.5, 10, 10));
+        clock(p, QRectF(7.5, 7.5, 8, 8));
+    });
+    add("i16_list_bullets", [](QPainter &p) {
+        for (int i = 0; i < 3; ++i) {
+            bullet(p, QPointF(3, 3.5 + 4.5 * i), 1.6, blue);
+            lines(p, 6, 14.5, 3.5 + 4.5 * i, 1, ink);
+        }
+    });
+    add("i16_network", [](QPainter &p) {
+        p.setPen(pen(ink));
+        p.drawLine(QPointF(8, 5), QPointF(8, 10));
+        p.drawLine(QPointF(3, 10), QPointF(13, 10));
+        p.drawLine(QPointF(3, 10), QPointF(3, 12));
+        p.drawLine(QPointF(13, 10), QPointF(13, 12));
+        p.setBrush(lightBlue);
+        p.drawRect(QRectF(5.5, 1.5, 5, 4));
+        p.drawRect(QRectF(0.5, 11.5, 5, 4));
+        p.drawRect(QRectF(10.5, 11.5, 5, 4));
+    });
+    add("i16_list", [](QPainter &p) {
+        sheet(p, QRectF(2.5, 1.5, 11, 13));
+        lines(p, 4.5, 11.5, 5, 4, blue);
+    });
+    add("i16_question", badge(orange, QStringLiteral("?"), 11));
+    add("i16_answer", badge(green, QStringLiteral("!"), 11));
+    add("i16_message", [](QPainter &p) {
+        p.setPen(pen(blue.darker(140)));
+        p.setBrush(paper);
+        p.drawRect(QRectF(1.5, 3.5, 13, 9));
+        p.drawLine(QPointF(1.5, 3.5), QPointF(8, 9));
+        p.drawLine(QPointF(14.5, 3.5), QPointF(8, 9));
+    });
+    add("i16_point", [](QPainter &p) {
+        p.setPen(pen(grey));
+        p.drawLine(QPointF(1.5, 8), QPointF(14.5, 8));
+        p.drawLine(QPointF(8, 1.5), QPointF(8, 14.5));
+        bullet(p, QPointF(8, 8), 2.6, red);
+    });
+    add("i16_rect", [](QPainter &p) {
+        p.setPen(pen(blue.darker(140)));
+        p.setBrush(lightBlue);
+        p.drawRect(QRectF(2.5, 4.5, 11, 7));
+    });
+    add("i16_size", [](QPainter &p) {
+        p.setPen(pen(ink));
+        p.drawLine(QPointF(2, 13.5), QPointF(14, 13.5));
+        p.drawLine(QPointF(2.5, 2), QPointF(2.5, 14));
+        p.setPen(pen(orange, 1.5));
+        p.drawLine(QPointF(4.5, 11.5), QPointF(13, 3));
+        p.drawLine(QPointF(13, 3), QPointF(9, 3));
+        p.drawLine(QPointF(13, 3), QPointF(13, 7));
+    });
+
+    // Entries of the tree.
+    add("i16_empty", [](QPainter &) {});
+    add("i16_folder", [](QPainter &p) { folder(p, false); });
+    add("i16_tiny_bullet", [](QPainter &p) { bullet(p, QPointF(8, 8), 2, ink); });
+
+    // Actions of the window.
+    add("i16_folder_open", [](QPainter &p) { folder(p, true); });
+    add("i16_save", [](QPainter &p) { disk(p); });
+    add("i16_save_as", [](QPainter &p) {
+        disk(p);
+        p.setPen(pen(orange, 2));
+        p.drawLine(QPointF(9, 14), QPointF(15, 8));
+    });
+    add("i16_exit", [](QPainter &p) {
+        p.setPen(pen(ink));
+        p.setBrush(QColor(193, 125, 17));
+        p.drawRect(QRectF(2.5, 1.5, 8, 13));
+        p.setPen(pen(red, 2));
+        p.drawLine(QPointF(7, 8), QPointF(14, 8));
+        p.drawLine(QPointF(11.5, 5.5), QPointF(14, 8));
+        p.drawLine(QPointF(11.5, 10.5), QPointF(14, 8));
+    });
+    add("i16_add", [](QPainter &p) { plusMinus(p, true, green); });
+    add("i16_remove", [](QPainter &p) { plusMinus(p, false, red); });
+    add("i16_cut", [](QPainter &p) { scissors(p); });
+    add("i16_copy", [](QPainter &p) {
+        sheet(p, QRectF(1.5, 1.5, 9, 10));
+        sheet(p, QRectF(5.5, 4.5, 9, 10));
+        lines(p, 7.5, 12.5, 8, 3, grey);
+    });
+    add("i16_paste", [](QPainter &p) {
+        p.setPen(pen(QColor(143, 89, 2)));
+        p.setBrush(QColor(193, 125, 17));
+        p.drawRoundedRect(QRectF(1.5, 2.5, 11, 12), 1.5, 1.5);
+        p.setBrush(grey);
+        p.drawRect(QRectF(4.5, 1.5, 5, 3));
+        sheet(p, QRectF(6.5, 6.5, 8, 8));
+    });
+    add("i16_bomb", [](QPainter &p) {
+        bullet(p, QPointF(7, 10), 5, ink);
+        bullet(p, QPointF(5.5, 8.5), 1.2, grey);
+        p.setPen(pen(QColor(143, 89, 2), 1.2));
+        p.drawLine(QPointF(10, 6), QPointF(12, 3.5));
+        bullet(p, QPointF(13, 2.5), 1.8, orange);
+        bullet(p, QPointF(13, 2.5), 0.9, yellow);
+    });
+    add("i16_header", [](QPainter &p) {
+        sheet(p, QRectF(2.5, 1.5, 11, 13));
+        QFont f(QStringLiteral("DejaVu Sans"));
+        f.setPixelSize(8);
+        f.setBold(true);
+        p.setFont(f);
+        p.setPen(blue);
+        p.drawText(QRectF(2, 3, 12, 11), Qt::AlignCenter, QStringLiteral(".h"));
+    });
+    add("i16_lua", [](QPainter &p) {
+        bullet(p, QPointF(7.5, 8.5), 6, QColor(0, 0, 128));
+        bullet(p, QPointF(10, 6), 1.8, Qt::white);
+        bullet(p, QPointF(14, 2), 1.6, QColor(0, 0, 128));
+    });
+    add("i16_font", [](QPainter &p) {
+        QFont f(QStringLiteral("DejaVu Serif"));
+        f.setPixelSize(15);
+        f.setBold(true);
+        p.setFont(f);
+        p.setPen(ink);
+        p.drawText(QRectF(0, 0, 16, 16), Qt::AlignCenter, QStringLiteral("A"));
+    });
+    add("i16_undo", [](QPainter &p) { arrow(p, false, blue); });
+    add("i16_redo", [](QPainter &p) { arrow(p, true, blue); });
+    add("i16_undo_history", [](QPainter &p) {
+        lines(p, 7, 14.5, 9, 3, grey);
+        p.save();
+        p.scale(0.7, 0.7);
+        arrow(p, false, blue);
+        p.restore();
+    });
+    add("i16_table_edit", [](QPainter &p) {
+        p.setPen(pen(grey));
+        p.setBrush(paper);
+        p.drawRect(QRectF(1.5, 1.5, 12, 11));
+        p.setBrush(lightBlue);
+        p.drawRect(QRectF(1.5, 1.5, 12, 3));
+        p.drawLine(QPointF(6, 4.5), QPointF(6, 12.5));
+        p.drawLine(QPointF(1.5, 8.5), QPointF(13.5, 8.5));
+        p.setPen(pen(orange, 2));
+        p.drawLine(QPointF(8.5, 14.5), QPointF(15, 8));
+    });
+    return list;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QGuiApplication app(argc, argv);
+    if (argc != 2) {
+        QTextStream(stderr) << "usage: draw-editor-icons <folder>\n";
+        return 2;
+    }
+    const QDir out(QString::fromLocal8Bit(argv[1]));
+    for (const auto &icon : icons()) {
+        QImage image(16, 16, QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        icon.second(p);
+        p.end();
+        if (!image.save(out.filePath(icon.first + QLatin1String(".png")))) {
+            QTextStream(stderr) << "draw-editor-icons: cannot write " << icon.first << "\n";
+            return 1;
+        }
+    }
+    return 0;
+}
