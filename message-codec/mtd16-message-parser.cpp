@@ -35,17 +35,20 @@ inline int hexValue(QChar c)
 struct Prefix
 {
     QLatin1String text;
-    unsigned type;
+    DataType type;
 };
 
 // Tried in this order; the first that a tag name starts with is stripped.
 const Prefix Prefixes[] = {
-    { QLatin1String("lst"), 12 }, { QLatin1String("req"), 13 }, { QLatin1String("ans"), 14 },
-    { QLatin1String("msg"), 15 }, { QLatin1String("net"), 9 }, { QLatin1String("adr"), 9 },
-    { QLatin1String("de"), 4 }, { QLatin1String("tm"), 5 }, { QLatin1String("dt"), 6 },
-    { QLatin1String("ba"), 7 }, { QLatin1String("pt"), 0x80 }, { QLatin1String("bx"), 0x81 },
-    { QLatin1String("sz"), 0x82 }, { QLatin1String("d"), 0 }, { QLatin1String("i"), 1 },
-    { QLatin1String("b"), 2 }, { QLatin1String("s"), 3 }
+    { QLatin1String("lst"), DataType::List }, { QLatin1String("req"), DataType::Request },
+    { QLatin1String("ans"), DataType::Answer }, { QLatin1String("msg"), DataType::Message },
+    { QLatin1String("net"), DataType::NetworkAddress }, { QLatin1String("adr"), DataType::NetworkAddress },
+    { QLatin1String("de"), DataType::Date }, { QLatin1String("tm"), DataType::Time },
+    { QLatin1String("dt"), DataType::DateTime }, { QLatin1String("ba"), DataType::BitArray },
+    { QLatin1String("pt"), DataType::ExtPoint }, { QLatin1String("bx"), DataType::ExtRect },
+    { QLatin1String("sz"), DataType::ExtSize }, { QLatin1String("d"), DataType::Binary },
+    { QLatin1String("i"), DataType::Integer }, { QLatin1String("b"), DataType::Bool },
+    { QLatin1String("s"), DataType::String }
 };
 
 inline bool startsWith(const QChar *text, int length, QLatin1String prefix)
@@ -343,24 +346,23 @@ bool MessageParser::parseTag()
     // A name, perhaps behind the prefix of its data type. The names are
     // looked up in place, without copying them out of the text.
     const QString whole = QString::fromRawData(run, runLength);
-    int prefixLength = 0;
-    int prefixType = -1;
-    for (const Prefix &prefix : Prefixes) {
-        if (startsWith(run, runLength, prefix.text)) {
-            prefixLength = prefix.text.size();
-            prefixType = int(prefix.type);
+    const Prefix *prefix = nullptr;
+    for (const Prefix &candidate : Prefixes) {
+        if (startsWith(run, runLength, candidate.text)) {
+            prefix = &candidate;
             break;
         }
     }
+    const int prefixLength = prefix ? prefix->text.size() : 0;
     const QString rest = QString::fromRawData(run + prefixLength, runLength - prefixLength);
     const TagData *found = m_lut->findTag(rest);
     bool mismatch = false;
-    if (found && prefixType >= 0 && dataType(unsigned(found->id)) != unsigned(prefixType)) {
+    if (found && prefix && tagDataType(int(quint32(found->id))) != prefix->type) {
         mismatch = true;
         found = nullptr;
     }
     // A tag whose own name begins like a prefix.
-    if (!found && prefixType >= 0)
+    if (!found && prefix)
         found = m_lut->findTag(whole);
     if (!found) {
         if (mismatch)
@@ -507,7 +509,7 @@ bool MessageParser::parseQuotedValue()
             break;
         }
     }
-    if (dataType(unsigned(m_tag)) == 0) // Binary: the text as it stands
+    if (tagDataType(m_tag) == DataType::Binary) // the text as it stands
         return appendPayload(value.toUtf8(), start);
     return decodeValue(value, start);
 }
@@ -571,9 +573,9 @@ bool MessageParser::decodeValue(const QString &value, int start)
             return true;
         }
     }
-    const unsigned type = dataType(unsigned(m_tag));
+    const DataType type = tagDataType(m_tag);
     switch (type) {
-    case 0: { // Binary
+    case DataType::Binary: {
         if (value.isEmpty())
             return appendPayload(QByteArray(), start);
         const QByteArray bytes = QByteArray::fromHex(value.toLatin1());
@@ -581,30 +583,30 @@ bool MessageParser::decodeValue(const QString &value, int start)
             return raise(tr("Invalid hex encoding"), start, m_pos);
         return appendPayload(bytes, start);
     }
-    case 1: { // Integer
+    case DataType::Integer: {
         qint32 v;
         if (!readInteger(value, &v))
             return raise(tr("Failed to decode value"), start, m_pos);
         m_message.appendInt64(m_tag, v);
         return true;
     }
-    case 2: { // Bool
+    case DataType::Bool: {
         const bool v = !(value.isEmpty() || value == QLatin1String("0")
                          || value.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0);
         m_message.appendBool(m_tag, v);
         return true;
     }
-    case 3: // String
+    case DataType::String:
         return tooLong(m_message.appendString(m_tag, value), start);
-    case 4: // Date
-    case 5: { // Time
+    case DataType::Date:
+    case DataType::Time: {
         int count;
-        if (!readDayOrSecond(value, type == 4, &count))
+        if (!readDayOrSecond(value, type == DataType::Date, &count))
             return raise(tr("Failed to decode value"), start, m_pos);
         m_message.appendInt(m_tag, count);
         return true;
     }
-    case 6: { // DateTime
+    case DataType::DateTime: {
         if (meansNone(value)) {
             m_message.appendSpace(m_tag, 8);
             return true;
@@ -632,14 +634,14 @@ bool MessageParser::decodeValue(const QString &value, int start)
         m_message.appendDateTime(m_tag, dt, Message::MillisecondsIfNeeded);
         return true;
     }
-    case 7: { // BitArray
+    case DataType::BitArray: {
         quint64 bits;
         if (!decodeBits(value, &bits))
             return raise(tr("Failed to decode value"), start, m_pos);
         m_message.appendInt64(m_tag, qint64(bits));
         return true;
     }
-    case 9: { // NetworkAddress
+    case DataType::NetworkAddress: {
         if (value.isEmpty())
             return appendPayload(QByteArray(), start);
         IPv4 address;
@@ -649,15 +651,15 @@ bool MessageParser::decodeValue(const QString &value, int start)
         m_message.appendIPAddress(m_tag, address);
         return true;
     }
-    case 0x80: // ExtPoint
-    case 0x82: { // ExtSize: the same two values
+    case DataType::ExtPoint:
+    case DataType::ExtSize: { // the same two values
         qint64 v[2];
         if (!decodeBracketed(value, 2, v))
             return raise(tr("Failed to decode value"), start, m_pos);
         m_message.appendPair(m_tag, qMakePair(int(v[0]), int(v[1])));
         return true;
     }
-    case 0x81: { // ExtRect: left, top, width, height as given
+    case DataType::ExtRect: { // left, top, width, height as given
         qint64 v[4];
         if (!decodeBracketed(value, 4, v))
             return raise(tr("Failed to decode value"), start, m_pos);

@@ -52,12 +52,12 @@ bool wellFormed(const char *p, int n)
 {
     int pos = 0;
     while (pos < n) {
-        if (n - pos < 4)
+        if (n - pos < Message::HeaderSize)
             return false;
         const int length = int(uchar(p[pos])) | int(uchar(p[pos + 1])) << 8;
-        if (length < 2)
+        if (length < Message::TagFieldSize)
             return false;
-        pos += length + 2;
+        pos += length + Message::LengthFieldSize;
     }
     return pos == n;
 }
@@ -111,23 +111,23 @@ namespace {
 
 QLatin1String prefixOf(int tag)
 {
-    switch (dataType(unsigned(tag))) {
-    case 0: return QLatin1String("d");
-    case 1: return QLatin1String("i");
-    case 2: return QLatin1String("b");
-    case 3: return QLatin1String("s");
-    case 4: return QLatin1String("de");
-    case 5: return QLatin1String("tm");
-    case 6: return QLatin1String("dt");
-    case 7: return QLatin1String("ba");
-    case 9: return QLatin1String("adr");
-    case 12: return QLatin1String("lst");
-    case 13: return QLatin1String("req");
-    case 14: return QLatin1String("ans");
-    case 15: return QLatin1String("msg");
-    case 0x80: return QLatin1String("pt");
-    case 0x81: return QLatin1String("bx");
-    case 0x82: return QLatin1String("sz");
+    switch (tagDataType(tag)) {
+    case DataType::Binary: return QLatin1String("d");
+    case DataType::Integer: return QLatin1String("i");
+    case DataType::Bool: return QLatin1String("b");
+    case DataType::String: return QLatin1String("s");
+    case DataType::Date: return QLatin1String("de");
+    case DataType::Time: return QLatin1String("tm");
+    case DataType::DateTime: return QLatin1String("dt");
+    case DataType::BitArray: return QLatin1String("ba");
+    case DataType::NetworkAddress: return QLatin1String("adr");
+    case DataType::List: return QLatin1String("lst");
+    case DataType::Request: return QLatin1String("req");
+    case DataType::Answer: return QLatin1String("ans");
+    case DataType::Message: return QLatin1String("msg");
+    case DataType::ExtPoint: return QLatin1String("pt");
+    case DataType::ExtRect: return QLatin1String("bx");
+    case DataType::ExtSize: return QLatin1String("sz");
     default: return QLatin1String();
     }
 }
@@ -281,19 +281,19 @@ QString MessageWriter::valueText(const Message::Iterator &it, const TagData *r, 
         return QString();
     int n;
     const char *p = it.getData(&n);
-    const unsigned type = dataType(unsigned(tag));
+    const DataType type = tagDataType(tag);
     QString text;
     bool ok = false;
     bool mayQuote = true;
 
     switch (type) {
-    case 0: // Binary
+    case DataType::Binary:
         if (m_lut && p && n >= 1 && n <= 64) {
             text = QString::fromLatin1(QByteArray(p, n).toHex().toUpper());
             ok = true;
         }
         break;
-    case 1: { // Integer
+    case DataType::Integer: {
         mayQuote = false;
         qint64 value = n > 4 ? it.getInt64(&ok) : qint64(it.getInt(&ok));
         // Integers are 32-bit values (the parser writes negative ones in 8
@@ -307,28 +307,28 @@ QString MessageWriter::valueText(const Message::Iterator &it, const TagData *r, 
         text = prettyPrintInteger(value, r);
         break;
     }
-    case 2: { // Bool
+    case DataType::Bool: {
         const bool value = it.getBool(&ok);
         if (ok)
             text = m_lut ? (value ? QStringLiteral("true") : QStringLiteral("false"))
                          : (value ? QStringLiteral("1") : QStringLiteral("0"));
         break;
     }
-    case 3: // String
+    case DataType::String:
         mayQuote = false;
         text = quoted(it.getString(&ok));
         break;
-    case 4: { // Date
+    case DataType::Date: {
         const QDate date = it.getDate(&ok);
         text = date.isValid() ? date.toString(QStringLiteral("yyyy-MM-dd")) : QStringLiteral("0");
         break;
     }
-    case 5: { // Time
+    case DataType::Time: {
         const QTime time = it.getTime(&ok);
         text = time.isValid() ? time.toString(QStringLiteral("hh:mm:ss")) : QStringLiteral("0");
         break;
     }
-    case 6: { // DateTime
+    case DataType::DateTime: {
         // A local time that a clock change skips leaves the date-time
         // invalid, yet its date and time are those the device sent.
         const QDateTime dt = it.getDateTime(&ok);
@@ -343,14 +343,14 @@ QString MessageWriter::valueText(const Message::Iterator &it, const TagData *r, 
         }
         break;
     }
-    case 7: // BitArray
+    case DataType::BitArray:
         mayQuote = false;
         if (!p || n <= 8) {
             text = printBitArray(p ? peekLE(p, n) : 0, r);
             ok = p != nullptr;
         }
         break;
-    case 9: // NetworkAddress
+    case DataType::NetworkAddress:
         if (p && n == 0) {
             text = QStringLiteral("0");
             ok = true;
@@ -360,7 +360,10 @@ QString MessageWriter::valueText(const Message::Iterator &it, const TagData *r, 
                 text = address.toString();
         }
         break;
-    case 12: case 13: case 14: case 15: { // nested
+    case DataType::List:
+    case DataType::Request:
+    case DataType::Answer:
+    case DataType::Message: {
         mayQuote = false;
         Message::Iterator child;
         if (childRun(it, depth, &child)) {
@@ -374,12 +377,12 @@ QString MessageWriter::valueText(const Message::Iterator &it, const TagData *r, 
         }
         break;
     }
-    case 0x80: // ExtPoint
-    case 0x82: // ExtSize
+    case DataType::ExtPoint:
+    case DataType::ExtSize:
         ok = true;
         text = p ? bracketText(p, n, 2) : QStringLiteral("[]");
         break;
-    case 0x81: // ExtRect
+    case DataType::ExtRect:
         ok = true;
         text = p ? bracketText(p, n, 4) : QStringLiteral("[]");
         break;

@@ -123,44 +123,50 @@ Message::Iterator &Message::Iterator::operator++()
 {
     if (m_pos == m_end)
         return *this;
-    if (!m_data || m_pos < 0 || m_pos >= m_end - 3) {
+    if (!hasHeader()) {
         die();
         return *this;
     }
-    const int next = m_pos + int(peek16(m_data->constData() + m_pos)) + 2;
-    if (next == m_end || next < m_end - 3)
+    // The next element must end the run or leave room for a header.
+    const int next = m_pos + int(peek16(m_data->constData() + m_pos)) + LengthFieldSize;
+    if (next == m_end || next <= m_end - HeaderSize)
         m_pos = next;
     else
         die();
     return *this;
 }
 
+bool Message::Iterator::hasHeader() const
+{
+    return m_data && m_pos >= 0 && m_pos <= m_end - HeaderSize;
+}
+
 int Message::Iterator::tag() const
 {
-    if (!m_data || m_pos < 0 || m_pos >= m_end - 3)
+    if (!hasHeader())
         return -1;
-    return int(peek16(m_data->constData() + m_pos + 2));
+    return int(peek16(m_data->constData() + m_pos + LengthFieldSize));
 }
 
 int Message::Iterator::size() const
 {
-    if (!m_data || m_pos < 0 || m_pos >= m_end - 3)
+    if (!hasHeader())
         return -1;
     const int length = int(peek16(m_data->constData() + m_pos));
-    return length < 2 ? 0 : length - 2;
+    return length < TagFieldSize ? 0 : length - TagFieldSize;
 }
 
 bool Message::Iterator::payload(const char **data, int *size) const
 {
     *data = nullptr;
     *size = 0;
-    if (!m_data || m_pos < 0 || m_pos >= m_end - 3)
+    if (!hasHeader())
         return false;
     const int length = int(peek16(m_data->constData() + m_pos));
-    if (length < 2 || m_pos + length + 2 > m_end)
+    if (length < TagFieldSize || m_pos + length + LengthFieldSize > m_end)
         return false;
-    *data = m_data->constData() + m_pos + 4;
-    *size = length - 2;
+    *data = m_data->constData() + m_pos + HeaderSize;
+    *size = length - TagFieldSize;
     return true;
 }
 
@@ -356,15 +362,18 @@ Message Message::Iterator::getMessage(bool *ok) const
     int n;
     if (!payload(&p, &n))
         return result(ok, false, Message());
-    return result(ok, true, Message(QByteArray(p - 4, n + 4)));
+    return result(ok, true, Message(QByteArray(p - HeaderSize, n + HeaderSize)));
 }
 
 Message::Iterator Message::Iterator::getIterator(bool *ok) const
 {
-    if (m_data && m_pos >= 0 && m_pos < m_end - 4) {
+    // One byte tighter than the other getters: an empty nested element that
+    // ends its run gives no child cursor (there are no children to visit).
+    if (m_data && m_pos >= 0 && m_pos < m_end - HeaderSize) {
         const int length = int(peek16(m_data->constData() + m_pos));
-        if (length >= 2 && m_pos + length + 2 <= m_end)
-            return result(ok, true, Iterator(m_data, m_pos + 4, m_pos + 4, m_pos + length + 2));
+        const int end = m_pos + length + LengthFieldSize;
+        if (length >= TagFieldSize && end <= m_end)
+            return result(ok, true, Iterator(m_data, m_pos + HeaderSize, m_pos + HeaderSize, end));
     }
     return result(ok, false, Iterator(m_data, 0, -1, 0));
 }
@@ -375,18 +384,18 @@ QVariant Message::Iterator::get(bool *ok) const
         return result(ok, false, QVariant());
     bool good = false;
     QVariant v;
-    switch (dataType(unsigned(tag()))) {
-    case 0: v = getByteArray(&good); break;
-    case 1: v = getInt(&good); break;
-    case 2: v = getBool(&good); break;
-    case 3: v = getString(&good); break;
-    case 4: v = getDate(&good); break;
-    case 5: v = getTime(&good); break;
-    case 6: v = getDateTime(&good); break;
-    case 7: v = getBitArray(&good); break;
-    case 0x80: v = getPoint(&good); break;
-    case 0x81: v = getRect(&good); break;
-    case 0x82: v = getSize(&good); break;
+    switch (tagDataType(tag())) {
+    case DataType::Binary: v = getByteArray(&good); break;
+    case DataType::Integer: v = getInt(&good); break;
+    case DataType::Bool: v = getBool(&good); break;
+    case DataType::String: v = getString(&good); break;
+    case DataType::Date: v = getDate(&good); break;
+    case DataType::Time: v = getTime(&good); break;
+    case DataType::DateTime: v = getDateTime(&good); break;
+    case DataType::BitArray: v = getBitArray(&good); break;
+    case DataType::ExtPoint: v = getPoint(&good); break;
+    case DataType::ExtRect: v = getRect(&good); break;
+    case DataType::ExtSize: v = getSize(&good); break;
     default: break;
     }
     if (!good)
@@ -423,17 +432,17 @@ void Message::clear()
 
 bool Message::isValid() const
 {
-    return m_bytes.size() >= 4 && int(peek16(m_bytes.constData())) + 2 == m_bytes.size();
+    return m_bytes.size() >= HeaderSize && int(peek16(m_bytes.constData())) + LengthFieldSize == m_bytes.size();
 }
 
 int Message::tag() const
 {
-    return isValid() ? int(peek16(m_bytes.constData() + 2)) : -1;
+    return isValid() ? int(peek16(m_bytes.constData() + LengthFieldSize)) : -1;
 }
 
 Message::Iterator Message::iterator() const
 {
-    return Iterator(&m_bytes, 4, 4, m_bytes.size());
+    return Iterator(&m_bytes, HeaderSize, HeaderSize, m_bytes.size());
 }
 
 Message::Iterator Message::topLevelIterator() const
@@ -479,12 +488,12 @@ char *Message::appendSpace(int tag, int n)
     if (n < 0 || n > MaxPayloadSize)
         return nullptr;
     const int offset = m_bytes.size();
-    m_bytes.resize(offset + 4 + n);
+    m_bytes.resize(offset + HeaderSize + n);
     char *p = m_bytes.data() + offset;
-    poke16(p, unsigned(n + 2));
-    poke16(p + 2, unsigned(tag));
-    std::memset(p + 4, 0, size_t(n));
-    return p + 4;
+    poke16(p, unsigned(n + TagFieldSize));
+    poke16(p + LengthFieldSize, unsigned(tag));
+    std::memset(p + HeaderSize, 0, size_t(n));
+    return p + HeaderSize;
 }
 
 bool Message::appendData(int tag, const void *data, int n)
@@ -647,18 +656,18 @@ bool Message::appendMessage(const Message &message)
 
 bool Message::append(int tag, const QVariant &value)
 {
-    switch (dataType(unsigned(tag))) {
-    case 0: return appendByteArray(tag, value.toByteArray());
-    case 1: return appendInt(tag, value.toInt());
-    case 2: return appendBool(tag, value.toBool());
-    case 3: return appendString(tag, value.toString());
-    case 4: return appendDate(tag, value.toDate());
-    case 5: return appendTime(tag, value.toTime());
-    case 6: return appendDateTime(tag, value.toDateTime(), MillisecondsIfNeeded);
-    case 7: return appendBitArray(tag, value.toBitArray());
-    case 0x80: return appendPoint(tag, value.toPoint());
-    case 0x81: return appendRect(tag, value.toRect());
-    case 0x82: return appendSize(tag, value.toSize());
+    switch (tagDataType(tag)) {
+    case DataType::Binary: return appendByteArray(tag, value.toByteArray());
+    case DataType::Integer: return appendInt(tag, value.toInt());
+    case DataType::Bool: return appendBool(tag, value.toBool());
+    case DataType::String: return appendString(tag, value.toString());
+    case DataType::Date: return appendDate(tag, value.toDate());
+    case DataType::Time: return appendTime(tag, value.toTime());
+    case DataType::DateTime: return appendDateTime(tag, value.toDateTime(), MillisecondsIfNeeded);
+    case DataType::BitArray: return appendBitArray(tag, value.toBitArray());
+    case DataType::ExtPoint: return appendPoint(tag, value.toPoint());
+    case DataType::ExtRect: return appendRect(tag, value.toRect());
+    case DataType::ExtSize: return appendSize(tag, value.toSize());
     default: return false;
     }
 }
@@ -666,10 +675,10 @@ bool Message::append(int tag, const QVariant &value)
 void Message::beginMessage(int tag)
 {
     m_open.append(m_bytes.size());
-    char header[4];
-    poke16(header, 2);
-    poke16(header + 2, unsigned(tag));
-    m_bytes.append(header, 4);
+    char header[HeaderSize];
+    poke16(header, TagFieldSize);
+    poke16(header + LengthFieldSize, unsigned(tag));
+    m_bytes.append(header, HeaderSize);
 }
 
 bool Message::endMessage()
@@ -677,8 +686,8 @@ bool Message::endMessage()
     if (m_open.isEmpty())
         return false;
     const int offset = m_open.takeLast();
-    const int length = m_bytes.size() - offset - 2;
-    if (length > 0xFFFF) {
+    const int length = m_bytes.size() - offset - LengthFieldSize;
+    if (length > MaxLength) {
         // Too long for its length field: never write a wrapped length.
         m_bytes.truncate(offset);
         return false;
@@ -715,14 +724,15 @@ void MessageCollector::append(const void *data, unsigned size)
 bool MessageCollector::hasMessage() const
 {
     const int available = m_buffer.size() - m_pos;
-    return available >= 4 && int(peek16(m_buffer.constData() + m_pos)) + 2 <= available;
+    return available >= Message::HeaderSize
+        && int(peek16(m_buffer.constData() + m_pos)) + Message::LengthFieldSize <= available;
 }
 
 Message MessageCollector::nextMessage()
 {
     if (!hasMessage())
         return Message();
-    const int length = int(peek16(m_buffer.constData() + m_pos)) + 2;
+    const int length = int(peek16(m_buffer.constData() + m_pos)) + Message::LengthFieldSize;
     Message message(m_pos == 0 && length == m_buffer.size() ? m_buffer : m_buffer.mid(m_pos, length));
     m_pos += length;
     if (m_pos == m_buffer.size())

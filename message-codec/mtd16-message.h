@@ -37,8 +37,17 @@ QDate daysSince1990ToDate(int days);
 class Message
 {
 public:
+    // An element's header: the 16-bit length, which counts the tag and the
+    // payload but not itself, then the 16-bit tag. An element occupies its
+    // length + LengthFieldSize bytes.
+    enum {
+        LengthFieldSize = 2,
+        TagFieldSize = 2,
+        HeaderSize = LengthFieldSize + TagFieldSize,
+        MaxLength = 0xFFFF
+    };
     // The largest payload that the 16-bit length field can describe.
-    enum { MaxPayloadSize = 65533 };
+    enum { MaxPayloadSize = MaxLength - TagFieldSize };
 
     enum MillisecondsMode {
         MillisecondsIfNeeded = 0,
@@ -95,6 +104,7 @@ public:
         int endOffset() const { return m_end; }
 
     private:
+        bool hasHeader() const;
         bool payload(const char **data, int *size) const;
         void die();
 

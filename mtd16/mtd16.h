@@ -47,6 +47,8 @@ struct DisplayMode
 const int MaxDisplayDigits = 64;
 
 unsigned dataType(unsigned tag);
+// The same as the enumeration, for switches over the types.
+inline DataType tagDataType(int tag) { return DataType(dataType(unsigned(tag))); }
 int setDataType(unsigned tag, DataType type);
 int answerCode(int tag);
 bool isNestedTag(int tag);

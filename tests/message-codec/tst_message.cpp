@@ -39,7 +39,11 @@ private slots:
     void dates();
     void nestedInPlace();
     void lengthLimit();
+    void nestedLength_data();
+    void nestedLength();
     void iteratorStepping();
+    void iteratorRemainder_data();
+    void iteratorRemainder();
     void iteratorEdges();
     void messageLookups();
 };
@@ -314,6 +318,58 @@ void TestMessage::lengthLimit()
     QCOMPARE(nested.bytes().toHex(' '), hex("0700 01F0 0300 0110 01").toHex(' '));
 }
 
+void TestMessage::nestedLength_data()
+{
+    QTest::addColumn<int>("elementSize");   // the nested element's bytes, header included
+    QTest::addColumn<bool>("fits");
+
+    QTest::newRow("0xFFFF bytes") << 0xFFFF << true;
+    QTest::newRow("0x10000 bytes") << 0x10000 << true;
+    QTest::newRow("0x10001 bytes: the largest length") << 0x10001 << true;
+    QTest::newRow("0x10002 bytes: one too many") << 0x10002 << false;
+}
+
+// A nested element closed at the edge of the 16-bit length field: its
+// length is exact and its children can be read back, or it is refused whole.
+void TestMessage::nestedLength()
+{
+    QFETCH(int, elementSize);
+    QFETCH(bool, fits);
+
+    // Two children: one of 40000 bytes and one that makes up the rest.
+    const int first = 40000;
+    const int second = elementSize - Message::HeaderSize - (first + Message::HeaderSize) - Message::HeaderSize;
+    QVERIFY(second >= 0);
+    Message m;
+    m.appendBool(0x2001, true);
+    m.beginMessage(0xC001);
+    QVERIFY(m.appendByteArray(0x0001, QByteArray(first, 'a')));
+    QVERIFY(m.appendByteArray(0x0002, QByteArray(second, 'b')));
+    QCOMPARE(m.endMessage(), fits);
+    const int before = 5;   // the Bool element
+    if (!fits) {
+        QCOMPARE(m.size(), before);
+        return;
+    }
+    QCOMPARE(m.size(), before + elementSize);
+    const QByteArray bytes = m.bytes();
+    Message::Iterator outer(&bytes, 0, 0, bytes.size());
+    ++outer;
+    QCOMPARE(outer.tag(), 0xC001);
+    QCOMPARE(outer.size(), elementSize - Message::HeaderSize);
+    bool ok = false;
+    Message::Iterator inner = outer.getIterator(&ok);
+    QVERIFY(ok);
+    QCOMPARE(inner.getByteArray().size(), first);
+    ++inner;
+    QCOMPARE(inner.tag(), 0x0002);
+    QCOMPARE(inner.getByteArray(&ok), QByteArray(second, 'b'));
+    QVERIFY(ok);
+    ++inner;
+    QVERIFY(inner.atEnd());
+    QCOMPARE(inner.position(), inner.endOffset());
+}
+
 void TestMessage::iteratorStepping()
 {
     // The second child claims more bytes than there are.
@@ -371,6 +427,42 @@ void TestMessage::iteratorStepping()
     ++cut;
     QVERIFY(cut.atEnd());
     QCOMPARE(cut.position(), -1);
+}
+
+void TestMessage::iteratorRemainder_data()
+{
+    QTest::addColumn<QByteArray>("rest");    // bytes after the last whole element
+    QTest::addColumn<bool>("clean");         // the run ends at its end, not dead
+
+    QTest::newRow("nothing") << QByteArray() << true;
+    QTest::newRow("1 byte") << hex("00") << false;
+    QTest::newRow("2 bytes") << hex("0000") << false;
+    QTest::newRow("3 bytes") << hex("0200 01") << false;
+}
+
+// Fewer bytes than a header after the last element: the iterator dies there
+// instead of reading a header that is not there.
+void TestMessage::iteratorRemainder()
+{
+    QFETCH(QByteArray, rest);
+    QFETCH(bool, clean);
+
+    const QByteArray run = hex("0300 0110 07") + rest;
+    Message::Iterator it(&run, 0, 0, run.size());
+    QCOMPARE(it.getInt(), 7);
+    ++it;
+    QVERIFY(it.atEnd());
+    QCOMPARE(it.position(), clean ? run.size() : -1);
+    QCOMPARE(it.tag(), -1);
+
+    // The same inside a message: the first child stays readable.
+    Message m(hex("0700 01F0") + run);
+    QByteArray bytes = m.bytes();
+    bytes[0] = char(bytes.size() - Message::LengthFieldSize);
+    m = Message(bytes);
+    QVERIFY(m.isValid());
+    QCOMPARE(m.getInt(0x1001), 7);
+    QCOMPARE(m.contains(0x1002), false);
 }
 
 void TestMessage::iteratorEdges()
