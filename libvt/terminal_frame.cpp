@@ -19,7 +19,8 @@ namespace {
 const int SCROLLBACK_LINES = 10000;
 const int UPDATE_INTERVAL_MS = 10;
 const int READLINE_SIZE = 4096;
-const int FONT_PIXEL_SIZES[8] = { 6, 7, 8, 10, 13, 14, 18, 20 };
+// The frame keeps room for a few characters even when squeezed.
+const int MIN_COLUMNS = 8;
 
 // Normal, bold (+8) and faint (+16) forms of the eight colours.
 const QRgb terminal_colors[24] = {
@@ -35,15 +36,15 @@ int halfFlashTime()
 
 } // namespace
 
-const char *const TerminalFrame::terminal_fonts[8] = {
-    "Fixed [Misc],4.3,6,5,50,0,0,0,1,0",
-    "Fixed [Misc],5,7,5,50,0,0,0,1,0",
-    "Fixed [Misc],5.8,8,5,50,0,0,0,1,0",
-    "Fixed [Misc],7.2,10,5,50,0,0,0,1,0",
-    "Fixed [Misc],9.4,13,5,50,0,0,0,1,0",
-    "Fixed [Misc],10.1,14,5,50,0,0,0,1,0",
-    "Fixed [Misc],12,18,5,50,0,0,0,1,0",
-    "Fixed [Misc],14.4,20,5,50,0,0,0,1,0",
+const TerminalFrame::FontStep TerminalFrame::terminal_fonts[FontSteps] = {
+    { "Fixed [Misc],4.3,6,5,50,0,0,0,1,0", 6 },
+    { "Fixed [Misc],5,7,5,50,0,0,0,1,0", 7 },
+    { "Fixed [Misc],5.8,8,5,50,0,0,0,1,0", 8 },
+    { "Fixed [Misc],7.2,10,5,50,0,0,0,1,0", 10 },
+    { "Fixed [Misc],9.4,13,5,50,0,0,0,1,0", 13 },
+    { "Fixed [Misc],10.1,14,5,50,0,0,0,1,0", 14 },
+    { "Fixed [Misc],12,18,5,50,0,0,0,1,0", 18 },
+    { "Fixed [Misc],14.4,20,5,50,0,0,0,1,0", 20 },
 };
 
 // The bitmap font of the table is rarely installed: when the description
@@ -51,15 +52,15 @@ const char *const TerminalFrame::terminal_fonts[8] = {
 // the pixel size the entry asks for.
 QFont TerminalFrame::tableFont(int index)
 {
-    index = qBound(0, index, 7);
+    const FontStep &step = terminal_fonts[qBound(0, index, FontSteps - 1)];
     QFont font;
-    font.fromString(QString::fromLatin1(terminal_fonts[index]));
+    font.fromString(QString::fromLatin1(step.description));
     QFontInfo info(font);
     if (info.family() != font.family() || !info.fixedPitch()) {
         font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
         font.setStyleHint(QFont::TypeWriter);
         font.setFixedPitch(true);
-        font.setPixelSize(FONT_PIXEL_SIZES[index]);
+        font.setPixelSize(step.pixelSize);
     }
     return font;
 }
@@ -191,8 +192,8 @@ void TerminalFrame::initialize(int columns, int rows, bool reset)
         columns = oldColumns;
     if (rows < 0)
         rows = oldRows;
-    columns = qBound(8, columns, 4096);
-    rows = qBound(2, rows, 4096);
+    columns = qBound(int(MIN_COLUMNS), columns, int(TERM_MAX_SIZE));
+    rows = qBound(int(TERM_MIN_SIZE), rows, int(TERM_MAX_SIZE));
     terminal_parser_resize(m_core, columns, rows, SCROLLBACK_LINES);
     if (reset)
         terminal_parser_reset(m_core);
@@ -225,24 +226,24 @@ void TerminalFrame::setTerminalFont(const QFont &font)
         m_drawFont.setLetterSpacing(QFont::AbsoluteSpacing, m_cellWidth - w);
     m_ascent = fm.ascent();
     m_font = font;
-    m_fontIndex = -1;
+    m_fontIndex = CustomFontIndex;
     initialize(m_core->width, m_core->height);
     updateGeometry();
 }
 
 void TerminalFrame::changeTerminalFontSize(int delta)
 {
-    if (m_fontIndex == -1)
+    if (m_fontIndex == CustomFontIndex)
         return;
-    int index = qBound(0, m_fontIndex + delta, 7);
+    const int index = qBound(0, m_fontIndex + delta, FontSteps - 1);
     setTerminalFont(tableFont(index));
     m_fontIndex = index;
 }
 
 void TerminalFrame::initTerminalFont()
 {
-    setTerminalFont(tableFont(4));
-    m_fontIndex = 4;
+    setTerminalFont(tableFont(DefaultFontIndex));
+    m_fontIndex = DefaultFontIndex;
 }
 
 QSize TerminalFrame::makeSizeHint(int columns, int rows) const
@@ -258,7 +259,7 @@ QSize TerminalFrame::sizeHint() const
 
 QSize TerminalFrame::minimumSizeHint() const
 {
-    return makeSizeHint(qMin(m_core->width, 8), qMin(m_core->height, 2));
+    return makeSizeHint(qMin(m_core->width, int(MIN_COLUMNS)), qMin(m_core->height, int(TERM_MIN_SIZE)));
 }
 
 void TerminalFrame::setScrollbar(QScrollBar *bar)
@@ -569,6 +570,51 @@ void TerminalFrame::wheelEvent(QWheelEvent *event)
         event->ignore();
 }
 
+namespace {
+
+// What a key sends: `normal`, or `application` in keypad application mode
+// (when given), or `shifted` with Shift held (when given).
+struct KeySequence {
+    int key;
+    const char *normal;
+    const char *application;
+    const char *shifted;
+};
+
+const KeySequence keySequences[] = {
+    { Qt::Key_Escape, "\x1b", nullptr, nullptr },
+    { Qt::Key_Tab, "\t", nullptr, "\x1b[Z" },
+    { Qt::Key_Backtab, "\x1b[Z", nullptr, nullptr },
+    { Qt::Key_Backspace, "\x7f", nullptr, nullptr },
+    { Qt::Key_Insert, "\x1b[2~", nullptr, nullptr },
+    { Qt::Key_Delete, "\x1b[3~", nullptr, nullptr },
+    { Qt::Key_Home, "\x1b[H", "\x1bOH", nullptr },
+    { Qt::Key_End, "\x1b[F", "\x1bOF", nullptr },
+    { Qt::Key_Up, "\x1b[A", "\x1bOA", nullptr },
+    { Qt::Key_Down, "\x1b[B", "\x1bOB", nullptr },
+    { Qt::Key_Right, "\x1b[C", "\x1bOC", nullptr },
+    { Qt::Key_Left, "\x1b[D", "\x1bOD", nullptr },
+    { Qt::Key_PageUp, "\x1b[5~", nullptr, nullptr },
+    { Qt::Key_PageDown, "\x1b[6~", nullptr, nullptr },
+    { Qt::Key_F1, "\x1b[[A", nullptr, nullptr },
+    { Qt::Key_F2, "\x1b[[B", nullptr, nullptr },
+    { Qt::Key_F3, "\x1b[[C", nullptr, nullptr },
+    { Qt::Key_F4, "\x1b[[D", nullptr, nullptr },
+    { Qt::Key_F5, "\x1b[[E", nullptr, nullptr },
+    { Qt::Key_F6, "\x1b[17~", nullptr, nullptr },
+    { Qt::Key_F7, "\x1b[18~", nullptr, nullptr },
+    { Qt::Key_F8, "\x1b[19~", nullptr, nullptr },
+    { Qt::Key_F9, "\x1b[20~", nullptr, nullptr },
+    { Qt::Key_F10, "\x1b[21~", nullptr, nullptr },
+    { Qt::Key_F11, "\x1b[23~", nullptr, nullptr },
+    { Qt::Key_F12, "\x1b[24~", nullptr, nullptr },
+};
+
+// Ctrl with 2 to 8: NUL, ESC, FS, GS, RS, US, BS.
+const char ctrlDigitControls[] = { 0x00, 0x1B, 0x1C, 0x1D, 0x1E, 0x1F, 0x08 };
+
+} // namespace
+
 void TerminalFrame::keyPressEvent(QKeyEvent *event)
 {
     const Qt::KeyboardModifiers mods = event->modifiers();
@@ -576,6 +622,7 @@ void TerminalFrame::keyPressEvent(QKeyEvent *event)
     const bool shift = mods & Qt::ShiftModifier;
     const int key = event->key();
 
+    // Keys of the frame itself rather than of the host.
     if (ctrl && shift && key == Qt::Key_C) {
         copy();
         return;
@@ -584,65 +631,44 @@ void TerminalFrame::keyPressEvent(QKeyEvent *event)
         paste();
         return;
     }
-
-    QString text;
-    if (ctrl && key >= Qt::Key_2 && key <= Qt::Key_8) {
-        static const char controls[] = { 0x00, 0x1B, 0x1C, 0x1D, 0x1E, 0x1F, 0x08 };
-        text = QString(QChar(controls[key - Qt::Key_2]));
-    } else {
-        const bool app = m_core->mode & TERM_MODE_KEYPAD_APP;
-        switch (key) {
-        case Qt::Key_Escape: text = "\x1b"; break;
-        case Qt::Key_Tab: text = shift ? "\x1b[Z" : "\t"; break;
-        case Qt::Key_Backtab: text = "\x1b[Z"; break;
-        case Qt::Key_Backspace: text = "\x7f"; break;
-        case Qt::Key_Insert: text = "\x1b[2~"; break;
-        case Qt::Key_Delete: text = "\x1b[3~"; break;
-        case Qt::Key_Home: text = app ? "\x1bOH" : "\x1b[H"; break;
-        case Qt::Key_End: text = app ? "\x1bOF" : "\x1b[F"; break;
-        case Qt::Key_Up: text = app ? "\x1bOA" : "\x1b[A"; break;
-        case Qt::Key_Down: text = app ? "\x1bOB" : "\x1b[B"; break;
-        case Qt::Key_Right: text = app ? "\x1bOC" : "\x1b[C"; break;
-        case Qt::Key_Left: text = app ? "\x1bOD" : "\x1b[D"; break;
-        case Qt::Key_PageUp:
-            if (shift) {
-                scrollbackPageUp();
-                return;
-            }
-            text = "\x1b[5~";
-            break;
-        case Qt::Key_PageDown:
-            if (shift) {
-                scrollbackPageDown();
-                return;
-            }
-            text = "\x1b[6~";
-            break;
-        case Qt::Key_F1: text = "\x1b[[A"; break;
-        case Qt::Key_F2: text = "\x1b[[B"; break;
-        case Qt::Key_F3: text = "\x1b[[C"; break;
-        case Qt::Key_F4: text = "\x1b[[D"; break;
-        case Qt::Key_F5: text = "\x1b[[E"; break;
-        case Qt::Key_F6: text = "\x1b[17~"; break;
-        case Qt::Key_F7:
-            text = "\x1b[18~";
-            readlineTrigger();
-            emit readlineTriggered();
-            break;
-        case Qt::Key_F8: text = "\x1b[19~"; break;
-        case Qt::Key_F9: text = "\x1b[20~"; break;
-        case Qt::Key_F10: text = "\x1b[21~"; break;
-        case Qt::Key_F11: text = "\x1b[23~"; break;
-        case Qt::Key_F12: text = "\x1b[24~"; break;
-        default: text = event->text(); break;
-        }
+    if (shift && (key == Qt::Key_PageUp || key == Qt::Key_PageDown)) {
+        if (key == Qt::Key_PageUp)
+            scrollbackPageUp();
+        else
+            scrollbackPageDown();
+        return;
     }
+    // F7 also hands the line editor its trigger.
+    if (key == Qt::Key_F7) {
+        readlineTrigger();
+        emit readlineTriggered();
+    }
+
+    const QString text = keyText(event);
     if (text.isEmpty()) {
         event->ignore();
         return;
     }
     event->accept();
     typed(text);
+}
+
+QString TerminalFrame::keyText(const QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers mods = event->modifiers();
+    const int key = event->key();
+    if ((mods & Qt::ControlModifier) && key >= Qt::Key_2 && key <= Qt::Key_8)
+        return QString(QChar(ctrlDigitControls[key - Qt::Key_2]));
+    for (const KeySequence &entry : keySequences) {
+        if (entry.key != key)
+            continue;
+        if (entry.shifted && (mods & Qt::ShiftModifier))
+            return QLatin1String(entry.shifted);
+        if (entry.application && (m_core->mode & TERM_MODE_KEYPAD_APP))
+            return QLatin1String(entry.application);
+        return QLatin1String(entry.normal);
+    }
+    return event->text();
 }
 
 void TerminalFrame::focusInEvent(QFocusEvent *event)
@@ -673,23 +699,151 @@ void TerminalFrame::paintEvent(QPaintEvent *event)
     drawContents(painter);
 }
 
+// The palette's colours that cells of the default colour and the cursor use.
+struct TerminalPalette {
+    explicit TerminalPalette(const QPalette &pal)
+        : window(pal.color(QPalette::Active, QPalette::Window))
+        , text(pal.color(QPalette::Active, QPalette::Text))
+        , bright(pal.color(QPalette::Active, QPalette::BrightText))
+        , faint(pal.color(QPalette::Active, QPalette::Dark))
+        , cursorBg(pal.color(QPalette::Active, QPalette::Highlight))
+        , cursorFg(pal.color(QPalette::Active, QPalette::HighlightedText))
+    {
+    }
+
+    // A cell's colours: the colour table's normal, bold or faint row, or the
+    // palette for the default colour; inverse swaps them.
+    void cellColours(uint32_t cell, QColor *fg, QColor *bg) const
+    {
+        const int offset = (cell & TERM_CELL_BOLD) ? 8 : (cell & TERM_CELL_FAINT) ? 16 : 0;
+        const int fgIndex = (cell >> TERM_CELL_FG_SHIFT) & 0xF;
+        const int bgIndex = (cell >> TERM_CELL_BG_SHIFT) & 0xF;
+        *bg = bgIndex == TERM_COLOR_DEFAULT ? window : QColor(terminal_colors[(bgIndex & 7) + offset]);
+        if (fgIndex == TERM_COLOR_DEFAULT)
+            *fg = (cell & TERM_CELL_BOLD) ? bright : (cell & TERM_CELL_FAINT) ? faint : text;
+        else
+            *fg = QColor(terminal_colors[(fgIndex & 7) + offset]);
+        if (cell & TERM_CELL_INVERSE)
+            std::swap(*fg, *bg);
+    }
+
+    QColor window, text, bright, faint, cursorBg, cursorFg;
+};
+
+// Paints the cells of a frame: cells of equal colours whose characters all
+// advance by one cell go out as one run of text, others one by one. The
+// painter's pen and background change only when the colours do.
+class TerminalCellPainter
+{
+public:
+    TerminalCellPainter(QPainter &painter, const TerminalPalette &colours, const QRect &contents, int cellWidth,
+                        int cellHeight, int ascent)
+        : painter(painter), colours(colours), contents(contents), metrics(painter.font()), cellWidth(cellWidth),
+          cellHeight(cellHeight), ascent(ascent)
+    {
+    }
+
+    void addToRun(int x, int y, QChar ch, const QColor &fg, const QColor &bg, bool hidden)
+    {
+        if (!run.isEmpty() && (fg != runFg || bg != runBg || hidden != runHidden))
+            flush();
+        if (run.isEmpty()) {
+            runX = x;
+            runY = y;
+            runFg = fg;
+            runBg = bg;
+            runHidden = hidden;
+        }
+        run += ch;
+    }
+
+    void flush()
+    {
+        if (run.isEmpty())
+            return;
+        const QRect rect(runX, runY, run.size() * cellWidth, cellHeight);
+        if (runBg != colours.window)
+            painter.fillRect(rect, runBg);
+        if (!runHidden && !run.trimmed().isEmpty()) {
+            setColours(runFg, runBg);
+            painter.drawText(runX, runY + ascent, run);
+        }
+        run.clear();
+    }
+
+    // One cell of `advance` pixels; a glyph wider than a cell is clipped to it.
+    void drawCell(int x, int y, int advance, QChar ch, const QColor &fg, const QColor &bg, bool hidden, bool filled)
+    {
+        flush();
+        const QRect rect(x, y, advance, cellHeight);
+        if (bg != colours.window || filled)
+            painter.fillRect(rect, bg);
+        if (hidden || ch == QChar(' ') || ch.isNull())
+            return;
+        setColours(fg, bg);
+        const int glyph = metrics.horizontalAdvance(ch);
+        if (glyph > cellWidth) {
+            painter.save();
+            painter.setClipRect(rect.intersected(contents));
+            painter.drawText(x, y + ascent, QString(ch));
+            painter.restore();
+            forgetColours();
+        } else {
+            painter.drawText(x + (cellWidth - glyph) / 2, y + ascent, QString(ch));
+        }
+    }
+
+    // The cursor of a frame without focus, or in its dark blink phase.
+    void drawCursorOutline(int x, int y)
+    {
+        painter.save();
+        painter.setBackgroundMode(Qt::TransparentMode);
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(colours.cursorBg);
+        painter.drawRect(x, y, cellWidth - 1, cellHeight - 1);
+        painter.restore();
+        forgetColours();
+    }
+
+private:
+    void setColours(const QColor &fg, const QColor &bg)
+    {
+        if (fg != lastFg) {
+            painter.setPen(fg);
+            lastFg = fg;
+        }
+        if (bg != lastBg) {
+            painter.setBackground(bg);
+            lastBg = bg;
+        }
+    }
+    // After save() and restore() the painter's colours are unknown.
+    void forgetColours() { lastFg = lastBg = QColor(); }
+
+    QPainter &painter;
+    const TerminalPalette &colours;
+    const QRect contents;
+    const QFontMetrics metrics;
+    const int cellWidth, cellHeight, ascent;
+    QColor lastFg, lastBg;
+    QString run;
+    int runX = 0, runY = 0;
+    QColor runFg, runBg;
+    bool runHidden = false;
+};
+
 void TerminalFrame::drawContents(QPainter &painter)
 {
     terminal_parser *t = m_core;
     m_updatePending = false;
     terminal_parser_dirty(t);
 
-    const QPalette &pal = palette();
-    const QColor window = pal.color(QPalette::Active, QPalette::Window);
-    const QColor text = pal.color(QPalette::Active, QPalette::Text);
-    const QColor bright = pal.color(QPalette::Active, QPalette::BrightText);
-    const QColor faint = pal.color(QPalette::Active, QPalette::Dark);
-    const QColor cursorBg = pal.color(QPalette::Active, QPalette::Highlight);
-    const QColor cursorFg = pal.color(QPalette::Active, QPalette::HighlightedText);
+    const TerminalPalette colours(palette());
     const QRect contents = contentsRect();
-    painter.fillRect(contents, window);
+    painter.fillRect(contents, colours.window);
 
     if (t->mode & TERM_MODE_CURSOR_MOVED) {
+        // A moved cursor shows at once and blinks from there.
         t->mode &= ~TERM_MODE_CURSOR_MOVED;
         m_cursorPhase = true;
         if (hasFocus() && m_blinkingCursor && halfFlashTime() > 0)
@@ -702,127 +856,60 @@ void TerminalFrame::drawContents(QPainter &painter)
     painter.setBackgroundMode(Qt::OpaqueMode);
     painter.setFont(m_drawFont);
     painter.setClipRect(contents);
-    const QFontMetrics fm(m_drawFont);
 
-    const bool focus = hasFocus();
-    const bool cursorShown = m_cursorEnabled && (t->mode & TERM_MODE_CURSOR_VISIBLE);
-    QColor lastFg, lastBg;
-    auto setColours = [&](const QColor &fg, const QColor &bg) {
-        if (fg != lastFg) {
-            painter.setPen(fg);
-            lastFg = fg;
-        }
-        if (bg != lastBg) {
-            painter.setBackground(bg);
-            lastBg = bg;
-        }
-    };
-
-    // Cells of equal colours whose characters all advance by one cell are
-    // drawn as one run of text.
-    QString run;
-    int runX = 0, runY = 0;
-    QColor runFg, runBg;
-    bool runHidden = false;
-    auto flush = [&] {
-        if (run.isEmpty())
-            return;
-        const QRect rect(runX, runY, run.size() * m_cellWidth, m_cellHeight);
-        if (runBg != window)
-            painter.fillRect(rect, runBg);
-        if (!runHidden && !run.trimmed().isEmpty()) {
-            setColours(runFg, runBg);
-            painter.drawText(runX, runY + m_ascent, run);
-        }
-        run.clear();
-    };
-
+    TerminalCellPainter cells(painter, colours, contents, m_cellWidth, m_cellHeight, m_ascent);
     uint32_t *line = terminal_parser_line(t, 0);
-    for (int v = 0; v < t->height; ++v, line = terminal_parser_nextline(t, line)) {
-        const int y = contents.top() + 1 + v * m_cellHeight;
-        line[0] &= ~(uint32_t)(TERM_LINE_DIRTY | TERM_LINE_ALL_DIRTY);
-        const bool wide = line[0] & TERM_LINE_SIZE;
-        const int columns = wide ? t->width / 2 : t->width;
-        const int advance = wide ? 2 * m_cellWidth : m_cellWidth;
-        const int row = v - t->view_offset;
-        uint32_t *cells = line + 1;
-        int x = contents.left() + 1;
-        for (int c = 0; c < columns; ++c, x += advance) {
-            uint32_t cell = cells[c];
-            if (!(cell & TERM_CELL_DIRTY)) {
-                flush();
-                continue;
-            }
-            cells[c] = cell & ~(uint32_t)TERM_CELL_DIRTY;
-
-            const bool isCursor = cursorShown && row == t->last_y && c == t->last_x;
-            const bool solidCursor = isCursor && focus && m_cursorPhase;
-            if (!solidCursor && !(isCursor && !focus) && terminal_parser_selected(t, c, v))
-                cell ^= TERM_CELL_INVERSE;
-
-            QColor fg, bg;
-            if (solidCursor) {
-                fg = cursorFg;
-                bg = cursorBg;
-            } else {
-                const int offset = (cell & TERM_CELL_BOLD) ? 8 : (cell & TERM_CELL_FAINT) ? 16 : 0;
-                const int fgIndex = (cell >> TERM_CELL_FG_SHIFT) & 0xF;
-                const int bgIndex = (cell >> TERM_CELL_BG_SHIFT) & 0xF;
-                bg = bgIndex == TERM_COLOR_DEFAULT ? window : QColor(terminal_colors[(bgIndex & 7) + offset]);
-                if (fgIndex == TERM_COLOR_DEFAULT)
-                    fg = (cell & TERM_CELL_BOLD) ? bright : (cell & TERM_CELL_FAINT) ? faint : text;
-                else
-                    fg = QColor(terminal_colors[(fgIndex & 7) + offset]);
-                if (cell & TERM_CELL_INVERSE)
-                    std::swap(fg, bg);
-            }
-            const bool hidden = !solidCursor && m_blinkPhase && (cell & (TERM_CELL_BLINK | TERM_CELL_RAPID));
-            const QChar ch(ushort(cell & TERM_CELL_CHAR));
-
-            if (!wide && !isCursor && m_uniformAscii && ch.unicode() >= 0x20 && ch.unicode() < 0x7F) {
-                if (!run.isEmpty() && (fg != runFg || bg != runBg || hidden != runHidden))
-                    flush();
-                if (run.isEmpty()) {
-                    runX = x;
-                    runY = y;
-                    runFg = fg;
-                    runBg = bg;
-                    runHidden = hidden;
-                }
-                run += ch;
-                continue;
-            }
-            flush();
-
-            const QRect rect(x, y, advance, m_cellHeight);
-            if (bg != window || solidCursor)
-                painter.fillRect(rect, bg);
-            if (!hidden && ch != QChar(' ') && !ch.isNull()) {
-                setColours(fg, bg);
-                const int glyph = fm.horizontalAdvance(ch);
-                if (glyph > m_cellWidth) {
-                    painter.save();
-                    painter.setClipRect(rect.intersected(contents));
-                    painter.drawText(x, y + m_ascent, QString(ch));
-                    painter.restore();
-                    lastFg = lastBg = QColor();
-                } else {
-                    painter.drawText(x + (m_cellWidth - glyph) / 2, y + m_ascent, QString(ch));
-                }
-            }
-            if (isCursor && !solidCursor) {
-                painter.save();
-                painter.setBackgroundMode(Qt::TransparentMode);
-                painter.setBrush(Qt::NoBrush);
-                painter.setPen(cursorBg);
-                painter.drawRect(x, y, m_cellWidth - 1, m_cellHeight - 1);
-                painter.restore();
-                lastFg = lastBg = QColor();
-            }
-        }
-        flush();
-    }
+    for (int v = 0; v < t->height; ++v, line = terminal_parser_nextline(t, line))
+        drawLine(cells, colours, line, v, contents.left() + 1, contents.top() + 1 + v * m_cellHeight);
 
     if ((t->mode & TERM_MODE_BLINKING) && !m_blinkTimer->isActive() && halfFlashTime() > 0)
         m_blinkTimer->start(halfFlashTime());
+}
+
+// Draws the dirty cells of the line in view row `v` and clears their marks.
+void TerminalFrame::drawLine(TerminalCellPainter &cells, const TerminalPalette &colours, uint32_t *line, int v,
+                             int left, int y)
+{
+    terminal_parser *t = m_core;
+    const bool focus = hasFocus();
+    const bool cursorShown = m_cursorEnabled && (t->mode & TERM_MODE_CURSOR_VISIBLE);
+    line[0] &= ~(uint32_t)(TERM_LINE_DIRTY | TERM_LINE_ALL_DIRTY);
+    const bool wide = line[0] & TERM_LINE_SIZE;
+    const int columns = wide ? t->width / 2 : t->width;
+    const int advance = wide ? 2 * m_cellWidth : m_cellWidth;
+    const int row = v - t->view_offset;
+    uint32_t *cellWords = line + 1;
+    int x = left;
+    for (int c = 0; c < columns; ++c, x += advance) {
+        uint32_t cell = cellWords[c];
+        if (!(cell & TERM_CELL_DIRTY)) {
+            cells.flush();
+            continue;
+        }
+        cellWords[c] = cell & ~(uint32_t)TERM_CELL_DIRTY;
+
+        const bool isCursor = cursorShown && row == t->last_y && c == t->last_x;
+        const bool solidCursor = isCursor && focus && m_cursorPhase;
+        if (!solidCursor && !(isCursor && !focus) && terminal_parser_selected(t, c, v))
+            cell ^= TERM_CELL_INVERSE;
+
+        QColor fg, bg;
+        if (solidCursor) {
+            fg = colours.cursorFg;
+            bg = colours.cursorBg;
+        } else {
+            colours.cellColours(cell, &fg, &bg);
+        }
+        const bool hidden = !solidCursor && m_blinkPhase && (cell & (TERM_CELL_BLINK | TERM_CELL_RAPID));
+        const QChar ch(ushort(cell & TERM_CELL_CHAR));
+
+        if (!wide && !isCursor && m_uniformAscii && ch.unicode() >= 0x20 && ch.unicode() < 0x7F) {
+            cells.addToRun(x, y, ch, fg, bg, hidden);
+            continue;
+        }
+        cells.drawCell(x, y, advance, ch, fg, bg, hidden, solidCursor);
+        if (isCursor && !solidCursor)
+            cells.drawCursorOutline(x, y);
+    }
+    cells.flush();
 }

@@ -11,9 +11,14 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <stdint.h>
+
+class QKeyEvent;
 class QScrollBar;
 class QTimer;
+class TerminalCellPainter;
 class TerminalWidget;
+struct TerminalPalette;
 struct terminal_parser;
 struct readline;
 
@@ -63,8 +68,13 @@ public:
     QStringList readlineSave() const;
     void readlineRestore(const QStringList &list);
 
-    // Font descriptions of the size steps, and the pixel size each asks for.
-    static const char *const terminal_fonts[8];
+    // The font size steps: a font description, and the pixel size it asks for.
+    struct FontStep {
+        const char *description;
+        int pixelSize;
+    };
+    enum { FontSteps = 8, DefaultFontIndex = 4, CustomFontIndex = -1 };
+    static const FontStep terminal_fonts[FontSteps];
     static QFont tableFont(int index);
 
 signals:
@@ -92,6 +102,8 @@ protected:
 private:
     friend struct TerminalFrameCallbacks;
     void drawContents(QPainter &painter);
+    void drawLine(TerminalCellPainter &cells, const TerminalPalette &colours, uint32_t *line, int v, int left,
+                  int y);
     void repaintNow();
     void jumpToLiveOnKey();
     void selectAt(const QPoint &pos);
@@ -99,6 +111,7 @@ private:
     QString decodeLocal(const QByteArray &bytes) const;
     bool utf8() const;
     void typed(const QString &text);
+    QString keyText(const QKeyEvent *event);
 
     TerminalWidget *m_owner;
     terminal_parser *m_core = nullptr;
@@ -110,7 +123,7 @@ private:
     bool m_uniformAscii = false;
     QFont m_font;
     QFont m_drawFont;
-    int m_fontIndex = 4;
+    int m_fontIndex = DefaultFontIndex;
     QTimer *m_updateTimer;
     bool m_updatePending = false;
     bool m_scrollbarPending = false;

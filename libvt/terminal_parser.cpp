@@ -82,22 +82,23 @@ constexpr Map latin1_uk_map = ukMap();
 constexpr Map vt100_gfx_map = gfxMap();
 constexpr Map cp437_map = cp437Map();
 
-// Index 0 UK, 1 ASCII (no table), 2 DEC graphics, 3 CP437.
+// The character sets, by their index in charset_map; ASCII needs no table.
+enum { CHARSET_UK = 0, CHARSET_ASCII = 1, CHARSET_DEC_GRAPHICS = 2, CHARSET_CP437 = 3, CHARSET_COUNT = 4 };
+
 struct charset_entry {
     const uint16_t *table;
     char designator;
 };
-const charset_entry charset_map[4] = {
+const charset_entry charset_map[CHARSET_COUNT] = {
     { latin1_uk_map.v, 'A' }, { nullptr, 'B' }, { vt100_gfx_map.v, '0' }, { cp437_map.v, 'U' } };
 
 } // namespace
 
 namespace {
 
-const uint32_t INITIAL_MODE = 0x00000A3C;
+const uint32_t INITIAL_MODE = TERM_MODE_AUTOWRAP | TERM_MODE_REVERSE_WRAP | TERM_MODE_KEYBOARD_ACTION
+    | TERM_MODE_SEND_RECEIVE | TERM_MODE_AUTO_REPEAT | TERM_MODE_CURSOR_VISIBLE;
 const uint8_t INITIAL_PARSER_MODE = TERM_PMODE_JUMP_ON_KEY;
-const int MIN_SIZE = 2;
-const int MAX_SIZE = 4096;
 // The ring is refused beyond this size rather than letting a caller's figure
 // choose an arbitrary allocation.
 const uint64_t MAX_RING_BYTES = 1ull << 30;
@@ -687,6 +688,18 @@ void update_table(terminal_parser *t)
     t->table = charset_map[set].table;
 }
 
+// G0 ASCII, G1 DEC graphics, G2 UK, G3 CP437; G0 shifted in.
+void reset_charsets(terminal_parser *t)
+{
+    t->shift = 0;
+    t->single_shift = -1;
+    t->g[0] = CHARSET_ASCII;
+    t->g[1] = CHARSET_DEC_GRAPHICS;
+    t->g[2] = CHARSET_UK;
+    t->g[3] = CHARSET_CP437;
+    t->table = nullptr;
+}
+
 void reset_all(terminal_parser *t)
 {
     t->pen = clear_cell;
@@ -707,13 +720,7 @@ void reset_all(terminal_parser *t)
     t->saved.origin_mode = 0;
 
     t->utf8_state = 0;
-    t->shift = 0;
-    t->single_shift = -1;
-    t->g[0] = 1;
-    t->g[1] = 2;
-    t->g[2] = 0;
-    t->g[3] = 3;
-    t->table = nullptr;
+    reset_charsets(t);
 
     t->mode = t->default_mode;
     if (t->tabs)
@@ -872,7 +879,7 @@ void restore_cursor(terminal_parser *t)
 
 void designate(terminal_parser *t, int which, uint32_t final)
 {
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < CHARSET_COUNT; ++i) {
         if (charset_map[i].designator == (char)final) {
             t->g[which] = i;
             break;
@@ -886,7 +893,7 @@ void fill_test_pattern(terminal_parser *t)
     for (int r = 0; r < 16 && r < t->height; ++r) {
         uint32_t *line = row_line(t, r);
         for (int x = 0; x < 16 && x < t->width; ++x)
-            put_cell(t, line, x, 0xFF000000u | (uint32_t)(16 * r + x));
+            put_cell(t, line, x, TERM_CELL_DEFAULT_COLORS | (uint32_t)(16 * r + x));
     }
 }
 
@@ -988,7 +995,7 @@ void sgr(terminal_parser *t)
         uint32_t p = param(t, i);
         switch (p) {
         case 0:
-            pen = (pen & TERM_CELL_CHAR) | 0xFF000000u;
+            pen = (pen & TERM_CELL_CHAR) | TERM_CELL_DEFAULT_COLORS;
             break;
         case 1: pen = (pen | TERM_CELL_BOLD) & ~TERM_CELL_FAINT; break;
         case 2: pen = (pen | TERM_CELL_FAINT) & ~TERM_CELL_BOLD; break;
@@ -1353,11 +1360,7 @@ terminal_parser *terminal_parser_init(const terminal_ops *ops, void *user)
     t->state = VTPARSE_GROUND;
     t->pen = clear_cell;
     t->saved.pen = clear_cell;
-    t->single_shift = -1;
-    t->g[0] = 1;
-    t->g[1] = 2;
-    t->g[2] = 0;
-    t->g[3] = 3;
+    reset_charsets(t);
     drop_selection(t);
     return t;
 }
@@ -1373,7 +1376,7 @@ void terminal_parser_free(terminal_parser *t)
 
 int terminal_parser_resize(terminal_parser *t, int width, int height, int scrollback)
 {
-    if (!t || width < MIN_SIZE || height < MIN_SIZE || width > MAX_SIZE || height > MAX_SIZE)
+    if (!t || width < TERM_MIN_SIZE || height < TERM_MIN_SIZE || width > TERM_MAX_SIZE || height > TERM_MAX_SIZE)
         return 0;
     if (t->ring && width == t->width && height == t->height)
         return 1;

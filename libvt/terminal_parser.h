@@ -23,7 +23,10 @@ enum {
     TERM_COLOR_DEFAULT = 15
 };
 
-static const uint32_t clear_cell = 0xFF000020u;
+// Both colours at their default, and a blank in them.
+static const uint32_t TERM_CELL_DEFAULT_COLORS =
+    (uint32_t)TERM_COLOR_DEFAULT << TERM_CELL_FG_SHIFT | (uint32_t)TERM_COLOR_DEFAULT << TERM_CELL_BG_SHIFT;
+static const uint32_t clear_cell = TERM_CELL_DEFAULT_COLORS | ' ';
 
 // Line header bits.
 // An owner that clears the dirty bits of a line's cells clears both
@@ -65,6 +68,8 @@ enum {
 };
 
 enum { TERM_MAX_PARAMS = 16, TERM_MAX_INTERMEDIATES = 2 };
+// The screen sizes terminal_parser_resize accepts, in columns and rows.
+enum { TERM_MIN_SIZE = 2, TERM_MAX_SIZE = 4096 };
 
 struct terminal_parser;
 

@@ -1,6 +1,7 @@
 // A terminal widget showing coloured log text, drawn on the platform the test
 // runs on. With VZ_SCREENSHOT set to a file name the picture is saved there,
-// so that it can be looked at (for example under xvfb-run).
+// so that it can be looked at (for example under xvfb-run); the colours
+// themselves are checked by tst_terminal_widget.
 #include "terminal_widget.h"
 #include "terminal_frame.h"
 
@@ -51,14 +52,6 @@ void TestTerminalScreenshot::colouredLog()
     if (!path.isEmpty())
         QVERIFY(image.save(path));
 
-    // The background colours of the bar of coloured cells are there.
-    for (QRgb colour : { 0xDC322Fu, 0x1C9900u, 0x3555FFu, 0x2AA198u }) {
-        bool found = false;
-        for (int y = 0; y < image.height() && !found; y += 2)
-            for (int x = 0; x < image.width() && !found; x += 2)
-                found = (image.pixel(x, y) & 0xFFFFFF) == colour;
-        QVERIFY2(found, qPrintable(QString::number(colour, 16)));
-    }
 }
 
 QTEST_MAIN(TestTerminalScreenshot)
