@@ -22,6 +22,8 @@ const int maxExpansionDepth = 200;
 const int maxExpressionDepth = 200;
 const qint64 maxExpansionWork = 16 * 1024 * 1024;
 const int flushSize = 256 * 1024;
+// More errors than this end the run.
+const int maxErrors = 20;
 
 bool isSpace(char c)
 {
@@ -98,6 +100,31 @@ std::string_view view(const QByteArray &bytes)
     return std::string_view(bytes.constData(), size_t(bytes.size()));
 }
 
+// Scans a byte string (a macro text, a condition) in place of the current
+// buffer for as long as it lives, then returns to that buffer.
+class ScannedText
+{
+public:
+    ScannedText(LuaScanner &scanner, const QByteArray &text)
+        : scanner(scanner), saved(scanner.yyCurrentBuffer()), buffer(scanner.createStringBuffer(text))
+    {
+        scanner.switchToBuffer(buffer);
+        scanner.yyClearBol();
+    }
+    ~ScannedText()
+    {
+        scanner.switchToBuffer(saved);
+        scanner.deleteBuffer(buffer);
+    }
+    ScannedText(const ScannedText &) = delete;
+    ScannedText &operator=(const ScannedText &) = delete;
+
+private:
+    LuaScanner &scanner;
+    LuaScannerBuffer *saved;
+    LuaScannerBuffer *buffer;
+};
+
 } // namespace
 
 void ParserSetLVal(LuaScanner *scanner, const char *text, int length)
@@ -171,14 +198,13 @@ void LuaParser::clear()
         closeInput(in);
     inputStack.clear();
     closeInput(current);
-    delete scanner;
-    scanner = nullptr;
+    scanner.reset();
     m_device = nullptr;
     m_topOut.clear();
     output = &m_topOut;
     pendingLines = 0;
     token = 0;
-    pendingSeparator = 0;
+    pendingSeparator = Separator::None;
     condition = NoCondition;
     errorCount = 0;
     warningCount = 0;
@@ -201,7 +227,7 @@ void LuaParser::initScanner()
     m_aborted = false;
     m_scannerFailed = false;
     m_writeFailed = false;
-    scanner = new LuaScanner(this);
+    scanner = std::make_unique<LuaScanner>(this);
 }
 
 void LuaParser::addIncludePath(const QString &dir)
@@ -371,7 +397,7 @@ void LuaParser::scannerFailure()
 void LuaParser::selectInputFile(const QString &name, const QByteArray &data, int begin)
 {
     if (!scanner)
-        scanner = new LuaScanner(this);
+        scanner = std::make_unique<LuaScanner>(this);
     current.fileName = name;
     current.line = 1;
     current.file = true;
@@ -410,7 +436,7 @@ unsigned LuaParser::next()
                 m_textLen = n;
             }
         } else if (code == Newline && collapse) {
-            drop = tokenClass(token) == 6 || token == Newline || token == End;
+            drop = isDirective(token) || token == Newline || token == End;
         } else if (trim && (code == Indent || code == Trailing)) {
             drop = true;
         } else if (trim && code == Blank) {
@@ -466,7 +492,7 @@ void LuaParser::runParser(unsigned code)
     using namespace LuaToken;
     while (code != End && !m_aborted) {
         const bool active = condition == NoCondition || condition == BranchActive || condition == ElseActive;
-        if (tokenClass(code) == 6) {
+        if (isDirective(code)) {
             bool linesWritten = false;
             switch (code) {
             case Elif:
@@ -565,7 +591,7 @@ bool LuaParser::popNestedInput()
 
 void LuaParser::copyToken()
 {
-    if (pendingSeparator)
+    if (pendingSeparator != Separator::None)
         clearPrefix();
     writeToken();
 }
@@ -661,7 +687,7 @@ void LuaParser::fatal(const QByteArray &text)
 int LuaParser::checkErrorAbort()
 {
     const int n = errorCount + (warningsAsErrors ? warningCount : 0);
-    if (n > 20 && !m_aborted) {
+    if (n > maxErrors && !m_aborted) {
         message(myname + ": Too many errors. Stop.\n");
         m_aborted = true;
     }
@@ -952,22 +978,16 @@ int LuaParser::parseExpression(const QByteArray &text)
         message(traceIndent + "Expression: " + text + '\n');
         traceIndent += "  ";
     }
-    LuaScannerBuffer *saved = scanner->yyCurrentBuffer();
-    LuaScannerBuffer *buffer = scanner->createStringBuffer(text);
-    scanner->switchToBuffer(buffer);
-    scanner->yyClearBol();
-
-    m_expressionDepth = 0;
-    nextExpression();
-    const int value = parseExpression11();
-    if (token != LuaToken::End)
-        fatal("End of expression expected at '" + currentToken() + "'");
-
-    scanner->switchToBuffer(saved);
-    scanner->deleteBuffer(buffer);
-    m_textPtr = nullptr;
-    m_textLen = 0;
-    m_hasText = false;
+    int value;
+    {
+        const ScannedText scanned(*scanner, text);
+        m_expressionDepth = 0;
+        nextExpression();
+        value = parseExpression11();
+        if (token != LuaToken::End)
+            fatal("End of expression expected at '" + currentToken() + "'");
+    }
+    forgetTokenText();
     if (verbose > 0) {
         traceIndent.chop(2);
         // A fatal error ends the run there, trace included.
@@ -1492,13 +1512,10 @@ QByteArray LuaParser::substitutionParser(const QByteArray &text)
     if (chargeExpansion(text.size() + 32)) {
         QByteArray *savedOut = output;
         output = &result;
-        LuaScannerBuffer *savedBuffer = scanner->yyCurrentBuffer();
-        LuaScannerBuffer *buffer = scanner->createStringBuffer(text);
-        scanner->switchToBuffer(buffer);
-        scanner->yyClearBol();
         const int savedLines = pendingLines;
-        const int savedSeparator = pendingSeparator;
-        pendingSeparator = 0;
+        const Separator savedSeparator = pendingSeparator;
+        pendingSeparator = Separator::None;
+        const ScannedText scanned(*scanner, text);
 
         for (;;) {
             pendingLines = 0;
@@ -1512,28 +1529,28 @@ QByteArray LuaParser::substitutionParser(const QByteArray &text)
             case Blank:
             case Indent:
             case Trailing:
-                if (pendingSeparator == 0 || pendingSeparator == 4) {
+                if (pendingSeparator == Separator::None || pendingSeparator == Separator::Comma) {
                     clearPrefix();
-                    pendingSeparator = 3;
+                    pendingSeparator = Separator::Blank;
                 }
                 break;
             case ',':
                 clearPrefix();
-                pendingSeparator = 4;
+                pendingSeparator = Separator::Comma;
                 break;
             case Hash:
                 clearPrefix();
-                pendingSeparator = 1;
+                pendingSeparator = Separator::Hash;
                 break;
             case HashHash:
-                if (pendingSeparator != 3)
+                if (pendingSeparator != Separator::Blank)
                     clearPrefix();
-                pendingSeparator = 2;
+                pendingSeparator = Separator::HashHash;
                 break;
             case Identifier:
                 clearPrefix();
                 substituteIdentifierArgs();
-                pendingSeparator = 0;
+                pendingSeparator = Separator::None;
                 break;
             default:
                 copyToken();
@@ -1543,12 +1560,8 @@ QByteArray LuaParser::substitutionParser(const QByteArray &text)
         clearPrefix();
         pendingSeparator = savedSeparator;
         pendingLines = savedLines;
-        scanner->switchToBuffer(savedBuffer);
-        scanner->deleteBuffer(buffer);
-        m_textPtr = nullptr;
-        m_textLen = 0;
-        m_hasText = false;
         output = savedOut;
+        forgetTokenText();
         chargeExpansion(result.size());
     }
     if (verbose > 0)
@@ -1580,20 +1593,28 @@ void LuaParser::substituteIdentifierArgs()
 void LuaParser::clearPrefix()
 {
     switch (pendingSeparator) {
-    case 1:
+    case Separator::Hash:
         output->append('#');
         break;
-    case 2:
+    case Separator::HashHash:
         output->append("##", 2);
         break;
-    case 3:
+    case Separator::Blank:
         output->append(' ');
         break;
-    case 4:
+    case Separator::Comma:
         output->append(',');
         break;
-    default:
+    case Separator::None:
         break;
     }
-    pendingSeparator = 0;
+    pendingSeparator = Separator::None;
+}
+
+// The token text pointed into a scanner buffer that is gone.
+void LuaParser::forgetTokenText()
+{
+    m_textPtr = nullptr;
+    m_textLen = 0;
+    m_hasText = false;
 }

@@ -178,6 +178,7 @@ private:
     QByteArray substitutionParser(const QByteArray &text);
     void substituteIdentifierArgs();
     void clearPrefix();
+    void forgetTokenText();
     Definition *findDefinition(std::string_view name) const;
     bool chargeExpansion(qint64 bytes);
 
@@ -195,14 +196,17 @@ private:
     bool rootHasSlash = false;
     QString m_includeJail;
     input current;
-    LuaScanner *scanner = nullptr;
+    std::unique_ptr<LuaScanner> scanner;
     int pendingLines = 0;
     unsigned token = 0;
     const char *m_textPtr = nullptr;
     int m_textLen = 0;
     bool m_hasText = false;
     QByteArray m_textStore;
-    int pendingSeparator = 0;
+    // What a macro text's separator tokens left to write before the next
+    // token: "#", "##", one blank or a comma.
+    enum class Separator { None, Hash, HashHash, Blank, Comma };
+    Separator pendingSeparator = Separator::None;
     int errorCount = 0;
     int warningCount = 0;
     int lastTraceLine = 0;

@@ -53,6 +53,9 @@ enum : unsigned {
 };
 
 inline unsigned tokenClass(unsigned code) { return code >> 24; }
+// The class of the directives, Include to Pragma.
+const unsigned DirectiveClass = 6;
+inline bool isDirective(unsigned code) { return tokenClass(code) == DirectiveClass; }
 }
 
 // One input buffer. File buffers count lines and may hold directives;
