@@ -96,10 +96,7 @@ bool parseMagnitude(const QString &digits, int base, quint64 *value)
 
 Parser::Parser() = default;
 
-Parser::~Parser()
-{
-    delete root;
-}
+Parser::~Parser() = default;
 
 bool Parser::parseNumber(const QString &text, quint64 *value, bool decimalFill)
 {
@@ -180,8 +177,7 @@ bool Parser::parser()
 {
     tagCodes.clear();
     tagNames.clear();
-    delete root;
-    root = nullptr;
+    root.reset();
     pendingComment.clear();
 
     if (readNext(SkipCommentsAndSpace) != StartDocument) {
@@ -190,7 +186,7 @@ bool Parser::parser()
     }
     readContent(nullptr, DisplayMode(), 0);
     if (root)
-        removeTrailingNewlines(root);
+        removeTrailingNewlines(root.get());
     if (!root)
         raiseError(QStringLiteral("No decodable data found"));
     tagCodes.clear();
@@ -199,8 +195,7 @@ bool Parser::parser()
         root->comment = pendingComment;
     pendingComment.clear();
     if (hasError()) {
-        delete root;
-        root = nullptr;
+        root.reset();
         return false;
     }
     return true;
@@ -278,7 +273,7 @@ bool Parser::readElement(ItemType type, Item *parent, const DisplayMode &inherit
     item->type = type;
     const bool top = !root;
     if (top)
-        root = item;
+        root.reset(item);
 
     QString idText;
     bool ok = readAttributes(item, inherited, &idText);

@@ -7,15 +7,17 @@
 #include <QSet>
 #include <QString>
 
+#include <memory>
+
 namespace MTD16 {
 
 // Reader of the "mtdef" definition format. Any of its six elements may be
 // the top element (the editor's clipboard form). On success `root` holds the
-// tree; a caller takes it by moving the pointer out and setting `root` to null.
+// tree; a caller takes it by moving it out (std::move(parser.root)).
 class Parser : public XmlParser
 {
 public:
-    Item *root = nullptr;
+    std::unique_ptr<Item> root;
     QSet<quint32> tagCodes;
     QSet<QString> tagNames;
     QString pendingComment;

@@ -273,8 +273,7 @@ int run(int argc, char *argv[])
     parser.trace = options.trace != 0;
     parser.parse(options.input);
     printMessage(parser.warnings);
-    std::unique_ptr<MTD16::Item> tree(parser.root);
-    parser.root = nullptr;
+    const std::unique_ptr<MTD16::Item> tree = std::move(parser.root);
     if (!tree) {
         printMessage(parser.formatError());
         return 1;

@@ -34,8 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     MTD16::Parser parser;
     if (!parser.parse(QByteArray(reinterpret_cast<const char *>(data), int(size))))
         return 0;
-    std::unique_ptr<MTD16::Item> root(parser.root);
-    parser.root = nullptr;
+    std::unique_ptr<MTD16::Item> root = std::move(parser.root);
     for (bool withOptions : { false, true }) {
         generate<MTD16::WriterHeader>(root.get(), withOptions);
         generate<MTD16::WriterLua>(root.get(), withOptions);

@@ -16,9 +16,7 @@ MTD16::Item *readTree(const QByteArray &data, QString *error)
         *error = p.formatError();
         return nullptr;
     }
-    MTD16::Item *tree = p.root;
-    p.root = nullptr;
-    return tree;
+    return p.root.release();
 }
 
 bool xmlChar(uint c)

@@ -20,9 +20,7 @@ std::unique_ptr<Item> read(const QByteArray &xml, Parser &p)
 {
     if (!p.parse(xml))
         return nullptr;
-    std::unique_ptr<Item> tree(p.root);
-    p.root = nullptr;
-    return tree;
+    return std::move(p.root);
 }
 
 // One letter per child: T tag, E enum, B bit, n newline entry, c comment entry.
@@ -104,7 +102,7 @@ void TestMtd16Parser::exampleTree()
     Parser p;
     QVERIFY2(p.parse(QString(VZ_TEST_DATA_DIR "/data/example.mtdef")), qPrintable(p.formatError()));
     QVERIFY(p.warnings.isEmpty());
-    const Item *root = p.root;
+    const Item *root = p.root.get();
     QCOMPARE(shape(root), QString("cTTnTTTTT"));
     const Item *mode = root->child(2);
     QCOMPARE(mode->name, QString("Mode"));
@@ -203,7 +201,7 @@ void TestMtd16Parser::encodings()
     for (bool fromFile : { false, true }) {
         Parser p;
         QVERIFY2(fromFile ? p.parse(path) : p.parse(data), qPrintable(p.formatError()));
-        QCOMPARE(shape(p.root), QString("TnT"));
+        QCOMPARE(shape(p.root.get()), QString("TnT"));
         QCOMPARE(p.root->child(0)->comment, comment);
     }
 }

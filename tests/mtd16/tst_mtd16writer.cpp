@@ -38,8 +38,7 @@ std::unique_ptr<Item> readBack(const QByteArray &xml, QString *error = nullptr)
             *error = p.formatError();
         return nullptr;
     }
-    std::unique_ptr<Item> tree(p.root);
-    p.root = nullptr;
+    std::unique_ptr<Item> tree = std::move(p.root);
     return tree;
 }
 
@@ -169,9 +168,9 @@ void TestMtd16Writer::exampleFile()
     QVERIFY2(p.parse(source), qPrintable(p.formatError()));
     WriterXml w;
     const QString target = m_tmp + "/out.mtdef";
-    QVERIFY2(w.write(p.root, target), qPrintable(w.formatError()));
+    QVERIFY2(w.write(p.root.get(), target), qPrintable(w.formatError()));
     QCOMPARE(readFile(target), readFile(source));
-    QCOMPARE(w.encode(p.root), readFile(source));
+    QCOMPARE(w.encode(p.root.get()), readFile(source));
 }
 
 void TestMtd16Writer::emptyRoot()
@@ -457,8 +456,8 @@ void TestMtd16Writer::largeFileRoundTrip()
     QVERIFY2(w.write(&root, target), qPrintable(w.formatError()));
     Parser p;
     QVERIFY2(p.parse(target), qPrintable(p.formatError()));
-    QCOMPARE(difference(&root, p.root), QString());
-    QCOMPARE(WriterXml().encode(p.root), readFile(target));
+    QCOMPARE(difference(&root, p.root.get()), QString());
+    QCOMPARE(WriterXml().encode(p.root.get()), readFile(target));
 }
 
 void TestMtd16Writer::saveReplacesWhole()

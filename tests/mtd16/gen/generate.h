@@ -63,8 +63,7 @@ inline std::unique_ptr<MTD16::Item> parse(const QByteArray &xml, QString *error 
             *error = parser.formatError();
         return nullptr;
     }
-    std::unique_ptr<MTD16::Item> tree(parser.root);
-    parser.root = nullptr;
+    std::unique_ptr<MTD16::Item> tree = std::move(parser.root);
     return tree;
 }
 
