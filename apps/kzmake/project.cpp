@@ -63,7 +63,8 @@ bool Project::run(Operation op)
     case ClearObsolete:
         return checkPlainNames() && clearObsolete();
     case CleanFirmwareFolder:
-        return cleanFirmwareFolder();
+        cleanFirmwareFolder();
+        return true;
     }
     return raiseError(tr("Unknown operation %1.").arg(int(op)));
 }

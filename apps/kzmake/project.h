@@ -45,7 +45,9 @@ public:
 
     bool buildProject(bool force);
     bool clearObsolete();
-    bool cleanFirmwareFolder();
+    // Removes this project's images from the output folder; a file that
+    // cannot be removed is reported, and the operation goes on.
+    void cleanFirmwareFolder();
 
     QString generateVersion();
     QString runSvnversion();

@@ -173,8 +173,9 @@ QString verbosityOption(int verbosity)
     return QLatin1Char('-') + QString(verbosity - 1, QLatin1Char('v'));
 }
 
-// Part A: the translation updater, once per merge with sources processed
-// anew; Part B: the translation compiler, once per language.
+// First kzlupdate collects the texts of the sources compiled anew into the
+// ".ts" files, once per merge; then lrelease compiles each language's ".ts"
+// file into the ".qm" file that goes into the image, when it is out of date.
 bool translationsStep(Project &project, BuildState &build)
 {
     const ProjectSpec &spec = project.spec;
@@ -357,72 +358,106 @@ bool imagesStep(Project &project, BuildState &build)
     return true;
 }
 
-} // namespace
-
-bool Project::buildProject(bool force)
+// The object folders, and the version and name parts of the image names.
+bool prepareStep(Project &project, BuildState &build)
 {
-    BuildState build;
-    build.force = force;
-    build.verbosity = spec.verbose < 0 ? 1 : spec.verbose;
-
-    if (!makeDirectory(*this, spec.objectFilePath(QString())))
+    const ProjectSpec &spec = project.spec;
+    if (!makeDirectory(project, spec.objectFilePath(QString())))
         return false;
     if (spec.lupdateEnabled()) {
-        if (!makeDirectory(*this, spec.tsFilePath(QString()))
-            || !makeDirectory(*this, spec.qmFilePath(QString())))
+        if (!makeDirectory(project, spec.tsFilePath(QString()))
+            || !makeDirectory(project, spec.qmFilePath(QString())))
             return false;
     }
 
-    build.version = generateVersion();
+    build.version = project.generateVersion();
     build.namePart = filePart(spec.name);
     QString version = build.version;
     if (version.endsWith(QLatin1String("#?")))
         version.chop(2);
     build.versionPart = filePart(version);
+    return true;
+}
 
-    if (spec.mtd16Enabled()) {
-        ProjectMtd16 mtd16(this);
-        mtd16.input = spec.mtd16Source.isEmpty()
-            ? Tools::replaceExtension(spec.projectFile, QStringLiteral("mtdef"))
-            : spec.mtd16Source;
-        mtd16.header = spec.mtd16Header.effectiveValue();
-        mtd16.lua = spec.mtd16Lua.effectiveValue();
-        mtd16.force = force;
-        mtd16.verbosity = build.verbosity;
-        if (!mtd16.compile())
-            return raiseError(mtd16.error);
-    }
+bool mtd16Step(Project &project, BuildState &build)
+{
+    const ProjectSpec &spec = project.spec;
+    if (!spec.mtd16Enabled())
+        return true;
+    ProjectMtd16 mtd16(&project);
+    mtd16.input = spec.mtd16Source.isEmpty() ? Tools::replaceExtension(spec.projectFile, QStringLiteral("mtdef"))
+                                             : spec.mtd16Source;
+    mtd16.header = spec.mtd16Header.effectiveValue();
+    mtd16.lua = spec.mtd16Lua.effectiveValue();
+    mtd16.force = build.force;
+    mtd16.verbosity = build.verbosity;
+    if (!mtd16.compile())
+        return project.raiseError(mtd16.error);
+    return true;
+}
 
-    if (!prepareTemporaryFile(QStringLiteral("root.romfs"), &build.rootImage))
+// The one filesystem (labelled "root", or a default one when none is
+// declared) and the options of its image.
+bool filesystemStep(Project &project, BuildState &build, FilesystemSpec *filesystem)
+{
+    const ProjectSpec &spec = project.spec;
+    if (!project.prepareTemporaryFile(QStringLiteral("root.romfs"), &build.rootImage))
         return false;
 
-    FilesystemSpec filesystem;
-    filesystem.type = FilesystemSpec::Romfs;
+    filesystem->type = FilesystemSpec::Romfs;
     if (spec.filesystems.size() > 1)
-        return raiseError(tr("Project must contain exactly one filesystem, labelled \"root\"."));
+        return project.raiseError(Project::tr("Project must contain exactly one filesystem, labelled \"root\"."));
     build.filesystemDeclared = !spec.filesystems.isEmpty();
     if (build.filesystemDeclared)
-        filesystem = spec.filesystems.first();
-    if (!filesystem.label.isEmpty() && filesystem.label != QLatin1String("root"))
-        return raiseError(tr("Project must contain exactly one filesystem, labelled \"root\"."));
+        *filesystem = spec.filesystems.first();
+    if (!filesystem->label.isEmpty() && filesystem->label != QLatin1String("root"))
+        return project.raiseError(Project::tr("Project must contain exactly one filesystem, labelled \"root\"."));
 
-    build.filesystemVerbosity = filesystem.verbose >= 0 ? filesystem.verbose : build.verbosity;
+    build.filesystemVerbosity = filesystem->verbose >= 0 ? filesystem->verbose : build.verbosity;
     if (build.filesystemVerbosity > 1)
         build.imageArgs << verbosityOption(build.filesystemVerbosity);
     build.imageArgs << QStringLiteral("-x") << QStringLiteral(".svn")
                     << QStringLiteral("-o") << native(build.rootImage)
                     << QStringLiteral("--label") << QStringLiteral("root");
-    if (filesystem.includeBase != 0)
-        build.imageArgs << QStringLiteral("--merge")
-                        << native(spec.sdkPath(QStringLiteral("kernel/base.romfs")));
+    if (filesystem->includeBase != 0)
+        build.imageArgs << QStringLiteral("--merge") << native(spec.sdkPath(QStringLiteral("kernel/base.romfs")));
+    return true;
+}
 
+// The Lua processing of one merge into the object folder `objectRoot`; its
+// objects take the place of their sources in the image.
+bool processMerge(Project &project, BuildState &build, const QString &source, const ProcessSpec &process,
+                  const QString &objectRoot)
+{
+    const ProjectSpec &spec = project.spec;
+    ProjectMake make(&project);
+    make.verbosity = build.filesystemVerbosity;
+    make.sdkInclude = spec.sdkPath(QStringLiteral("usr/include"));
+    make.process = process;
+    make.sourceRoot = source;
+    make.objectRoot = objectRoot;
+    make.force = build.force;
+    make.projectTime = project.projectTime;
+    if (!make.compile())
+        return project.raiseError(make.error);
+
+    build.translationSources.append(TranslationSources{source, make.translationSources});
+    for (const CompiledObject &object : qAsConst(make.objects))
+        build.imageArgs << QStringLiteral("-D") << object.source << QStringLiteral("-i") << native(object.object);
+    return true;
+}
+
+// Each merge in order: archives are merged, files and folders added, and
+// those with Lua processing compiled into an object folder of their own.
+bool mergesStep(Project &project, BuildState &build, const FilesystemSpec &filesystem)
+{
+    const ProjectSpec &spec = project.spec;
     QString destination;
     int processed = 0;
-    for (const MergeSpec &merge : qAsConst(filesystem.merges)) {
+    for (const MergeSpec &merge : filesystem.merges) {
         if (merge.destination != destination) {
             build.imageArgs << QStringLiteral("-D")
-                            << (merge.destination.isEmpty() ? QStringLiteral("/")
-                                                            : merge.destination);
+                            << (merge.destination.isEmpty() ? QStringLiteral("/") : merge.destination);
             destination = merge.destination;
         }
         ProcessSpec process;
@@ -441,35 +476,37 @@ bool Project::buildProject(bool force)
         if (!process.isActive())
             continue;
 
-        ProjectMake make(this);
-        make.verbosity = build.filesystemVerbosity;
-        make.sdkInclude = spec.sdkPath(QStringLiteral("usr/include"));
-        make.process = process;
-        make.sourceRoot = source;
         QString root = Tools::safeFileName(QStringLiteral("root"));
         if (processed > 0)
             root += QStringLiteral("%1").arg(processed, 2, 10, QLatin1Char('0'));
-        make.objectRoot = spec.objectFilePath(root);
-        make.force = force;
-        make.projectTime = projectTime;
         ++processed;
-        if (!make.compile())
-            return raiseError(make.error);
-
-        build.translationSources.append(TranslationSources{source, make.translationSources});
-        for (const CompiledObject &object : qAsConst(make.objects)) {
-            build.imageArgs << QStringLiteral("-D") << object.source
-                            << QStringLiteral("-i") << native(object.object);
-        }
-    }
-
-    if (!translationsStep(*this, build) || !startupFilesStep(*this, build))
-        return false;
-
-    if (build.filesystemDeclared) {
-        if (!runTool(QStringLiteral("kzmkromfs"), build.imageArgs, build.filesystemVerbosity))
+        if (!processMerge(project, build, source, process, spec.objectFilePath(root)))
             return false;
     }
+    return true;
+}
+
+bool rootImageStep(Project &project, BuildState &build)
+{
+    if (!build.filesystemDeclared)
+        return true;
+    return project.runTool(QStringLiteral("kzmkromfs"), build.imageArgs, build.filesystemVerbosity);
+}
+
+} // namespace
+
+bool Project::buildProject(bool force)
+{
+    BuildState build;
+    build.force = force;
+    build.verbosity = spec.verbose < 0 ? 1 : spec.verbose;
+
+    FilesystemSpec filesystem;
+    if (!prepareStep(*this, build) || !mtd16Step(*this, build) || !filesystemStep(*this, build, &filesystem)
+        || !mergesStep(*this, build, filesystem) || !translationsStep(*this, build)
+        || !startupFilesStep(*this, build) || !rootImageStep(*this, build))
+        return false;
+    // Only the images of the latest build stay in the output folder.
     cleanFirmwareFolder();
     return imagesStep(*this, build);
 }

@@ -19,7 +19,7 @@ int operationVerbosity(const ProjectSpec &spec)
 
 } // namespace
 
-bool Project::cleanFirmwareFolder()
+void Project::cleanFirmwareFolder()
 {
     const int verbosity = operationVerbosity(spec);
     // "?" and "*" are gone from a safe name; a "[" would still open a set of
@@ -37,15 +37,18 @@ bool Project::cleanFirmwareFolder()
     const QString folder = spec.outputFilePath(QString());
     const QDir dir(folder.isEmpty() ? QStringLiteral(".") : folder);
     if (!dir.exists())
-        return true;
+        return;
     // Name filters ignore letter case; hidden files are not listed.
     const QStringList files = dir.entryList(patterns, QDir::Files, QDir::Unsorted);
     for (const QString &file : files) {
         if (verbosity >= 2)
-            msg(QCoreApplication::translate("Project", "Removing ") + file);
-        QFile::remove(dir.filePath(file));
+            msg(tr("Removing ") + file);
+        // An image that stays would be taken for one of this build.
+        QFile image(dir.filePath(file));
+        if (!image.remove())
+            msg(tr("Warning: Cannot remove %1: %2").arg(QDir::toNativeSeparators(image.fileName()),
+                                                         image.errorString()));
     }
-    return true;
 }
 
 bool Project::clearObsolete()

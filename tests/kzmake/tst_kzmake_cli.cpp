@@ -2,6 +2,10 @@
 // translation report, and every error message with its exit code.
 #include "sandbox.h"
 
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
 class TestCli : public QObject
 {
     Q_OBJECT
@@ -20,6 +24,7 @@ private slots:
     void nonAsciiFileName();
     void cleanFirmwareFolder_data();
     void cleanFirmwareFolder();
+    void cleanFirmwareFolderFailure();
     void clearObsolete();
     void clearObsoleteMissingTool();
     void report_data();
@@ -252,6 +257,33 @@ void TestCli::cleanFirmwareFolder()
     const Result again = box.run({QStringLiteral("--cleanfirmwarefolder")});
     QCOMPARE(again.exitCode, 0);
     QVERIFY(again.err.isEmpty());
+}
+
+// An image that cannot be removed is named in the log; the operation goes
+// on and succeeds, as removing is all it does.
+void TestCli::cleanFirmwareFolderFailure()
+{
+    Sandbox box;
+    QVERIFY(box.setUp());
+    box.writeProject(QStringLiteral("Name=\"demo\""), SimpleProject);
+    box.write(QStringLiteral("firmware/M-demo-1-firmware.kzf"), "image");
+    const QString folder = box.project + QStringLiteral("/firmware");
+    QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    // The superuser passes over the folder's protection unless it gives up
+    // that power first.
+    QStringList command = {box.bin + QStringLiteral("/kzmake"), QStringLiteral("--cleanfirmwarefolder")};
+    if (geteuid() == 0)
+        command = QStringList{QStringLiteral("--bounding-set=-dac_override,-dac_read_search"), QStringLiteral("--")}
+            + command;
+    const Run run = runProgram(geteuid() == 0 ? QStringLiteral("setpriv") : command.takeFirst(), command,
+                               box.project);
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    Result r;
+    static_cast<Run &>(r) = run;
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.messages(), QStringList(QStringLiteral("Warning: Cannot remove firmware/M-demo-1-firmware.kzf: ")
+                                           + QString::fromLocal8Bit(strerror(EACCES))));
+    QVERIFY(box.exists(QStringLiteral("firmware/M-demo-1-firmware.kzf")));
 }
 
 void TestCli::clearObsolete()
