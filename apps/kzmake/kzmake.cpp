@@ -1,5 +1,6 @@
 // kzmake: builds one project from the command line.
 
+#include "filetime.h"
 #include "findprofile.h"
 #include "project.h"
 #include "project_loader.h"
@@ -125,7 +126,7 @@ int main(int argc, char *argv[])
     spec.verbose = verbosity;
 
     MakeProject project(spec);
-    project.projectTime = QFileInfo(file).lastModified();
+    project.projectTime = Tools::modificationTime(file);
     if (!project.run(operation)) {
         printLine(project.errorString());
         return 1;

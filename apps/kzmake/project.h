@@ -4,7 +4,6 @@
 #include "project_spec.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -56,7 +55,8 @@ public:
 
     const ProjectSpec &spec;
     QString error;
-    QDateTime projectTime;
+    // The project file's modification time in milliseconds (Tools::modificationTime).
+    qint64 projectTime = -1;
 
 protected:
     // Made and destroyed as the concrete type only.

@@ -8,6 +8,7 @@
 #include "project_mtd16.h"
 
 #include "fileext.h"
+#include "filetime.h"
 #include "luastring.h"
 #include "safefilename.h"
 #include "savefile.h"
@@ -81,10 +82,8 @@ QString filePart(const QString &text)
 
 bool needRebuild(const QString &source, const QString &target)
 {
-    const QFileInfo targetInfo(target);
-    if (!targetInfo.exists())
-        return true;
-    return targetInfo.lastModified() < QFileInfo(source).lastModified();
+    const qint64 targetTime = Tools::modificationTime(target);
+    return targetTime < 0 || targetTime < Tools::modificationTime(source);
 }
 
 QString pathFromFolder(const QString &folder, const QString &path)

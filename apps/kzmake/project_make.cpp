@@ -4,11 +4,14 @@
 
 #include "dirsep.h"
 #include "fileext.h"
+#include "filetime.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -59,13 +62,16 @@ bool ProjectMake::doCompile(const QString &relative)
         objectPath = Tools::ensureDirectorySeparator(objectRoot) + relative;
     }
 
-    const QFileInfo info(sourcePath);
-    if (info.isDir()) {
+    // One stat per entry tells folder or file, and the file's time.
+    struct stat info;
+    if (::stat(QFile::encodeName(sourcePath).constData(), &info) != 0)
+        return true;
+    if (S_ISDIR(info.st_mode)) {
         // A link back to a folder of the current walk would never end.
-        const QString canonical = info.canonicalFilePath();
-        if (walkStack.contains(canonical))
+        const FolderId id{quint64(info.st_dev), quint64(info.st_ino)};
+        if (walkStack.contains(id))
             return raiseError(tr("Symbolic link loop at %1").arg(sourcePath));
-        walkStack.append(canonical);
+        walkStack.append(id);
 
         const QDir dir(sourcePath);
         const QStringList entries = dir.entryList(
@@ -79,15 +85,16 @@ bool ProjectMake::doCompile(const QString &relative)
         walkStack.removeLast();
         return true;
     }
-    if (!info.isFile())
+    if (!S_ISREG(info.st_mode))
         return true;
-    if (info.suffix().toLower() != QLatin1String("lua"))
+    if (!sourcePath.endsWith(QLatin1String(".lua"), Qt::CaseInsensitive))
         return true;
-    return compileFile(relative, sourcePath, objectPath);
+    const qint64 sourceTime = qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000;
+    return compileFile(relative, sourcePath, objectPath, sourceTime);
 }
 
 bool ProjectMake::compileFile(const QString &relative, const QString &sourcePath,
-                              const QString &objectPath)
+                              const QString &objectPath, qint64 sourceTime)
 {
     const QString folder = QFileInfo(objectPath).path();
     if (!madeDirectories.contains(folder)) {
@@ -98,6 +105,8 @@ bool ProjectMake::compileFile(const QString &relative, const QString &sourcePath
 
     QString input = sourcePath;
     QString output = objectPath;
+    // The time of the next step's input: each file is looked at once.
+    qint64 inputTime = sourceTime;
     bool processedAnew = false;
 
     if (process.preprocess()) {
@@ -108,7 +117,7 @@ bool ProjectMake::compileFile(const QString &relative, const QString &sourcePath
             for (const QString &include : qAsConst(process.includes))
                 includeArguments << QStringLiteral("-I") << QDir::toNativeSeparators(include);
         }
-        if (needRebuild(input, output)) {
+        if (isStale(output, sourceTime, &inputTime)) {
             QStringList args;
             if (process.removeComments())
                 args << QStringLiteral("--strip");
@@ -127,13 +136,14 @@ bool ProjectMake::compileFile(const QString &relative, const QString &sourcePath
                 return raiseError(project->error);
             }
             processedAnew = true;
+            inputTime = Tools::modificationTime(output);
         }
         input = output;
     }
 
     if (process.compileLua()) {
         output = objectFile(objectPath, QStringLiteral("luo"));
-        if (needRebuild(input, output)) {
+        if (isStale(output, inputTime, nullptr)) {
             QStringList args;
             if (process.stripLua())
                 args << QStringLiteral("-s");
@@ -147,7 +157,7 @@ bool ProjectMake::compileFile(const QString &relative, const QString &sourcePath
         }
     } else if (!process.preprocess()) {
         output = objectPath;
-        if (needRebuild(sourcePath, output)) {
+        if (isStale(output, sourceTime, nullptr)) {
             if (QFileInfo::exists(output) && !QFile::remove(output))
                 return raiseError(tr("Cannot delete %1").arg(output));
             if (!QFile::copy(sourcePath, output))
@@ -164,13 +174,16 @@ bool ProjectMake::compileFile(const QString &relative, const QString &sourcePath
 
 bool ProjectMake::needRebuild(const QString &source, const QString &target)
 {
-    if (force)
-        return true;
-    const QFileInfo targetInfo(target);
-    if (!targetInfo.exists())
-        return true;
-    const QDateTime targetTime = targetInfo.lastModified();
-    if (projectTime.isValid() && targetTime < projectTime)
-        return true;
-    return targetTime < QFileInfo(source).lastModified();
+    return isStale(target, Tools::modificationTime(source), nullptr);
+}
+
+// Whether `target` must be made from an input of `inputTime`: when forced,
+// missing, older than the project file or older than its input (equal times
+// count as up to date). `targetTime`, when given, receives the target's time.
+bool ProjectMake::isStale(const QString &target, qint64 inputTime, qint64 *targetTime) const
+{
+    const qint64 time = Tools::modificationTime(target);
+    if (targetTime)
+        *targetTime = time;
+    return force || time < 0 || time < projectTime || time < inputTime;
 }

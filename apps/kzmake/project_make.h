@@ -4,7 +4,6 @@
 #include "project_spec.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -39,7 +38,9 @@ public:
     QString sourceRoot;
     QString objectRoot;
     bool force;
-    QDateTime projectTime;
+    // The project file's modification time in milliseconds since the epoch
+    // (-1: none): an object older than the project is rebuilt.
+    qint64 projectTime = -1;
     QString error;
     QSet<QString> madeDirectories;
     QStringList includeArguments;
@@ -48,11 +49,18 @@ public:
 
 private:
     bool raiseError(const QString &text);
-    bool compileFile(const QString &relative, const QString &sourcePath,
-                     const QString &objectPath);
+    bool compileFile(const QString &relative, const QString &sourcePath, const QString &objectPath,
+                     qint64 sourceTime);
+    bool isStale(const QString &target, qint64 inputTime, qint64 *targetTime) const;
 
-    // Canonical paths of the folders being walked, to catch link loops.
-    QStringList walkStack;
+    // The folders being walked (device and inode), to catch link loops.
+    struct FolderId
+    {
+        quint64 device;
+        quint64 inode;
+        bool operator==(const FolderId &other) const { return device == other.device && inode == other.inode; }
+    };
+    QList<FolderId> walkStack;
 };
 
 #endif // KZMAKE_PROJECT_MAKE_H

@@ -2,9 +2,10 @@
 
 #include "project.h"
 
+#include "filetime.h"
+
 #include <QCoreApplication>
 #include <QFile>
-#include <QFileInfo>
 #include <QStringList>
 
 ProjectMtd16::ProjectMtd16(Project *project)
@@ -14,27 +15,24 @@ ProjectMtd16::ProjectMtd16(Project *project)
 {
 }
 
-bool ProjectMtd16::needRebuild(const QDateTime &inputTime, const QString &output)
+bool ProjectMtd16::needRebuild(qint64 inputTime, const QString &output)
 {
     if (output.isEmpty())
         return false;
     if (force)
         return true;
-    const QFileInfo info(output);
-    if (!info.exists())
-        return true;
-    return info.lastModified() < inputTime;
+    const qint64 outputTime = Tools::modificationTime(output);
+    return outputTime < 0 || outputTime < inputTime;
 }
 
 bool ProjectMtd16::compile()
 {
-    const QFileInfo inputInfo(input);
-    if (!inputInfo.exists()) {
+    const qint64 t = Tools::modificationTime(input);
+    if (t < 0) {
         error = QCoreApplication::translate("ProjectMtd16", "MTD16 input file \"%1\" not found.")
                     .arg(input);
         return false;
     }
-    const QDateTime t = inputInfo.lastModified();
 
     QStringList args;
     QStringList outputs;

@@ -1,7 +1,6 @@
 #ifndef KZMAKE_PROJECT_MTD16_H
 #define KZMAKE_PROJECT_MTD16_H
 
-#include <QDateTime>
 #include <QString>
 
 class Project;
@@ -14,7 +13,8 @@ public:
     explicit ProjectMtd16(Project *project);
 
     bool compile();
-    bool needRebuild(const QDateTime &inputTime, const QString &output);
+    // `inputTime` in milliseconds since the epoch (Tools::modificationTime).
+    bool needRebuild(qint64 inputTime, const QString &output);
 
     Project *project;
     int verbosity;
