@@ -614,8 +614,7 @@ QModelIndex EditorModel::paste(const QModelIndex &index, const QMimeData *mime)
     if (!xml.isEmpty()) {
         Parser parser;
         parser.parse(xml);
-        Item *tree = parser.root;
-        parser.root = nullptr;
+        Item *tree = parser.root.release();
         if (!tree)
             return QModelIndex();
         const QModelIndex result = insertRow(index.row(), parent(index), tree);

@@ -17,9 +17,7 @@ inline MTD16::Item *parseTree(const QByteArray &xml)
 {
     MTD16::Parser parser;
     parser.parse(xml);
-    MTD16::Item *root = parser.root;
-    parser.root = nullptr;
-    return root;
+    return parser.root.release();
 }
 
 // Every field of every item, one line each, indented by depth; a parent
