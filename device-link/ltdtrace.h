@@ -1,0 +1,36 @@
+#ifndef VZ_LTDTRACE_H
+#define VZ_LTDTRACE_H
+
+#include <QObject>
+
+// Shows the payload of LTD frames element by element, one byte at a time.
+// An element is a length byte L (0 stands for 256) and L bytes: two tag
+// bytes and the data. Text goes out in pieces through print.
+class LTDTrace : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit LTDTrace(QObject *parent = nullptr);
+
+    void processChar(int byte);
+    // Ends an element cut short ("..."), then starts afresh.
+    void reset();
+    // Ends the current element normally.
+    void done();
+    // Starts afresh without printing.
+    void initState();
+
+signals:
+    void print(const char *str);
+
+private:
+    void output(const char *format, ...) Q_ATTRIBUTE_FORMAT_PRINTF(2, 3);
+
+    int m_state = 0;
+    int m_count = 0;
+    int m_tag1 = -1;
+    int m_tag2 = -1;
+};
+
+#endif
