@@ -2,7 +2,6 @@
 
 #include <QDate>
 
-#include <cstdarg>
 #include <cstdio>
 
 namespace {
@@ -59,12 +58,12 @@ qint64 littleEndian(const quint8 *bytes, int count)
 } // namespace
 
 LTD16Trace::LTD16Trace(QObject *parent)
-    : QObject(parent)
+    : TraceDecoder(parent)
 {
 }
 
 LTD16Trace::LTD16Trace(LTD16Trace *parent, int depth)
-    : QObject(parent), m_typed(parent->m_typed), m_depth(depth)
+    : TraceDecoder(parent), m_typed(parent->m_typed), m_depth(depth)
 {
     connect(this, &LTD16Trace::print, parent, &LTD16Trace::print);
 }
@@ -74,16 +73,6 @@ void LTD16Trace::setTyped(bool typed)
     m_typed = typed;
     if (m_nested)
         m_nested->setTyped(typed);
-}
-
-void LTD16Trace::output(const char *format, ...)
-{
-    char buffer[256];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(buffer, sizeof buffer, format, args);
-    va_end(args);
-    emit print(buffer);
 }
 
 LTD16Trace *LTD16Trace::nested()

@@ -1,7 +1,7 @@
 #ifndef VZ_LTD16TRACE_H
 #define VZ_LTD16TRACE_H
 
-#include <QObject>
+#include "trace-decoder.h"
 
 // Shows the payload of LTD16 frames element by element, one byte at a time.
 // An element is a 16-bit little-endian length (tag and data), a 16-bit
@@ -9,7 +9,7 @@
 // in the tag's top four bits and descends into containers through a nested
 // decoder; an untyped one shows every data byte in hex. Text goes out in
 // pieces through print, which a nested decoder forwards to its parent's.
-class LTD16Trace : public QObject
+class LTD16Trace : public TraceDecoder
 {
     Q_OBJECT
 
@@ -38,13 +38,9 @@ public:
     // The same, with four bytes taken as a signed 32-bit number.
     qint64 decodeInteger64() const;
 
-signals:
-    void print(const char *str);
-
 private:
     LTD16Trace(LTD16Trace *parent, int depth);
 
-    void output(const char *format, ...) Q_ATTRIBUTE_FORMAT_PRINTF(2, 3);
     void dataByte(unsigned byte, bool last);
     void clear();
     bool elementOpen() const;

@@ -1,21 +1,8 @@
 #include "ltdtrace.h"
 
-#include <cstdarg>
-#include <cstdio>
-
 LTDTrace::LTDTrace(QObject *parent)
-    : QObject(parent)
+    : TraceDecoder(parent)
 {
-}
-
-void LTDTrace::output(const char *format, ...)
-{
-    char buffer[256];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(buffer, sizeof buffer, format, args);
-    va_end(args);
-    emit print(buffer);
 }
 
 void LTDTrace::initState()

@@ -1,12 +1,12 @@
 #ifndef VZ_LTDTRACE_H
 #define VZ_LTDTRACE_H
 
-#include <QObject>
+#include "trace-decoder.h"
 
 // Shows the payload of LTD frames element by element, one byte at a time.
 // An element is a length byte L (0 stands for 256) and L bytes: two tag
 // bytes and the data. Text goes out in pieces through print.
-class LTDTrace : public QObject
+class LTDTrace : public TraceDecoder
 {
     Q_OBJECT
 
@@ -21,11 +21,7 @@ public:
     // Starts afresh without printing.
     void initState();
 
-signals:
-    void print(const char *str);
-
 private:
-    void output(const char *format, ...) Q_ATTRIBUTE_FORMAT_PRINTF(2, 3);
 
     int m_state = 0;
     int m_count = 0;
