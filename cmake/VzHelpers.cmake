@@ -64,7 +64,8 @@ function(vz_add_fuzz name)
     endif()
 endfunction()
 
-# vz_add_benchmark(<name> SOURCES ... [LIBS ...]): a program that prints its figures.
+# vz_add_benchmark(<name> SOURCES ... [LIBS ...]): a program that prints its
+# figures; benchmarks/common holds what several benchmarks share.
 function(vz_add_benchmark name)
     if(NOT VZ_BENCHMARKS)
         return()
@@ -72,6 +73,7 @@ function(vz_add_benchmark name)
     cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${B_SOURCES})
     target_link_libraries(${name} PRIVATE ${B_LIBS})
+    target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/benchmarks/common)
     target_compile_definitions(${name} PRIVATE VZ_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VZ_BIN_DIR="${VZ_BIN_DIR}")
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/benchbin)
 endfunction()

@@ -1,16 +1,21 @@
 // Throughput of the terminal core on log-like text (lines with SGR colour
 // changes, as the manager's logs carry), without drawing, and of the same
-// bytes through the vterm library with its screen layer, in the same run.
+// bytes through the vterm library with its screen layer, in the same run:
+// both keep 10,000 lines of scroll-back and report their changes after each
+// write. The two alternate over several rounds; the median ratio is printed
+// and both final screens must hold the same text.
 //
-// bench_terminal_core [megabytes]   (default 100)
+// bench_terminal_core [megabytes [rounds]]   (default 50 MB, 5 rounds)
 #include "terminal_parser.h"
 
 #include <vterm.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -62,46 +67,177 @@ double timeIt(const std::string &data, Write write)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// A screen's text, one line per row with trailing blanks cut.
+using ScreenText = std::vector<std::string>;
+
+void cutTrailingBlanks(std::string *line)
+{
+    while (!line->empty() && line->back() == ' ')
+        line->pop_back();
+}
+
+// ---- the terminal core: scroll-back of its own, refresh after each write
+
 int refreshes = 0;
 void onRefresh(terminal_parser *)
 {
     ++refreshes;
 }
 
-} // namespace
+struct CoreRun {
+    double seconds = 0;
+    int scrollback = 0;
+    ScreenText screen;
+};
 
-int main(int argc, char **argv)
+CoreRun runCore(const std::string &data)
 {
-    size_t megabytes = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 100;
-    if (megabytes == 0)
-        megabytes = 100;
-    std::string data = makeLog(megabytes * 1000 * 1000);
-    double mb = data.size() / 1e6;
-
     static const terminal_ops ops = { onRefresh, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr };
+    CoreRun run;
     terminal_parser *t = terminal_parser_init(&ops, nullptr);
     if (!t || !terminal_parser_resize(t, COLUMNS, ROWS, SCROLLBACK)) {
         std::fprintf(stderr, "bench_terminal_core: cannot create the terminal\n");
-        return 1;
+        std::exit(1);
     }
     terminal_parser_reset(t);
     t->mode |= TERM_MODE_NEWLINE;
     t->parser_mode |= TERM_PMODE_UTF8;
-    double ours = timeIt(data, [t](const char *p, size_t n) { terminal_parser_write(t, p, (int)n); });
-    int scrollback = t->scrollback_count;
+    run.seconds = timeIt(data, [t](const char *p, size_t n) { terminal_parser_write(t, p, (int)n); });
+    run.scrollback = t->scrollback_count;
+    uint32_t *line = terminal_parser_line(t, 0);
+    for (int row = 0; row < ROWS; ++row, line = terminal_parser_nextline(t, line)) {
+        std::string text;
+        for (int c = 0; c < COLUMNS; ++c)
+            text += char(line[1 + c] & TERM_CELL_CHAR);
+        cutTrailingBlanks(&text);
+        run.screen.push_back(text);
+    }
     terminal_parser_free(t);
+    return run;
+}
 
+// ---- libvterm: a scroll-back ring of the same size, damage flushed after
+// each write, as a terminal view would take it
+
+struct VtermView {
+    std::vector<std::vector<uint32_t>> ring = std::vector<std::vector<uint32_t>>(SCROLLBACK);
+    int next = 0;
+    int used = 0;
+    int damage = 0;
+};
+
+int onPushLine(int cols, const VTermScreenCell *cells, void *user)
+{
+    VtermView *view = static_cast<VtermView *>(user);
+    std::vector<uint32_t> &line = view->ring[view->next];
+    line.resize(cols);
+    for (int c = 0; c < cols; ++c)
+        line[c] = cells[c].chars[0];
+    view->next = (view->next + 1) % SCROLLBACK;
+    if (view->used < SCROLLBACK)
+        ++view->used;
+    return 1;
+}
+
+int onDamage(VTermRect, void *user)
+{
+    ++static_cast<VtermView *>(user)->damage;
+    return 1;
+}
+
+int onMoveRect(VTermRect, VTermRect, void *user)
+{
+    ++static_cast<VtermView *>(user)->damage;
+    return 1;
+}
+
+struct VtermRun {
+    double seconds = 0;
+    int scrollback = 0;
+    int damage = 0;
+    ScreenText screen;
+};
+
+VtermRun runVterm(const std::string &data)
+{
+    static const VTermScreenCallbacks callbacks = { onDamage, onMoveRect, nullptr, nullptr, nullptr, nullptr,
+                                                    onPushLine, nullptr };
+    VtermRun run;
+    VtermView view;
     VTerm *vt = vterm_new(ROWS, COLUMNS);
     vterm_set_utf8(vt, 1);
     VTermScreen *screen = vterm_obtain_screen(vt);
+    vterm_screen_set_callbacks(screen, &callbacks, &view);
+    vterm_screen_set_damage_merge(screen, VTERM_DAMAGE_SCROLL);
     vterm_screen_reset(screen, 1);
-    double theirs = timeIt(data, [vt](const char *p, size_t n) { vterm_input_write(vt, p, n); });
+    run.seconds = timeIt(data, [vt, screen](const char *p, size_t n) {
+        vterm_input_write(vt, p, n);
+        vterm_screen_flush_damage(screen);
+    });
+    run.scrollback = view.used;
+    run.damage = view.damage;
+    for (int row = 0; row < ROWS; ++row) {
+        std::string text;
+        for (int c = 0; c < COLUMNS; ++c) {
+            VTermScreenCell cell;
+            vterm_screen_get_cell(screen, VTermPos{ row, c }, &cell);
+            text += cell.chars[0] ? char(cell.chars[0]) : ' ';
+        }
+        cutTrailingBlanks(&text);
+        run.screen.push_back(text);
+    }
     vterm_free(vt);
+    return run;
+}
 
-    std::printf("log text: %.1f MB, %dx%d screen, %d-line scroll-back (%d in use), %zu-byte writes\n",
-                mb, COLUMNS, ROWS, SCROLLBACK, scrollback, CHUNK);
-    std::printf("terminal core: %8.1f MB/s  (%.2f s, %d refreshes)\n", mb / ours, ours, refreshes);
-    std::printf("libvterm:      %8.1f MB/s  (%.2f s)\n", mb / theirs, theirs);
-    std::printf("ratio core/libvterm: %.2f\n", theirs / ours);
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    size_t megabytes = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 50;
+    if (megabytes == 0)
+        megabytes = 50;
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+    const std::string data = makeLog(megabytes * 1000 * 1000);
+    const double mb = data.size() / 1e6;
+
+    // A warm-up of each, then the two take turns, so that a busy machine
+    // disturbs both alike.
+    runCore(data.substr(0, data.size() / 10));
+    runVterm(data.substr(0, data.size() / 10));
+    std::vector<double> ours, theirs, ratios;
+    CoreRun core;
+    VtermRun vterm;
+    for (int r = 0; r < rounds; ++r) {
+        refreshes = 0;
+        core = runCore(data);
+        vterm = runVterm(data);
+        ours.push_back(core.seconds);
+        theirs.push_back(vterm.seconds);
+        ratios.push_back(vterm.seconds / core.seconds);
+    }
+    if (core.screen != vterm.screen) {
+        std::fprintf(stderr, "bench_terminal_core: the final screens differ\n");
+        for (int row = 0; row < ROWS; ++row)
+            std::fprintf(stderr, "%2d core   |%s|\n   libvterm|%s|\n", row, core.screen[row].c_str(),
+                         vterm.screen[row].c_str());
+        return 1;
+    }
+
+    std::printf("log text: %.1f MB, %dx%d screen, %d-line scroll-back on both sides, %zu-byte writes, "
+                "%d rounds\n", mb, COLUMNS, ROWS, SCROLLBACK, CHUNK, rounds);
+    std::printf("terminal core: %8.1f MB/s  (median %.2f s, %d refreshes, %d lines of scroll-back)\n",
+                mb / median(ours), median(ours), refreshes, core.scrollback);
+    std::printf("libvterm:      %8.1f MB/s  (median %.2f s, %d damage callbacks, %d lines of scroll-back)\n",
+                mb / median(theirs), median(theirs), vterm.damage, vterm.scrollback);
+    std::printf("final screens: the same text\n");
+    std::printf("median ratio core/libvterm speed: %.2f\n", median(ratios));
     return 0;
 }

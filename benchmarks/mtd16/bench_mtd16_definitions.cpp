@@ -1,6 +1,7 @@
 // Times reading and writing of generated definition files with 5,000 to
 // 40,000 tags, each with enumerations or bits, and prints how the time grows
 // with the size (linear growth gives a factor of about 2 per doubling).
+#include "definition_tree.h"
 #include "mtd16-parser.h"
 #include "mtd16-writer.h"
 
@@ -17,57 +18,6 @@
 using namespace MTD16;
 
 namespace {
-
-Item *makeItem(ItemType type, const QString &name, quint64 id)
-{
-    Item *item = new Item;
-    item->type = type;
-    item->name = name;
-    item->id = id;
-    item->hasId = true;
-    return item;
-}
-
-// Tags in runs of 64 per data type; every other tag has eight values, every
-// third eight bits; a comment and a blank line every 100 tags.
-std::unique_ptr<Item> makeTree(int tags)
-{
-    std::unique_ptr<Item> root(new Item);
-    root->type = Root;
-    for (int i = 0; i < tags; ++i) {
-        if (i % 100 == 0) {
-            Item *note = new Item;
-            note->type = Tag;
-            note->comment = QStringLiteral("Group %1").arg(i / 100);
-            root->appendChild(note);
-        }
-        const quint64 code = (quint64(i / 4096 % 8) << 12 | quint64(i % 4096)) & 0x7FFF;
-        Item *tag = makeItem(Tag, QStringLiteral("Tag%1").arg(i), code);
-        tag->comment = QStringLiteral("Definition number %1").arg(i);
-        if (i % 3 == 0) {
-            Item *bits = new Item;
-            bits->type = Bits;
-            bits->ItemData::displayMode = { DisplayMode::Hex, 2 };
-            for (int b = 0; b < 8; ++b)
-                bits->appendChild(makeItem(Bit, QStringLiteral("B%1").arg(b), quint64(b)));
-            tag->appendChild(bits);
-        }
-        if (i % 2 == 0) {
-            Item *enums = new Item;
-            enums->type = Enums;
-            for (int e = 0; e < 8; ++e)
-                enums->appendChild(makeItem(Enum, QStringLiteral("V%1").arg(e), quint64(e)));
-            tag->appendChild(enums);
-        }
-        root->appendChild(tag);
-        if (i % 100 == 99 && i + 1 < tags) {
-            Item *blank = new Item;
-            blank->type = Tag;
-            root->appendChild(blank);
-        }
-    }
-    return root;
-}
 
 struct Figures
 {
@@ -90,7 +40,7 @@ double cpuMs()
 // Best of `rounds` runs, so a busy machine disturbs the figures less.
 bool measure(int tags, const QString &path, int rounds, Figures *out)
 {
-    std::unique_ptr<Item> tree = makeTree(tags);
+    std::unique_ptr<Item> tree = BenchTree::makeTree(tags, true);
     for (int r = 0; r < rounds; ++r) {
         QElapsedTimer timer;
         WriterXml writer;
@@ -112,9 +62,10 @@ bool measure(int tags, const QString &path, int rounds, Figures *out)
         }
         const double readMs = cpuMs() - cpu;
         const double readWallMs = timer.nsecsElapsed() / 1e6;
-        if (parser->root->children.size() != tree->children.size()) {
-            std::fprintf(stderr, "read back %d entries of %d\n", int(parser->root->children.size()),
-                         int(tree->children.size()));
+        // Every tag read back, and no code twice (the reader warns of each).
+        if (parser->root->children.size() != tree->children.size() || !parser->warnings.isEmpty()) {
+            std::fprintf(stderr, "read back %d entries of %d, %d warnings\n", int(parser->root->children.size()),
+                         int(tree->children.size()), int(parser->warnings.count(QLatin1Char('\n'))));
             return false;
         }
         if (r == 0 || writeMs < out->writeMs) {

@@ -2,12 +2,11 @@
 // 20,000 tags and prints the figures; doubling the tags should at most
 // roughly double the time.
 
-#include <QVector>
-
 #include <cstdio>
 #include <ctime>
 #include <memory>
 
+#include "definition_tree.h"
 #include "mtd16-cheader.h"
 #include "mtd16-cppenum.h"
 #include "mtd16-cpplut.h"
@@ -17,55 +16,6 @@
 using namespace MTD16;
 
 namespace {
-
-Item *newItem(ItemType type, const QString &name, quint64 id)
-{
-    auto *item = new Item;
-    item->type = type;
-    item->name = name;
-    item->id = id;
-    item->hasId = true;
-    return item;
-}
-
-// Tags of every kind, each code once: a tenth request/answer pairs, a
-// twentieth messages, the rest plain tags spread over eight types. Every
-// third tag has an enumeration, every fifth a bit list.
-Item *makeTree(int tagCount)
-{
-    static const unsigned plainTypes[8] = { 1, 2, 3, 4, 5, 6, 7, 9 };
-    const int pairs = tagCount / 10;
-    const int messages = tagCount / 20;
-    QVector<quint64> codes;
-    for (int p = 0; p < pairs; ++p)
-        codes << (0xD000u | unsigned(p)) << (0xE000u | unsigned(p));
-    for (int m = 0; m < messages; ++m)
-        codes << (0xF000u | unsigned(m));
-    for (int k = 0; codes.size() < tagCount; ++k)
-        codes << ((plainTypes[k % 8] << 12) | unsigned(k / 8));
-
-    auto *root = new Item;
-    root->type = Root;
-    for (int i = 0; i < tagCount; ++i) {
-        Item *tag = newItem(Tag, QStringLiteral("Tag%1").arg(i), codes.at(i));
-        if (i % 3 == 0) {
-            auto *enums = new Item;
-            enums->type = Enums;
-            for (int v = 0; v < 8; ++v)
-                enums->appendChild(newItem(Enum, QStringLiteral("Value%1").arg(v), quint64(v)));
-            tag->appendChild(enums);
-        }
-        if (i % 5 == 0) {
-            auto *bits = new Item;
-            bits->type = Bits;
-            for (int b = 0; b < 12; b += 2)
-                bits->appendChild(newItem(Bit, QStringLiteral("Bit%1").arg(b), quint64(b)));
-            tag->appendChild(bits);
-        }
-        root->appendChild(tag);
-    }
-    return root;
-}
 
 // Processor time of this thread in milliseconds: steadier than the clock
 // on a machine that other jobs keep busy.
@@ -115,8 +65,8 @@ Figure measure(const Item *small, const Item *large)
 int main()
 {
     static const char *const names[5] = { "C header", "Lua", "C++ enums", "C++ lookup", "C#" };
-    std::unique_ptr<Item> small(makeTree(10000));
-    std::unique_ptr<Item> large(makeTree(20000));
+    const std::unique_ptr<Item> small = BenchTree::makeTree(10000, false);
+    const std::unique_ptr<Item> large = BenchTree::makeTree(20000, false);
     const Figure figures[5] = {
         measure<WriterHeader>(small.get(), large.get()), measure<WriterLua>(small.get(), large.get()),
         measure<WriterCpp>(small.get(), large.get()), measure<WriterCppLut>(small.get(), large.get()),
