@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include "child_process.h"
+#include "test_tmp.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ QByteArray usageText()
 
 QString tempDir()
 {
-    const QString dir = qEnvironmentVariable("VZ_TEST_TMP", QDir::tempPath()) + QStringLiteral("/kzlpp-cli");
+    const QString dir = TestTmp::root() + QStringLiteral("/kzlpp-cli");
     QDir().mkpath(dir);
     return dir;
 }

@@ -5,6 +5,7 @@
 #define KZMAKE_TEST_SANDBOX_H
 
 #include "chain.h"
+#include "test_tmp.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -40,14 +41,8 @@ class Sandbox
 {
 public:
     Sandbox()
-        : dir(tmpRoot() + QStringLiteral("/kzmake.XXXXXX"))
+        : dir(TestTmp::folderTemplate(QStringLiteral("kzmake")))
     {
-    }
-
-    static QString tmpRoot()
-    {
-        const QByteArray tmp = qgetenv("VZ_TEST_TMP");
-        return tmp.isEmpty() ? QDir::tempPath() : QString::fromLocal8Bit(tmp);
     }
 
     // The stub tools; `tools` may leave some out (a missing tool).

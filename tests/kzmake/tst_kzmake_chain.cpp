@@ -1,6 +1,7 @@
 // The real chain: the example project built by kzmake with the real kzmkmtd
 // and kzlpp and the stand-in SDK tools and SDK folder.
 #include "chain.h"
+#include "test_tmp.h"
 
 #include <QTemporaryDir>
 
@@ -17,7 +18,7 @@ private:
     // The tools that kzmake echoed, with their last argument.
     QStringList ranTools(const Run &run);
 
-    QTemporaryDir dir{QString::fromLocal8Bit(qgetenv("VZ_TEST_TMP")) + QStringLiteral("/chain.XXXXXX")};
+    QTemporaryDir dir{TestTmp::folderTemplate(QStringLiteral("chain"))};
     QString project;
 };
 

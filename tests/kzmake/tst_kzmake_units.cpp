@@ -1,6 +1,7 @@
 // kzmake's build driver in-process: the tool runner, the start-up script,
 // paths seen from the translations folder, temporary files and the Lua walk.
 #include "project.h"
+#include "test_tmp.h"
 #include "project_build.h"
 #include "project_make.h"
 
@@ -66,7 +67,7 @@ private:
 
 void TestUnits::init()
 {
-    dir.reset(new QTemporaryDir(QString::fromLocal8Bit(qgetenv("VZ_TEST_TMP")) + QStringLiteral("/units.XXXXXX")));
+    dir.reset(new QTemporaryDir(TestTmp::folderTemplate(QStringLiteral("units"))));
     QVERIFY(dir->isValid());
 }
 

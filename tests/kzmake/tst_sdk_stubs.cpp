@@ -1,6 +1,7 @@
 // The stand-in SDK tools: what kzmake passes to each and the outputs it
 // relies on, including the single "@file" argument form.
 #include "chain.h"
+#include "test_tmp.h"
 
 #include "report_parser.h"
 
@@ -49,7 +50,7 @@ private:
 
 void TestSdkStubs::init()
 {
-    dir.reset(new QTemporaryDir(QString::fromLocal8Bit(qgetenv("VZ_TEST_TMP")) + QStringLiteral("/stubs.XXXXXX")));
+    dir.reset(new QTemporaryDir(TestTmp::folderTemplate(QStringLiteral("stubs"))));
     QVERIFY(dir->isValid());
 }
 

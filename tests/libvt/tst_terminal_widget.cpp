@@ -1,6 +1,7 @@
 // The terminal widget under the offscreen platform: keys to bytes, colours
 // drawn, fonts, separator lines, logging, replay and the line editor.
 #include "terminal_frame.h"
+#include "test_tmp.h"
 #include "terminal_parser.h"
 #include "terminal_widget.h"
 
@@ -13,12 +14,6 @@
 #include <QtTest>
 
 namespace {
-
-QString tempDir()
-{
-    QString dir = qEnvironmentVariable("VZ_TEST_TMP");
-    return dir.isEmpty() ? QDir::tempPath() : dir;
-}
 
 // Collects what the widget sends to the host.
 struct Host {
@@ -255,7 +250,7 @@ void TestTerminalWidget::printline()
 void TestTerminalWidget::inputAboveLatin1()
 {
     TerminalWidget w;
-    QString log = tempDir() + "/above.log";
+    QString log = TestTmp::root() + "/above.log";
     QVERIFY(w.logOpen(log));
     w.input(QString::fromUtf8("a\u20acb\u00e9"));
     QCOMPARE(rowText(&w, 0), QString::fromUtf8("ab\u00e9"));
@@ -313,7 +308,7 @@ void TestTerminalWidget::contextMenu()
 
 void TestTerminalWidget::logging()
 {
-    QString log = tempDir() + "/messages.log";
+    QString log = TestTmp::root() + "/messages.log";
     QFile::remove(log);
     {
         TerminalWidget w;
@@ -349,7 +344,7 @@ void TestTerminalWidget::logging()
     // A file that cannot be opened: false, and the actions show no log.
     TerminalWidget w;
     QVERIFY(w.logOpen(log));
-    QVERIFY(!w.logOpen(tempDir() + "/no/such/folder/x.log"));
+    QVERIFY(!w.logOpen(TestTmp::root() + "/no/such/folder/x.log"));
     QVERIFY(!w.isLogging());
     QVERIFY(w.action("Log messages to file")->isEnabled());
     QVERIFY(!w.action("Stop logging")->isEnabled());
@@ -397,7 +392,7 @@ void TestTerminalWidget::replayPace()
     QCOMPARE(m, ms);
 
     // The replay reports its pace.
-    QString file = tempDir() + "/pace.log";
+    QString file = TestTmp::root() + "/pace.log";
     QFile f(file);
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write("x");
@@ -411,7 +406,7 @@ void TestTerminalWidget::replayPace()
 
 void TestTerminalWidget::replay()
 {
-    QString file = tempDir() + "/replay.log";
+    QString file = TestTmp::root() + "/replay.log";
     {
         QFile f(file);
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -419,7 +414,7 @@ void TestTerminalWidget::replay()
         for (int i = 0; i < 20; ++i)
             f.write(QByteArray("replayed line ") + QByteArray::number(i) + "\r\n");
     }
-    QString log = tempDir() + "/open.log";
+    QString log = TestTmp::root() + "/open.log";
     QFile::remove(log);
 
     // Without a speed everything is shown at once; an open log is closed first.
@@ -450,7 +445,7 @@ void TestTerminalWidget::replay()
 
     // A file that cannot be read changes nothing.
     QVERIFY(w.logOpen(log));
-    w.replayFile(tempDir() + "/missing.log");
+    w.replayFile(TestTmp::root() + "/missing.log");
     QVERIFY(w.isLogging());
 }
 

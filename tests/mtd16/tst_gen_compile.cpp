@@ -6,6 +6,7 @@
 
 #include <QtTest>
 
+#include "required_program.h"
 #include "gen/generate.h"
 
 class TestGenCompile : public QObject
@@ -91,8 +92,7 @@ void TestGenCompile::compiles()
 {
     QFETCH(QString, input);
     QFETCH(bool, withOptions);
-    if (m_gxx.isEmpty() || m_luac.isEmpty())
-        QSKIP("g++ or luac5.4 not installed");
+    VZ_REQUIRE_PROGRAM(!m_gxx.isEmpty() && !m_luac.isEmpty(), "g++ or luac5.4");
 
     QString error;
     const auto tree = GenTest::parse(GenTest::readFixture(input), &error);
@@ -131,8 +131,7 @@ void TestGenCompile::compiles()
 // values keep their value.
 void TestGenCompile::luaKeysLoad()
 {
-    if (m_lua.isEmpty())
-        QSKIP("lua5.4 not installed");
+    VZ_REQUIRE_PROGRAM(!m_lua.isEmpty(), "lua5.4");
     const auto tree = GenTest::parse(GenTest::readFixture(QStringLiteral("edge.mtdef")));
     QVERIFY(tree);
     const QString lua = writeFile(QStringLiteral("keys.lua"), GenTest::generate(QStringLiteral("lua"), tree.get()));

@@ -1,6 +1,7 @@
 // The "mtdef" reader: the tree it builds, each warning and each error with
 // its position.
 #include "mtd16-parser.h"
+#include "test_tmp.h"
 
 #include <QtTest>
 
@@ -194,7 +195,7 @@ void TestMtd16Parser::encodings()
 {
     QFETCH(QByteArray, data);
     const QString comment = QString("Stop ") + QChar(0x010D) + QChar(0x0D0D);
-    const QString path = qEnvironmentVariable("VZ_TEST_TMP", QDir::tempPath()) + "/encoding.mtdef";
+    const QString path = TestTmp::root() + "/encoding.mtdef";
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly) && file.write(data) == data.size());
     file.close();

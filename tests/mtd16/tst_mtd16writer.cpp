@@ -1,6 +1,7 @@
 // The writer base and the "mtdef" writer: layout, attributes, the round trip
 // through the reader, and saving to files and standard output.
 #include "mtd16-parser.h"
+#include "test_tmp.h"
 #include "mtd16-writer.h"
 
 #include "tree-test.h"
@@ -155,7 +156,7 @@ private:
 
 void TestMtd16Writer::init()
 {
-    m_tmp = qEnvironmentVariable("VZ_TEST_TMP", QDir::tempPath()) + "/writer-"
+    m_tmp = TestTmp::root() + "/writer-"
         + QTest::currentTestFunction();
     QDir(m_tmp).removeRecursively();
     QVERIFY(QDir().mkpath(m_tmp));

@@ -2,6 +2,8 @@
 #define TEST_FILES_H
 
 // Small file helpers shared by the project model's tests.
+#include "test_tmp.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -12,9 +14,7 @@ namespace TestFiles {
 // A QTemporaryDir template below the test's private temporary folder.
 inline QString tempBase(const char *prefix)
 {
-    const QString dir = qEnvironmentVariable("VZ_TEST_TMP");
-    return (dir.isEmpty() ? QDir::tempPath() : dir) + QLatin1Char('/') + QLatin1String(prefix)
-        + QStringLiteral("-XXXXXX");
+    return TestTmp::folderTemplate(QLatin1String(prefix));
 }
 
 inline QByteArray readAll(const QString &path)

@@ -1,3 +1,4 @@
+#include "required_program.h"
 #include "project_creator.h"
 #include "project_parser2.h"
 #include "test_files.h"
@@ -189,8 +190,7 @@ void TestProjectCreator::exampleScriptSafe()
     QFETCH(QString, name);
     const QString luac = QStandardPaths::findExecutable(QStringLiteral("luac5.4"));
     const QString lua = QStandardPaths::findExecutable(QStringLiteral("lua5.4"));
-    if (luac.isEmpty() || lua.isEmpty())
-        QSKIP("luac5.4 and lua5.4 are needed to check the generated script");
+    VZ_REQUIRE_PROGRAM(!luac.isEmpty() && !lua.isEmpty(), "luac5.4 or lua5.4");
 
     const QString root = dir.filePath(QStringLiteral("safe-%1").arg(QTest::currentDataTag()));
     QVERIFY(QDir().mkpath(root + QStringLiteral("/usr/lib/lua")));

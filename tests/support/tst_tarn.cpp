@@ -1,4 +1,5 @@
 #include "tarn-tool.h"
+#include "test_tmp.h"
 #include "tarn-unzip.h"
 
 #include <QDirIterator>
@@ -144,8 +145,7 @@ private:
 
 void TestTarn::init()
 {
-    const QString base = qEnvironmentVariable("VZ_TEST_TMP", QDir::tempPath());
-    work = new QTemporaryDir(base + QStringLiteral("/tarn-XXXXXX"));
+    work = new QTemporaryDir(TestTmp::folderTemplate(QStringLiteral("tarn")));
     QVERIFY(work->isValid());
     savedCurrent = QDir::currentPath();
 }
