@@ -2,6 +2,7 @@
 #include "savefile.h"
 
 #include "forked_child.h"
+#include "test_files.h"
 #include "test_tmp.h"
 
 #include <QDirIterator>
@@ -36,17 +37,8 @@ enum Kind {
 
 const QByteArray oldData = "old content\n";
 
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-bool writePlain(const QString &path, const QByteArray &data)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
-}
+using TestFiles::readAll;
+using TestFiles::writeAll;
 
 struct stat statOf(const QString &path, bool follow = true)
 {
@@ -172,7 +164,7 @@ void TestSaveFile::save()
     QString target = real;   // what the save is given
     QByteArray data = "new content\n";
     if (kind != NewFile)
-        QVERIFY(writePlain(real, oldData));
+        writeAll(real, oldData);
     const ino_t oldInode = statOf(real).st_ino;
 
     switch (kind) {
@@ -208,7 +200,7 @@ void TestSaveFile::save()
         data = QByteArray(64 * 1024, 'f');
         break;
     case ExistingBackup:
-        QVERIFY(writePlain(real + QStringLiteral(".bak"), "older\n"));
+        writeAll(real + QStringLiteral(".bak"), "older\n");
         break;
     case ConcurrentWriters:
         data = QByteArray(256 * 1024, 'a');
@@ -260,28 +252,28 @@ void TestSaveFile::save()
     case NullDevice:
     case FullDevice:
         QVERIFY(S_ISCHR(statOf(target, false).st_mode));
-        QCOMPARE(readFile(real), oldData);
+        QCOMPARE(readAll(real), oldData);
         break;
     case NamedPipe:
         QVERIFY(S_ISFIFO(statOf(target, false).st_mode));
         QCOMPARE(piped, data);
-        QCOMPARE(readFile(real), oldData);
+        QCOMPARE(readAll(real), oldData);
         break;
     case ConcurrentWriters: {
-        const QByteArray result = readFile(real);
+        const QByteArray result = readAll(real);
         QCOMPARE(result.size(), data.size());
         QVERIFY(result == QByteArray(data.size(), 'a') || result == QByteArray(data.size(), 'b'));
         break;
     }
     default:
-        QCOMPARE(readFile(real), ok ? data : oldData);
+        QCOMPARE(readAll(real), ok ? data : oldData);
         // Links stay links and keep naming the file.
         QVERIFY(QFileInfo(target).isSymLink() == (kind == Link || kind == LinkChain || kind == DanglingLink));
-        QCOMPARE(readFile(target), readFile(real));
+        QCOMPARE(readAll(target), readAll(real));
         break;
     }
     if (kind == ExistingBackup) {
-        QCOMPARE(readFile(real + QStringLiteral(".bak")), oldData);
+        QCOMPARE(readAll(real + QStringLiteral(".bak")), oldData);
         QCOMPARE(statOf(real + QStringLiteral(".bak")).st_ino, oldInode);
     } else {
         QVERIFY(!QFileInfo::exists(real + QStringLiteral(".bak")));
@@ -355,7 +347,7 @@ void TestSaveFile::failedStep()
     QCOMPARE(out.failedStep(), SaveFile::RemoveBackupStep);
     QVERIFY(!out.failureReason().isEmpty());
     QVERIFY(out.errorString().contains(out.failureReason()));
-    QCOMPARE(readFile(target), QByteArray("old"));
+    QCOMPARE(readAll(target), QByteArray("old"));
 
     SaveFile fine(path(QStringLiteral("fine.txt")));
     QVERIFY(fine.open());
@@ -370,8 +362,8 @@ void TestSaveFile::options()
     QString error;
     QVERIFY(SaveFile::write(target, "first", &error));
     QVERIFY(SaveFile::write(target, "second", &error, true));
-    QCOMPARE(readFile(target), QByteArray("second"));
-    QCOMPARE(readFile(target + QStringLiteral(".bak")), QByteArray("first"));
+    QCOMPARE(readAll(target), QByteArray("second"));
+    QCOMPARE(readAll(target + QStringLiteral(".bak")), QByteArray("first"));
     QVERIFY(SaveFile::write(target, QByteArray(), &error));   // empty allowed by default
     QCOMPARE(QFileInfo(target).size(), qint64(0));
 
@@ -382,7 +374,7 @@ void TestSaveFile::options()
     QVERIFY(empty.open());
     QVERIFY(!empty.commit());
     QCOMPARE(empty.errorString(), QStringLiteral("Nothing was written to %1.").arg(target));
-    QCOMPARE(readFile(target), QByteArray("kept"));
+    QCOMPARE(readAll(target), QByteArray("kept"));
 
     SaveFile named(target);
     named.setBackup(true);
@@ -390,12 +382,12 @@ void TestSaveFile::options()
     QVERIFY(named.open());
     named.file()->write("newer");
     QVERIFY(named.commit());
-    QCOMPARE(readFile(path(QStringLiteral("plain.old"))), QByteArray("kept"));
+    QCOMPARE(readAll(path(QStringLiteral("plain.old"))), QByteArray("kept"));
 
     // A long name still leaves room for the temporary name's ending.
     const QString longName = path(QString(250, QLatin1Char('n')));
     QVERIFY2(SaveFile::write(longName, "long", &error), qPrintable(error));
-    QCOMPARE(readFile(longName), QByteArray("long"));
+    QCOMPARE(readAll(longName), QByteArray("long"));
     QCOMPARE(leftovers(work->path()), QStringList());
 }
 
@@ -414,7 +406,7 @@ void TestSaveFile::cancelAndAbandon()
     QVERIFY(cancelled.open(QIODevice::WriteOnly | QIODevice::Text));
     cancelled.file()->write("never");
     cancelled.cancel();
-    QCOMPARE(readFile(target), QByteArray("old"));
+    QCOMPARE(readAll(target), QByteArray("old"));
     QCOMPARE(QDir(work->path()).entryList(QDir::Files), QStringList{"plain.txt"});
 
     // Cancelling a device or pipe written in place never removes it.

@@ -1,7 +1,7 @@
 #ifndef TEST_FILES_H
 #define TEST_FILES_H
 
-// Small file helpers shared by the project model's tests.
+// Small file helpers shared by the tests.
 #include "test_tmp.h"
 
 #include <QByteArray>
