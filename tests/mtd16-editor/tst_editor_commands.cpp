@@ -76,7 +76,9 @@ void TestEditorCommands::texts_data()
         });
     };
     auto insert = [](ItemType type) {
-        return Make([=](Fixture &f) { return new CommandNew(entry(type), 0, f.model.root(), &f.model, QModelIndex()); });
+        return Make([=](Fixture &f) {
+            return new CommandNew(entry(type), 0, f.model.root(), &f.model, QModelIndex());
+        });
     };
     auto remove = [](const char *parent, int row, CommandDelete::Mode mode) {
         return Make([=](Fixture &f) {

@@ -1,0 +1,24 @@
+#include "mtdpad.h"
+
+#include "constants.h"
+#include "mtd16-editor-resources.h"
+#include "mtd16-editor-window.h"
+
+#include <QApplication>
+#include <QIcon>
+
+namespace Mtdpad {
+
+MTD16::EditorWindow *start()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("mtdpad"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Morvane"));
+    QCoreApplication::setOrganizationDomain(QLatin1String(Vz::OrganizationDomain));
+    MTD16::initEditorResources();
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/i16_message.png")));
+    MTD16::EditorWindow *window = new MTD16::EditorWindow;
+    window->initialize(QString(), QString());
+    return window;
+}
+
+} // namespace Mtdpad
