@@ -87,13 +87,18 @@ void XmlFileWriter::writeTextElementIfNotEmpty(const QString &name, const QStrin
 
 void XmlFileWriter::writeExactTextElement(const QString &name, const QString &text)
 {
-    // A raw carriage return would read back as a line feed.
     writeStartElement(name);
+    writeExactCharacters(text);
+    writeEndElement();
+}
+
+void XmlFileWriter::writeExactCharacters(const QString &text)
+{
+    // A raw carriage return would read back as a line feed.
     const QStringList parts = text.split(QLatin1Char('\r'));
     for (int i = 0; i < parts.size(); ++i) {
         if (i > 0)
             writeEntityReference(QStringLiteral("#13"));
         writeCharacters(parts.at(i));
     }
-    writeEndElement();
 }

@@ -40,6 +40,8 @@ public:
     // A text element whose carriage returns are written as character
     // references, so that the text reads back unchanged.
     void writeExactTextElement(const QString &name, const QString &text);
+    // Character data written so that it reads back unchanged (see above).
+    void writeExactCharacters(const QString &text);
 
 private:
     QString saveError;

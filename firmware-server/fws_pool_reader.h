@@ -1,0 +1,51 @@
+#ifndef FWS_POOL_READER_H
+#define FWS_POOL_READER_H
+
+#include "xml_file_parser.h"
+
+#include <QCoreApplication>
+
+class FWSAddressEntry;
+class FWSClientInfo;
+class FWSClientItem;
+class FWSPoolItem;
+class IPv4;
+class QIODevice;
+
+// Reads a pool state file ("kzn") into a pool.
+class FWSPoolReader : public XmlFileParser
+{
+    Q_DECLARE_TR_FUNCTIONS(FWSPoolReader)
+
+public:
+    explicit FWSPoolReader(FWSPoolItem *pool);
+
+    // Reads the file, else its ".tmp" copy, else its ".bak" copy. A missing
+    // file without copies is no error and leaves the pool as it was.
+    bool load(const QString &path);
+    // Reads one document into the pool, which is cleared first.
+    bool load(QIODevice *device);
+
+    // The host and user names of the last document read.
+    QString hostName() const { return host; }
+    QString userName() const { return user; }
+    // Whether the last load(path) found any of the three files to read.
+    bool foundFile() const { return found; }
+
+private:
+    bool readClient();
+    bool readIPv4(FWSAddressEntry *entry, IPv4 *gateway);
+    bool readDiscoveryInfo(FWSClientInfo *info);
+    bool readReset(FWSClientItem *client);
+    // Skips the rest of the current element, at most 20 levels deep.
+    bool skip();
+    bool ignore();
+
+    FWSPoolItem *pool;
+    int depth = 0;
+    QString host;
+    QString user;
+    bool found = false;
+};
+
+#endif
