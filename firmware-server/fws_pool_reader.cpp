@@ -1,7 +1,7 @@
 #include "fws_pool_reader.h"
 
-#include "constants.h"
 #include "fws_state.h"
+#include "pool_state_file.h"
 
 #include <QDebug>
 #include <QFile>
@@ -35,17 +35,13 @@ bool FWSPoolReader::load(const QString &path)
 
 bool FWSPoolReader::load(QIODevice *in)
 {
-    depth = 0;
     if (device() != in)
         setDevice(in);
     pool->clear();
     host.clear();
     user.clear();
-    if (readNext() != StartDocument)
-        return raiseError(tr("This doesn't look like an XML file."));
-    if (readNext() != StartElement || name() != QLatin1String("VantrelFirmwareServer")
-        || namespaceUri() != QLatin1String(Vz::PoolStateNamespace))
-        return raiseError(tr("This doesn't look like a state file."));
+    if (!PoolStateFile::readRoot(*this))
+        return false;
     const QXmlStreamAttributes attrs = attributes();
     host = attrs.value(QLatin1String("HostName")).toString();
     user = attrs.value(QLatin1String("UserName")).toString();
@@ -62,33 +58,10 @@ bool FWSPoolReader::load(QIODevice *in)
     return !hasError();
 }
 
-bool FWSPoolReader::skip()
-{
-    if (++depth > 20)
-        return raiseError(tr("File too deeply nested"));
-    for (;;) {
-        switch (readNext()) {
-        case StartElement:
-            if (!skip())
-                return false;
-            break;
-        case EndElement:
-            --depth;
-            return true;
-        case Invalid:
-        case NoToken:
-        case EndDocument:
-            return false;
-        default:
-            break;
-        }
-    }
-}
-
 bool FWSPoolReader::ignore()
 {
     qDebug("Element %s ignored", name().toLocal8Bit().constData());
-    return skip();
+    return skipElement();
 }
 
 bool FWSPoolReader::readClient()
@@ -149,7 +122,7 @@ bool FWSPoolReader::readIPv4(FWSAddressEntry *entry, IPv4 *gateway)
     }
     *entry = FWSAddressEntry(values[0], values[1]);
     *gateway = values[2];
-    return skip();
+    return skipElement();
 }
 
 bool FWSPoolReader::readDiscoveryInfo(FWSClientInfo *info)
@@ -220,43 +193,23 @@ bool FWSPoolReader::readDiscoveryInfo(FWSClientInfo *info)
             ignore();
             continue;
         }
-        skip();
+        skipElement();
     }
     return false;
 }
 
 bool FWSPoolReader::readReset(FWSClientItem *client)
 {
-    const QXmlStreamAttributes attrs = attributes();
     ResetSpec spec;
-    if (attrs.hasAttribute(QLatin1String("Value")))
-        spec.pin = attrs.value(QLatin1String("Value")).toString();
-    const QString mode = attrs.value(QLatin1String("Mode")).toString();
-    if (mode == QLatin1String("MAC")) {
-        spec.mode = ResetSpec::MAC;
-        spec.location = attrs.value(QLatin1String("Location")).toString();
-        if (spec.location.isEmpty())
-            spec.location = client->info.mac.toString();
-    } else if (mode == QLatin1String("Serial")) {
-        spec.mode = ResetSpec::Serial;
-        spec.location = attrs.value(QLatin1String("Location")).toString();
-        spec.pin = attrs.value(QLatin1String("Pin")).toString();
-    } else if (mode == QLatin1String("TCP")) {
-        spec.mode = ResetSpec::TCP;
-        spec.location = attrs.value(QLatin1String("Location")).toString();
-        const TokenType type = readNext();
-        if (type == EndElement) {
-            client->resets.append(spec);
-            return true;
-        }
-        if (type != Characters)
-            return hasError() ? false : raiseError(tr("Characters expected"));
-        spec.pin = text().toString().trimmed();
-    } else if (mode.isEmpty()) {
-        return raiseError(tr("Reset mode not given"));
-    } else {
-        return raiseError(tr("Reset mode %1 not valid").arg(mode));
+    switch (PoolStateFile::readReset(*this, client->info.mac, &spec)) {
+    case PoolStateFile::Failed:
+        return false;
+    case PoolStateFile::AtEnd:
+        client->resets.append(spec);
+        return true;
+    case PoolStateFile::Inside:
+        break;
     }
     client->resets.append(spec);
-    return skip();
+    return skipElement();
 }

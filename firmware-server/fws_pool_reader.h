@@ -37,12 +37,10 @@ private:
     bool readIPv4(FWSAddressEntry *entry, IPv4 *gateway);
     bool readDiscoveryInfo(FWSClientInfo *info);
     bool readReset(FWSClientItem *client);
-    // Skips the rest of the current element, at most 20 levels deep.
-    bool skip();
+    // Skips the current element with a debug line.
     bool ignore();
 
     FWSPoolItem *pool;
-    int depth = 0;
     QString host;
     QString user;
     bool found = false;

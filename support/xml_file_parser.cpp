@@ -144,13 +144,19 @@ int XmlFileParser::intAttribute(const char *attribute, int defaultValue)
 
 bool XmlFileParser::skipElement()
 {
-    if (++depth > 20)
+    // The depth comes back to where it was on every way out, so that a
+    // failed document leaves nothing behind for the next one.
+    if (++depth > 20) {
+        --depth;
         return raiseError(tr("File too deeply nested"));
+    }
     for (;;) {
         switch (readNext()) {
         case StartElement:
-            if (!skipElement())
+            if (!skipElement()) {
+                --depth;
                 return false;
+            }
             break;
         case EndElement:
             --depth;

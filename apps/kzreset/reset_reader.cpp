@@ -1,7 +1,7 @@
 #include "reset_reader.h"
 
-#include "constants.h"
 #include "mac.h"
+#include "pool_state_file.h"
 
 #include <QFile>
 
@@ -26,11 +26,8 @@ bool ResetReader::load(QIODevice *in, bool forced)
     force = forced;
     if (device() != in)
         setDevice(in);
-    if (readNext() != StartDocument)
-        return raiseError(tr("This doesn't look like an XML file."));
-    if (readNext() != StartElement || name() != QLatin1String("VantrelFirmwareServer")
-        || namespaceUri() != QLatin1String(Vz::PoolStateNamespace))
-        return raiseError(tr("This doesn't look like a state file."));
+    if (!PoolStateFile::readRoot(*this))
+        return false;
     while (!atEnd()) {
         if (readNext() == EndElement)
             break;
@@ -84,36 +81,14 @@ bool ResetReader::readClient()
 bool ResetReader::readReset(const Mac &mac)
 {
     ResetSpec spec;
-    const QXmlStreamAttributes attrs = attributes();
-    spec.pin = attrs.value(QLatin1String("Value")).toString();
-    const QString mode = attrs.value(QLatin1String("Mode")).toString();
-    if (mode == QLatin1String("MAC")) {
-        spec.mode = ResetSpec::MAC;
-        spec.location = attrs.value(QLatin1String("Location")).toString();
-        if (spec.location.isEmpty())
-            spec.location = mac.toString();
-    } else if (mode == QLatin1String("Serial")) {
-        spec.mode = ResetSpec::Serial;
-        spec.location = attrs.value(QLatin1String("Location")).toString();
-        spec.pin = attrs.value(QLatin1String("Pin")).toString();
-    } else if (mode == QLatin1String("TCP")) {
-        spec.mode = ResetSpec::TCP;
-        spec.location = attrs.value(QLatin1String("Location")).toString();
-        const TokenType type = readNext();
-        if (type == EndElement) {
-            list.append(spec);
-            return true;
-        }
-        if (type != Characters) {
-            if (!hasError())
-                raiseError(tr("Characters expected"));
-            return false;
-        }
-        spec.pin = text().toString().trimmed();
-    } else if (mode.isEmpty()) {
-        return raiseError(tr("Reset mode not given"));
-    } else {
-        return raiseError(tr("Reset mode %1 not valid").arg(mode));
+    switch (PoolStateFile::readReset(*this, mac, &spec)) {
+    case PoolStateFile::Failed:
+        return false;
+    case PoolStateFile::AtEnd:
+        list.append(spec);
+        return true;
+    case PoolStateFile::Inside:
+        break;
     }
     list.append(spec);
     return skipElement();

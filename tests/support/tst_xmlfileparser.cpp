@@ -2,6 +2,7 @@
 // skipping, and error texts with file, line and column.
 #include "xml_file_parser.h"
 
+#include <QBuffer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -212,6 +213,21 @@ void TestXmlFileParser::skipElementDepth()
         QCOMPARE(parser.skipElement(), true);
     } else {
         QVERIFY(parser.errorString().endsWith(QLatin1String("(<e>) File too deeply nested")));
+        // A document read next through the same parser starts from depth 0.
+        QByteArray twenty = "<root>";
+        for (int i = 0; i < 20; ++i)
+            twenty += "<e>";
+        for (int i = 0; i < 20; ++i)
+            twenty += "</e>";
+        twenty += "</root>";
+        QBuffer buffer(&twenty);
+        QVERIFY(buffer.open(QIODevice::ReadOnly));
+        parser.setDevice(&buffer);
+        QCOMPARE(parser.readNext(), QXmlStreamReader::StartDocument);
+        QCOMPARE(parser.readNext(), QXmlStreamReader::StartElement);
+        QCOMPARE(parser.readNext(), QXmlStreamReader::StartElement);
+        QVERIFY(parser.skipElement());
+        parser.setDevice(nullptr);
     }
 }
 
