@@ -1,0 +1,122 @@
+#include "config_file.h"
+
+#include "crc32.h"
+#include "fws_state.h"
+#include "savefile.h"
+
+#include <QFile>
+
+namespace {
+
+quint32 number(const QByteArray &data, int at)
+{
+    const unsigned char *p = reinterpret_cast<const unsigned char *>(data.constData()) + at;
+    return quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24;
+}
+
+void appendNumber(QByteArray &out, quint32 v)
+{
+    for (int i = 0; i < 4; ++i)
+        out.append(char((v >> (8 * i)) & 0xFF));
+}
+
+bool chunk(const QByteArray &data, int at, const char *id, quint32 length)
+{
+    return data.mid(at, 4) == id && number(data, at + 4) == length;
+}
+
+// Over everything from the KZCP header to the last registry byte.
+quint32 checksum(const QByteArray &data)
+{
+    return crc32_buf(data.constData() + 8, unsigned(data.size() - 20), 0xFFFFFFFFu);
+}
+
+} // namespace
+
+QString ConfigFile::filter()
+{
+    return tr("Vantrel Configuration Files") + QLatin1String(" (*.kzc);;All Files (*)");
+}
+
+QByteArray ConfigFile::encode(registry_handle *registry)
+{
+    const quint32 n = qMin(reg_used_size(registry), reg_buffer_size(registry));
+    QByteArray file;
+    file.reserve(int(n) + Overhead);
+    file.append("FRMP");
+    appendNumber(file, n + 28);
+    file.append("KZCP");
+    appendNumber(file, n + 20);
+    file.append("REGP");
+    appendNumber(file, n);
+    file.append(static_cast<const char *>(reg_buffer(registry)), int(n));
+    file.append("CRCP");
+    appendNumber(file, 4);
+    file.append(4, '\0');
+    const quint32 crc = checksum(file);
+    file.chop(4);
+    appendNumber(file, crc);
+    return file;
+}
+
+bool ConfigFile::decode(QByteArray *data)
+{
+    const QByteArray &d = *data;
+    const qint64 size = d.size();
+    if (size < HeaderSize || size > MaxFileSize)
+        return false;
+    const quint32 s = quint32(size);
+    if (!chunk(d, 0, "FRMP", s - 8) || !chunk(d, 8, "KZCP", s - 16))
+        return false;
+    if (size < Overhead || !chunk(d, 16, "REGP", s - Overhead))
+        return false;
+    if (!chunk(d, int(s) - 12, "CRCP", 4) || checksum(d) != number(d, int(s) - 4))
+        return false;
+    if (s != Overhead && (s < Overhead + 8 || number(d, 24) != REG_ROOT_KEY || number(d, 28) != s - Overhead - 8))
+        return false;
+    *data = d.mid(HeaderSize, int(s) - Overhead);
+    return true;
+}
+
+bool ConfigFile::write(const QString &path, registry_handle *registry, QString *errorString)
+{
+    return SaveFile::write(path, encode(registry), errorString);
+}
+
+bool ConfigFile::read(const QString &path, QByteArray *registryBytes, QString *errorString)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *errorString = file.errorString();
+        return false;
+    }
+    if (file.size() > MaxFileSize) {
+        *errorString = tr("File too big.");
+        return false;
+    }
+    // Devices and pipes report no size: one byte more than allowed tells.
+    QByteArray data = file.read(MaxFileSize + 1);
+    if (data.isEmpty() && file.error() != QFileDevice::NoError) {
+        *errorString = file.errorString();
+        return false;
+    }
+    if (data.size() > MaxFileSize) {
+        *errorString = tr("File too big.");
+        return false;
+    }
+    if (!decode(&data)) {
+        *errorString = tr("This is not a configuration file.");
+        return false;
+    }
+    *registryBytes = data;
+    return true;
+}
+
+registry_handle *ConfigFile::apply(registry_handle *registry, FWSClientRegistry *image, const QByteArray &registryBytes)
+{
+    reg_close(registry);
+    *image = registryBytes;
+    registry_handle *opened = reg_open(image->buffer(), FWSClientRegistry::Size);
+    reg_set_dirty(opened);
+    return opened;
+}
