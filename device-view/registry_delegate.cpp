@@ -7,6 +7,7 @@
 #include <QDateTimeEdit>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
+#include <QScreen>
 
 const char *const RegistryDelegate::DataTypeProperty = "RegistryDataType";
 
@@ -147,6 +148,23 @@ void RegistryDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, 
             model->setData(index, dialog->password(), Qt::EditRole);
         }
     }
+}
+
+void RegistryDelegate::updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
+                                            const QModelIndex &index) const
+{
+    if (!editor->isWindow()) {
+        QItemDelegate::updateEditorGeometry(editor, option, index);
+        return;
+    }
+    const QWidget *cell = editor->parentWidget();
+    QPoint at = cell ? cell->mapToGlobal(option.rect.bottomLeft()) : option.rect.bottomLeft();
+    if (const QScreen *screen = cell ? cell->screen() : nullptr) {
+        const QRect room = screen->availableGeometry();
+        at.setX(qBound(room.left(), at.x(), qMax(room.left(), room.right() - editor->width())));
+        at.setY(qBound(room.top(), at.y(), qMax(room.top(), room.bottom() - editor->height())));
+    }
+    editor->move(at);
 }
 
 QWidget *RegistryDelegate::createEnumEditor(QWidget *parent, const RegistryModel *model, unsigned int key) const

@@ -23,6 +23,9 @@ public:
                           const QModelIndex &index) const override;
     void setEditorData(QWidget *editor, const QModelIndex &index) const override;
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
+    // A dialog editor keeps its size and opens below its cell on the screen.
+    void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
+                              const QModelIndex &index) const override;
 
     QWidget *createEnumEditor(QWidget *parent, const RegistryModel *model, unsigned int key) const;
     QWidget *createPasswordEditor(QWidget *parent, const RegistryModel *model, unsigned int key) const;

@@ -52,6 +52,8 @@ void RegistryNewItemDialog::initTags(const TagMap *map)
                                  .arg(QStringLiteral("%1").arg(key, 8, 16, QLatin1Char('0')).toUpper(), item->name);
         ui->m_cb_tag->addItem(map->icon(key), text, key);
     }
+    // Nothing is chosen until the user chooses.
+    ui->m_cb_tag->setCurrentIndex(-1);
     updateAcceptable();
 }
 

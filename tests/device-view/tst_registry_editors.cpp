@@ -387,6 +387,10 @@ void TestRegistryEditors::passwordThroughTheView()
     f.view.edit(index);
     PasswordDialog *d = nullptr;
     QTRY_VERIFY_WITH_TIMEOUT((d = f.view.findChild<PasswordDialog *>()) && d->isVisible(), 10000);
+    // It keeps its own size and opens below its cell.
+    QCOMPARE(d->size(), QSize(389, 121));
+    const QRect cell = f.view.visualRect(index);
+    QCOMPARE(d->pos(), f.view.viewport()->mapToGlobal(cell.bottomLeft()));
     field(d, "m_le_password")->setText(secret);
     field(d, "m_le_verify")->setText(secret);
     d->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
@@ -445,6 +449,8 @@ void TestRegistryEditors::newItemList()
     QVERIFY(okButton(d)->isDefault());
     d.initTags(&map);
     QComboBox *box = tagBox(d);
+    QVERIFY(!okButton(d)->isEnabled());
+    QCOMPARE(box->currentText(), QString());
     QCOMPARE(box->count(), map.count());
     QCOMPARE(box->itemText(0), QStringLiteral("0xFFC40000 - General"));
     QCOMPARE(box->itemText(1), QStringLiteral("0x02C40001 - Development mode"));
