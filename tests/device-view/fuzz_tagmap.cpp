@@ -48,8 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (unsigned int key : keys) {
         const TagMapItem *item = map.lookup(key);
         check(item && item->key == key && key != 0);
-        check(item->name.toUtf8().size() <= 1022 && item->description.toUtf8().size() <= 4094);
-        check(item->icon.toUtf8().size() <= 254);
+        // Each byte read gives at most one UTF-16 unit.
+        check(item->name.size() <= 1022 && item->description.size() <= 4094 && item->icon.size() <= 254);
         for (auto it = item->enums.cbegin(); it != item->enums.cend(); ++it) {
             check(it.key() == it->value);
             check(!it->keyText().isEmpty());
