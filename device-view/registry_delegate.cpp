@@ -3,6 +3,8 @@
 #include "registry_model.h"
 #include "tagmap.h"
 
+#include "numbers.h"
+
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QDoubleSpinBox>
@@ -15,11 +17,7 @@ namespace {
 
 int digitValue(QChar c, int base)
 {
-    const ushort u = c.unicode();
-    const int d = u >= '0' && u <= '9' ? u - '0'
-        : u >= 'a' && u <= 'f'         ? u - 'a' + 10
-        : u >= 'A' && u <= 'F'         ? u - 'A' + 10
-                                       : -1;
+    const int d = Numbers::cton(c.unicode());
     return d < base ? d : -1;
 }
 

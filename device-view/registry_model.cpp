@@ -4,6 +4,7 @@
 
 #include "ipv4.h"
 #include "mac.h"
+#include "numbers.h"
 #include "random-linux.h"
 
 #include <QDateTime>
@@ -135,18 +136,6 @@ QString hexKey(unsigned int key)
     return hexNumber(key, 8);
 }
 
-int hexDigit(QChar c)
-{
-    const ushort u = c.unicode();
-    if (u >= '0' && u <= '9')
-        return u - '0';
-    if (u >= 'a' && u <= 'f')
-        return u - 'a' + 10;
-    if (u >= 'A' && u <= 'F')
-        return u - 'A' + 10;
-    return -1;
-}
-
 QString hexBytes(const unsigned char *data, unsigned length, unsigned limit)
 {
     QString text;
@@ -203,8 +192,8 @@ int hexGroup(const QStringRef &group)
 {
     int value = 0;
     for (const QChar c : group) {
-        const int d = hexDigit(c);
-        if (d < 0)
+        const int d = Numbers::cton(c.unicode());
+        if (d < 0 || d > 15)
             return -1;
         value = value * 16 + d;
     }
@@ -256,6 +245,17 @@ bool toInteger(const QVariant &value, qint64 min, qint64 max, qint64 *out)
         return false;
     *out = v;
     return true;
+}
+
+// A number in [min, max] as 4 bytes.
+bool write32(registry_handle *handle, unsigned int key, const QVariant &value, qint64 min, qint64 max)
+{
+    qint64 v = 0;
+    if (!toInteger(value, min, max, &v))
+        return false;
+    QByteArray bytes;
+    poke32(bytes, quint32(v));
+    return write(handle, key, bytes);
 }
 
 // The decimal digits of a text; a leading "-" is kept, so that the parts of
@@ -851,33 +851,18 @@ bool RegistryModel::setBinaryValue(registry_handle *handle, unsigned int key, co
 
 bool RegistryModel::setIntegerValue(registry_handle *handle, unsigned int key, const QVariant &value)
 {
-    qint64 v = 0;
-    if (!toInteger(value, INT_MIN, INT_MAX, &v))
-        return false;
-    QByteArray bytes;
-    poke32(bytes, quint32(v));
-    return write(handle, key, bytes);
+    return write32(handle, key, value, INT_MIN, INT_MAX);
 }
 
 bool RegistryModel::setUIntValue(registry_handle *handle, unsigned int key, const QVariant &value)
 {
-    qint64 v = 0;
-    if (!toInteger(value, 0, UINT_MAX, &v))
-        return false;
-    QByteArray bytes;
-    poke32(bytes, quint32(v));
-    return write(handle, key, bytes);
+    return write32(handle, key, value, 0, UINT_MAX);
 }
 
 // An enum value is a 32-bit pattern: the editors hand it over unsigned.
 bool RegistryModel::setEnumValue(registry_handle *handle, unsigned int key, const QVariant &value)
 {
-    qint64 v = 0;
-    if (!toInteger(value, INT_MIN, UINT_MAX, &v))
-        return false;
-    QByteArray bytes;
-    poke32(bytes, quint32(v));
-    return write(handle, key, bytes);
+    return write32(handle, key, value, INT_MIN, UINT_MAX);
 }
 
 bool RegistryModel::setBoolValue(registry_handle *handle, unsigned int key, const QVariant &value)

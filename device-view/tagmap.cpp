@@ -1,5 +1,6 @@
 #include "tagmap.h"
 #include "device_view_resources.h"
+#include "numbers.h"
 
 #include <QDir>
 #include <QFile>
@@ -72,17 +73,6 @@ bool nextField(Cursor &c)
     return true;
 }
 
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // "0x" or "0X" and hex digits, or decimal digits (a leading 0 is no octal);
 // the whole text must be the number, and it must fit in 32 bits. Empty reads
 // as 0. `digits` counts the hex digits after a lower-case "0x", else 0.
@@ -93,7 +83,7 @@ bool my_atoi(const QByteArray &text, unsigned int *value, int *digits = nullptr)
     const bool hex = text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
     const unsigned base = hex ? 16 : 10;
     for (int i = hex ? 2 : 0; i < text.size(); ++i, ++count) {
-        const int d = hexDigit(text[i]);
+        const int d = Numbers::cton(static_cast<unsigned char>(text[i]));
         if (d < 0 || unsigned(d) >= base)
             return false;
         v = v * base + unsigned(d);

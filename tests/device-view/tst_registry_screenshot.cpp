@@ -10,6 +10,7 @@
 #include "registry_new_item_dialog.h"
 #include "tagmap.h"
 #include "tree-view.h"
+#include "window_shot.h"
 
 #include <QComboBox>
 #include <QHeaderView>
@@ -29,10 +30,7 @@ private slots:
 
 static QImage shot(QWidget *w)
 {
-    QPixmap pixmap = w->screen() ? w->screen()->grabWindow(w->winId()) : QPixmap();
-    if (pixmap.isNull() || pixmap.size() != w->size() * pixmap.devicePixelRatio())
-        pixmap = w->grab();
-    return pixmap.toImage().convertToFormat(QImage::Format_RGB32);
+    return WindowShot::grab(w);
 }
 
 static void save(const QImage &image, const char *name)

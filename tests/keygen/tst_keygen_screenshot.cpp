@@ -3,6 +3,7 @@
 // saved as <VZ_SCREENSHOT>-dialog.png and <VZ_SCREENSHOT>-log.png, so that they
 // can be looked at (for example under xvfb-run).
 #include "keygen_fixture.h"
+#include "window_shot.h"
 
 #include <QScreen>
 
@@ -18,10 +19,7 @@ private slots:
 
 static QImage shot(QWidget *w)
 {
-    QPixmap pixmap = w->screen() ? w->screen()->grabWindow(w->winId()) : QPixmap();
-    if (pixmap.isNull() || pixmap.size() != w->size() * pixmap.devicePixelRatio())
-        pixmap = w->grab();
-    return pixmap.toImage().convertToFormat(QImage::Format_RGB32);
+    return WindowShot::grab(w);
 }
 
 static bool hasColour(const QImage &image, QRgb colour)
