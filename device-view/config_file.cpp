@@ -5,6 +5,7 @@
 #include "savefile.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 namespace {
 
@@ -85,6 +86,12 @@ bool ConfigFile::write(const QString &path, registry_handle *registry, QString *
 
 bool ConfigFile::read(const QString &path, QByteArray *registryBytes, QString *errorString)
 {
+    // A device or a pipe could block or never end.
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile()) {
+        *errorString = tr("Not a regular file.");
+        return false;
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         *errorString = file.errorString();
@@ -94,16 +101,12 @@ bool ConfigFile::read(const QString &path, QByteArray *registryBytes, QString *e
         *errorString = tr("File too big.");
         return false;
     }
-    // Devices and pipes report no size: one byte more than allowed tells.
-    QByteArray data = file.read(MaxFileSize + 1);
-    if (data.isEmpty() && file.error() != QFileDevice::NoError) {
+    const QByteArray read = file.read(MaxFileSize);
+    if (read.size() != file.size()) {
         *errorString = file.errorString();
         return false;
     }
-    if (data.size() > MaxFileSize) {
-        *errorString = tr("File too big.");
-        return false;
-    }
+    QByteArray data = read;
     if (!decode(&data)) {
         *errorString = tr("This is not a configuration file.");
         return false;

@@ -195,7 +195,7 @@ char *md5crypt_r(const char *password, const char *salt, char *out, size_t size)
     char *p;
     int i;
 
-    if (!out || size < 35)
+    if (!password || !salt || !out || size < 35)
         return NULL;
     if (strncmp(salt, magic, 3) == 0)
         salt += 3;

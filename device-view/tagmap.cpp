@@ -186,6 +186,12 @@ void TagMap::mergeDirectory(const QString &dir)
 
 void TagMap::mergeFile(const QString &path)
 {
+    // A device or a pipe could block or never end.
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile()) {
+        error(tr("Cannot open tag map %1: %2").arg(path, tr("Not a regular file")));
+        return;
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         error(tr("Cannot open tag map %1: %2").arg(path, file.errorString()));

@@ -11,6 +11,7 @@
 
 #include <csignal>
 #include <memory>
+#include <sys/stat.h>
 #include <sys/resource.h>
 #include <zlib.h>
 
@@ -212,10 +213,12 @@ void TestConfigFile::sizeLimit()
     QVERIFY(!ConfigFile::read(path("big.kzc"), &registry, &error));
     QCOMPARE(error, QStringLiteral("File too big."));
 
-    // A device reports no size; it is read no further than one byte past
-    // the limit.
-    QVERIFY(!ConfigFile::read(QStringLiteral("/dev/zero"), &registry, &error));
-    QCOMPARE(error, QStringLiteral("File too big."));
+    // A device or a pipe is not read at all: it could block or never end.
+    QVERIFY(::mkfifo(QFile::encodeName(path("pipe.kzc")).constData(), 0600) == 0);
+    for (const QString &special : { QStringLiteral("/dev/zero"), path("pipe.kzc") }) {
+        QVERIFY(!ConfigFile::read(special, &registry, &error));
+        QCOMPARE(error, QStringLiteral("Not a regular file."));
+    }
 }
 
 void TestConfigFile::unreadable()

@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 class TestTagMap : public QObject
 {
     Q_OBJECT
@@ -221,9 +223,15 @@ void TestTagMap::missingFile()
     QVERIFY(map.errors.at(0).size() > QStringLiteral("Cannot open tag map %1: ").arg(path).size());
     QVERIFY(map.keys().isEmpty());
 
-    // A folder given as a file is refused too, without a crash or a hang.
+    // A folder, a device or a pipe given as a file is refused too, without
+    // a hang.
+    QVERIFY(::mkfifo(QFile::encodeName(dir->filePath(QStringLiteral("pipe.csv"))).constData(), 0600) == 0);
     map.mergeFile(dir->path());
-    QCOMPARE(map.errors.size(), 2);
+    map.mergeFile(QStringLiteral("/dev/zero"));
+    map.mergeFile(dir->filePath(QStringLiteral("pipe.csv")));
+    QCOMPARE(map.errors.size(), 4);
+    QCOMPARE(map.errors.at(3), QStringLiteral("Cannot open tag map %1: Not a regular file").arg(dir->filePath(QStringLiteral("pipe.csv"))));
+    QVERIFY(map.keys().isEmpty());
 }
 
 void TestTagMap::directories()
