@@ -4,7 +4,7 @@
 #include "registry_fixture.h"
 
 #include "forked_child.h"
-#include "test_tmp.h"
+#include "test_files.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -55,18 +55,6 @@ static QByteArray rootWith(const QByteArray &entries)
     return le32(0xFFFFFFFF) + le32(entries.size()) + entries;
 }
 
-static bool writePlain(const QString &path, const QByteArray &data)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size();
-}
-
-static QByteArray readPlain(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 void TestConfigFile::initTestCase()
 {
     dir = std::make_unique<QTemporaryDir>(TestTmp::folderTemplate(QStringLiteral("kzc")));
@@ -103,7 +91,7 @@ void TestConfigFile::exportImport()
     QString error;
     QVERIFY(ConfigFile::write(path("every.kzc"), source.root, &error));
     QVERIFY(error.isEmpty());
-    QCOMPARE(readPlain(path("every.kzc")), assemble(source.used()));
+    QCOMPARE(TestFiles::readAll(path("every.kzc")), assemble(source.used()));
 
     QByteArray registry;
     QVERIFY(ConfigFile::read(path("every.kzc"), &registry, &error));
@@ -150,7 +138,7 @@ void TestConfigFile::damaged()
     QVERIFY(!ConfigFile::decode(&data));
     QCOMPARE(data, file);
 
-    QVERIFY(writePlain(path("damaged.kzc"), file));
+    TestFiles::writeAll(path("damaged.kzc"), file);
     QByteArray registry("untouched");
     QString error;
     QVERIFY(!ConfigFile::read(path("damaged.kzc"), &registry, &error));
@@ -209,7 +197,7 @@ void TestConfigFile::sizeLimit()
     QVERIFY(ConfigFile::read(path("full.kzc"), &registry, &error));
     QCOMPARE(registry, image.used());
 
-    QVERIFY(writePlain(path("big.kzc"), readPlain(path("full.kzc")) + 'x'));
+    TestFiles::writeAll(path("big.kzc"), TestFiles::readAll(path("full.kzc")) + 'x');
     QVERIFY(!ConfigFile::read(path("big.kzc"), &registry, &error));
     QCOMPARE(error, QStringLiteral("File too big."));
 
@@ -242,7 +230,7 @@ void TestConfigFile::failedWriteKeepsOldFile()
     Image image;
     image.fillEveryType();
     const QByteArray old = "an older export";
-    QVERIFY(writePlain(path("kept.kzc"), old));
+    TestFiles::writeAll(path("kept.kzc"), old);
     QVERIFY(ConfigFile::encode(image.root).size() > 100);
 
     QByteArray text;
@@ -259,7 +247,7 @@ void TestConfigFile::failedWriteKeepsOldFile()
         &text);
     QCOMPARE(code, 3);
     QVERIFY2(text.contains("kept.kzc") && text.contains("File too large"), text.constData());
-    QCOMPARE(readPlain(path("kept.kzc")), old);
+    QCOMPARE(TestFiles::readAll(path("kept.kzc")), old);
     QCOMPARE(QDir(dir->path()).entryList(QStringList() << "*kept*", QDir::Files | QDir::Hidden),
              QStringList{ "kept.kzc" });
 }

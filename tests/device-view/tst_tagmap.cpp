@@ -2,7 +2,7 @@
 // maps are merged, icons and the built-in map.
 #include "tagmap.h"
 
-#include "test_tmp.h"
+#include "test_files.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -66,9 +66,7 @@ QString TestTagMap::write(const QString &name, const QByteArray &content)
 {
     const QString path = dir->filePath(name);
     QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(content) != content.size())
-        return QString();
+    TestFiles::writeAll(path, content);
     return path;
 }
 
