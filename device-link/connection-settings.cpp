@@ -64,7 +64,11 @@ QByteArray readCapped(const QString &path, bool *ok)
 {
     QFile file(path);
     *ok = file.open(QIODevice::ReadOnly);
-    return *ok ? file.read(ConnectionSettings::MaxFileSize) : QByteArray();
+    if (!*ok)
+        return QByteArray();
+    // Ask for what the file holds, not a whole buffer of the limit.
+    const qint64 size = file.size();
+    return file.read(size > 0 ? qMin(size, ConnectionSettings::MaxFileSize) : ConnectionSettings::MaxFileSize);
 }
 
 } // namespace

@@ -22,7 +22,7 @@ public:
     enum PeerVerify { VerifyNone = 0, VerifyOptional = 1, Verify = 2 };
 
     // The most a key or certificate file is read for.
-    static const qint64 MaxFileSize = 4194304;
+    static constexpr qint64 MaxFileSize = 4194304;
 
     int mode = -1;
     int bisMode = BisTrace;

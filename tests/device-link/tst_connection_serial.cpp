@@ -8,6 +8,7 @@
 #include "modem_recorder.h"
 #include "pty_pair.h"
 #include "serial_root.h"
+#include "syserr-posix.h"
 
 #include <QSocketNotifier>
 #include <QtTest>
@@ -481,11 +482,14 @@ void TestConnectionSerial::hangUp()
     QVERIFY(pty.write("last words"));
     QTRY_COMPARE_WITH_TIMEOUT(log.bytes, QByteArray("last words"), 5000);
     pty.closeMaster();
+    // Written before the hang-up is noticed: the write fails with its reason.
+    c.send("too late");
+    QCOMPARE(log.rows.last(), Tools::systemErrorString(EIO));
     QVERIFY2(log.waitForRow("Serial port closed", 5000), qPrintable(log.dump()));
-    QCOMPARE(log.rows.mid(1), QStringList({ "Line hung up", "Serial port closed" }));
+    QCOMPARE(log.rows.mid(2), QStringList({ "Line hung up", "Serial port closed" }));
     QVERIFY(!c.isConnected());
     QTest::qWait(100);
-    QCOMPARE(log.rows.size(), 3);
+    QCOMPARE(log.rows.size(), 4);
 
     // connect() can be tried again; the line is still gone.
     c.connect();
