@@ -7,6 +7,7 @@
 // library's root prefix while it exists.
 
 #include "portinfo-linux.h"
+#include "test_tmp.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,7 +17,7 @@
 class SerialRoot
 {
 public:
-    SerialRoot()
+    SerialRoot() : dir(TestTmp::folderTemplate(QStringLiteral("serial-root")))
     {
         for (const char *dir : { "dev", "sys/bus/usb-serial/devices", "sys/class/tty", "sys/devices",
                                  "usr/share/misc" })

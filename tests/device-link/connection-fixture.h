@@ -69,6 +69,14 @@ public:
     int states = 0;
 };
 
+// Every field of a record, for comparing two of them.
+inline QVariantList fields(const ConnectionSettings &s)
+{
+    return { s.mode, s.bisMode, s.bisEnabled, s.bisSourceAddress, s.bisDestinationAddress, s.bisTries, s.bisTimeout,
+             s.serialPort, s.serialSpeed, s.serialHandshake, s.clientAddress, s.clientPort, s.serverAddress,
+             s.serverPort, s.sslEnabled, s.privateKeyFile, s.localCertFile, s.caCertDir, s.peerVerifyMode };
+}
+
 // A loopback port that nobody listened on a moment ago.
 inline quint16 freePort()
 {

@@ -6,6 +6,7 @@
 #include "connection.h"
 
 #include "connection-fixture.h"
+#include "required_program.h"
 #include "tls-fixture.h"
 
 #include <QLabel>
@@ -59,8 +60,7 @@ private:
 
 void TestCertInfo::initTestCase()
 {
-    if (!TlsFixture::available())
-        QSKIP("/usr/bin/openssl is not installed");
+    VZ_REQUIRE_PROGRAM(TlsFixture::available(), "/usr/bin/openssl");
     tls.reset(new TlsFixture);
     const QString failed = tls->make();
     QVERIFY2(failed.isEmpty(), qPrintable(failed));
@@ -214,8 +214,7 @@ void TestCertInfo::dialogTabs()
 // The cipher of a real TLS session on loopback, shown twice.
 void TestCertInfo::sessionCipher()
 {
-    if (!QSslSocket::supportsSsl())
-        QSKIP("Qt has no TLS support here");
+    VZ_REQUIRE_PROGRAM(QSslSocket::supportsSsl(), "Qt's TLS library (libssl)");
     const quint16 port = freePort();
     Connection server, client;
     ConnectionLog serverLog(&server), clientLog(&client);

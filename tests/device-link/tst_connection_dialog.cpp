@@ -10,6 +10,7 @@
 #include "connection-fixture.h"
 #include "modal_answer.h"
 #include "serial_root.h"
+#include "required_program.h"
 #include "tls-fixture.h"
 
 #include <QComboBox>
@@ -60,13 +61,6 @@ W *child(QWidget *d, const char *name)
     return w;
 }
 
-QVariantList fields(const ConnectionSettings &s)
-{
-    return { s.mode, s.bisMode, s.bisEnabled, s.bisSourceAddress, s.bisDestinationAddress, s.bisTries, s.bisTimeout,
-             s.serialPort, s.serialSpeed, s.serialHandshake, s.clientAddress, s.clientPort, s.serverAddress,
-             s.serverPort, s.sslEnabled, s.privateKeyFile, s.localCertFile, s.caCertDir, s.peerVerifyMode };
-}
-
 } // namespace
 
 class TestConnectionDialog : public QObject
@@ -101,11 +95,10 @@ void TestConnectionDialog::initTestCase()
 {
     root.reset(new SerialRoot);
     SerPortDeviceInfo::replaceItem(SerPortDeviceItem("ttyUSB0", "/dev/ttyUSB0", "Z7 Console Cable", "", 0x800B));
-    if (TlsFixture::available()) {
-        tls.reset(new TlsFixture);
-        const QString failed = tls->make();
-        QVERIFY2(failed.isEmpty(), qPrintable(failed));
-    }
+    VZ_REQUIRE_PROGRAM(TlsFixture::available(), "/usr/bin/openssl");
+    tls.reset(new TlsFixture);
+    const QString failed = tls->make();
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
 }
 
 void TestConnectionDialog::form()
@@ -399,8 +392,6 @@ void TestConnectionDialog::noBisMode()
 
 void TestConnectionDialog::browse()
 {
-    if (!tls)
-        QSKIP("/usr/bin/openssl is not installed");
     Dialog d;
     d.show();
     child<QRadioButton>(&d, "m_rb_server")->click();
@@ -458,8 +449,6 @@ void TestConnectionDialog::browse()
 
 void TestConnectionDialog::viewCertificate()
 {
-    if (!tls)
-        QSKIP("/usr/bin/openssl is not installed");
     struct Case {
         QString certificate;
         QString folder;

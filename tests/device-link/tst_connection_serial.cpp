@@ -43,6 +43,15 @@ public:
     // Start bytes of queries seen on the line.
     int queries() const { return wire.count(char(0x91)); }
 
+    // A slave of that address that answers each query with `reply`.
+    void answerAs(quint32 address, std::function<QByteArray(const QByteArray &)> reply)
+    {
+        setMode(Slave);
+        setOwnAddress(address);
+        setFrameType(34);
+        answer = [this, reply](const QByteArray &payload) { sendPayload(0, reply(payload)); };
+    }
+
     bool sendPayload(quint32 address, const QByteArray &payload)
     {
         Packet p = { address, 34, payload.constData(), quint32(payload.size()) };
@@ -257,10 +266,7 @@ void TestConnectionSerial::masterExchange()
 {
     PtyPair pty;
     FarEnd slave(pty);
-    slave.setMode(BiSProtocol::Slave);
-    slave.setOwnAddress(5);
-    slave.setFrameType(34);
-    slave.answer = [&](const QByteArray &payload) { slave.sendPayload(0, "re:" + payload); };
+    slave.answerAs(5, [](const QByteArray &payload) { return "re:" + payload; });
 
     Connection c;
     ConnectionLog log(&c);
@@ -356,10 +362,7 @@ void TestConnectionSerial::oversizedPayload()
 {
     PtyPair pty;
     FarEnd slave(pty);
-    slave.setMode(BiSProtocol::Slave);
-    slave.setOwnAddress(5);
-    slave.setFrameType(34);
-    slave.answer = [&](const QByteArray &payload) { slave.sendPayload(0, payload); };
+    slave.answerAs(5, [](const QByteArray &payload) { return payload; });
     Connection c;
     ConnectionLog log(&c);
     c.setSettings(serial(pty.name, ConnectionSettings::BisMaster, -1, 5));

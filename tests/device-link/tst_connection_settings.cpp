@@ -3,6 +3,7 @@
 #include "connection-settings.h"
 
 #include "connection-fixture.h"
+#include "required_program.h"
 #include "tls-fixture.h"
 
 #include <QSettings>
@@ -11,14 +12,6 @@
 #include <memory>
 
 namespace {
-
-// Every field, for comparing two records.
-QVariantList fields(const ConnectionSettings &s)
-{
-    return { s.mode, s.bisMode, s.bisEnabled, s.bisSourceAddress, s.bisDestinationAddress, s.bisTries, s.bisTimeout,
-             s.serialPort, s.serialSpeed, s.serialHandshake, s.clientAddress, s.clientPort, s.serverAddress,
-             s.serverPort, s.sslEnabled, s.privateKeyFile, s.localCertFile, s.caCertDir, s.peerVerifyMode };
-}
 
 ConnectionSettings serialMaster()
 {
@@ -83,8 +76,7 @@ void TestConnectionSettings::initTestCase()
 {
     QCoreApplication::setOrganizationName("Morvane");
     QCoreApplication::setApplicationName("kzmsgui-test");
-    if (!TlsFixture::available())
-        QSKIP("/usr/bin/openssl is not installed");
+    VZ_REQUIRE_PROGRAM(TlsFixture::available(), "/usr/bin/openssl");
     tls.reset(new TlsFixture);
     const QString failed = tls->make();
     QVERIFY2(failed.isEmpty(), qPrintable(failed));

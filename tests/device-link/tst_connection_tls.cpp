@@ -4,6 +4,7 @@
 #include "connection.h"
 
 #include "connection-fixture.h"
+#include "required_program.h"
 #include "tls-fixture.h"
 
 #include <QProcess>
@@ -84,10 +85,8 @@ private:
 
 void TestConnectionTls::initTestCase()
 {
-    if (!TlsFixture::available())
-        QSKIP("/usr/bin/openssl is not installed");
-    if (!QSslSocket::supportsSsl())
-        QSKIP("Qt has no TLS support here");
+    VZ_REQUIRE_PROGRAM(TlsFixture::available(), "/usr/bin/openssl");
+    VZ_REQUIRE_PROGRAM(QSslSocket::supportsSsl(), "Qt's TLS library (libssl)");
     tls.reset(new TlsFixture);
     const QString failed = tls->make();
     QVERIFY2(failed.isEmpty(), qPrintable(failed));

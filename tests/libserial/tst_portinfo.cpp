@@ -288,7 +288,7 @@ void TestPortInfo::attributes()
     buffer.seek(0);
     QCOMPARE(pSerUnixPortDeviceInfo::attributeNumber(buffer, 0), cNotation);
 
-    QTemporaryDir dir;
+    QTemporaryDir dir(TestTmp::folderTemplate("attributes"));
     QFile f(dir.filePath("attr"));
     QVERIFY(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
     f.close();
@@ -325,7 +325,7 @@ void TestPortInfo::pciNames()
     QVERIFY(buffer.open(QIODevice::ReadOnly));
     QCOMPARE(pSerUnixPortDeviceInfo::pciDeviceName(buffer, vendor, device), name);
 
-    QTemporaryDir dir;
+    QTemporaryDir dir(TestTmp::folderTemplate("pci"));
     QCOMPARE(pSerUnixPortDeviceInfo::pciDeviceName(dir.filePath("none"), vendor, device), QString());
 }
 
