@@ -10,7 +10,10 @@ here=$(cd "$(dirname "$0")" && pwd)
 export HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/config" XDG_RUNTIME_DIR="$tmp/runtime"
 export VZ_TEST_TMP="$tmp/tmp"
 export QT_QPA_PLATFORM=offscreen
-export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}"
+# Allocation stacks are kept three frames deep: the leak suppressions below
+# match any frame of a stack, and every test function runs beneath QtCore's
+# method invocation, so deeper stacks would hide our own leaks behind Qt's.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:malloc_context_size=3}"
 export LSAN_OPTIONS="suppressions=$here/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$here/ubsan.supp"
 "$@"
