@@ -1,0 +1,269 @@
+#include "charmap.h"
+
+#include "savefile.h"
+#include "unicode-lut.h"
+
+#include <QFile>
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcCharMap, "glyphkiln.charmap")
+
+CharacterMap::CharacterMap()
+{
+    reset();
+}
+
+void CharacterMap::reset()
+{
+    map.clear();
+    for (ushort c = 0x20; c <= 0x7F; ++c)
+        map.insert(QChar(c), QChar(c));
+    for (ushort c = 0xA0; c <= 0xFF; ++c)
+        map.insert(QChar(c), QChar(c));
+    map.insert(QChar(0xA4), QChar(0x20AC));
+    map.insert(QChar(0x20AC), QChar(0x20AC));
+}
+
+int CharacterMap::parseNumber(const QByteArray &text)
+{
+    int base = 10;
+    int at = 0;
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        base = 16;
+        at = 2;
+    } else if (text.size() > 1 && text[0] == '0') {
+        base = 8;
+        at = 1;
+    }
+    if (at >= text.size())
+        return -1;
+    int value = 0;
+    for (; at < text.size(); ++at) {
+        const char c = text[at];
+        int digit;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        else
+            return -1;
+        if (digit >= base)
+            return -1;
+        value = value * base + digit;
+        if (value > 0xFFFF)
+            return -1;
+    }
+    return value;
+}
+
+bool CharacterMap::loadMap(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    return loadMap(file);
+}
+
+bool CharacterMap::loadMap(QIODevice &device)
+{
+    map.clear();
+    while (!device.atEnd()) {
+        // One byte more than a line may hold shows a line that is too long.
+        QByteArray line = device.readLine(MaxLineLength + 2);
+        if (line.endsWith('\n'))
+            line.chop(1);
+        if (line.size() > MaxLineLength || !readLine(line))
+            return false;
+    }
+    return true;
+}
+
+// One line of the file: false when it breaks the grammar.
+bool CharacterMap::readLine(const QByteArray &line)
+{
+    const int hash = line.indexOf('#');
+    const QByteArray text = (hash >= 0 ? line.left(hash) : line).trimmed();
+    if (text.isEmpty())
+        return true;
+    const int eq = text.indexOf('=');
+    if (eq < 0)
+        return false;
+    const int dest = parseNumber(text.left(eq).trimmed());
+    const QByteArray source = text.mid(eq + 1).trimmed();
+    if (dest < 0)
+        return false;
+
+    const int dash = source.indexOf('-');
+    if (dash < 0) {
+        const int src = parseNumber(source);
+        if (src < 0)
+            return false;
+        qCDebug(lcCharMap, "0x%04X=0x%04X", dest, src);
+        map.insert(QChar(dest), QChar(src));
+        return true;
+    }
+
+    const int first = parseNumber(source.left(dash).trimmed());
+    const int last = parseNumber(source.mid(dash + 1).trimmed());
+    // Destinations are 16-bit: a range running past U+FFFF is refused rather
+    // than continued from U+0000.
+    if (first < 0 || last < first || dest + (last - first) > 0xFFFF)
+        return false;
+    qCDebug(lcCharMap, "0x%04X=0x%04X..0x%04X", dest, first, last);
+    for (int src = first; src <= last; ++src)
+        map.insert(QChar(dest + src - first), QChar(src));
+    return true;
+}
+
+QByteArray CharacterMap::toText() const
+{
+    QByteArray text;
+    text.reserve(map.size() * 16);
+    for (auto it = map.cbegin(); it != map.cend(); ++it) {
+        text += QByteArray::number(it.key().unicode());
+        text += " = 0x";
+        text += QByteArray::number(it.value().unicode(), 16).toUpper().rightJustified(4, '0');
+        text += '\n';
+    }
+    return text;
+}
+
+bool CharacterMap::saveMap(const QString &path) const
+{
+    return SaveFile::write(path, toText());
+}
+
+CharacterMapModel::CharacterMapModel(CharacterMap *map, QObject *parent)
+    : QAbstractItemModel(parent), map(map), glyphFont(QStringLiteral("Code2000"), 12)
+{
+    refresh();
+}
+
+void CharacterMapModel::refresh()
+{
+    beginResetModel();
+    keys = map->map.keys();
+    endResetModel();
+    if (!keys.isEmpty())
+        emit dataChanged(index(0, 0), index(keys.size() - 1, columnCount() - 1));
+}
+
+QModelIndex CharacterMapModel::index(int row, int column, const QModelIndex &parent) const
+{
+    if (parent.isValid() || row < 0 || row >= keys.size() || column < 0 || column >= 3)
+        return QModelIndex();
+    return createIndex(row, column);
+}
+
+QModelIndex CharacterMapModel::parent(const QModelIndex &) const
+{
+    return QModelIndex();
+}
+
+int CharacterMapModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : keys.size();
+}
+
+int CharacterMapModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : 3;
+}
+
+// Codes below 256 in decimal, others as U+XXXX.
+static QString codeText(QChar ch)
+{
+    if (ch.unicode() < 256)
+        return QString::number(ch.unicode());
+    return QStringLiteral("U+%1").arg(ch.unicode(), 4, 16, QLatin1Char('0')).toUpper();
+}
+
+static QString nameText(QChar ch)
+{
+    if (const char *name = unicode_name(ch.unicode()))
+        return QString::fromLatin1(name);
+    return QStringLiteral("U+%1").arg(ch.unicode(), 4, 16, QLatin1Char('0')).toUpper();
+}
+
+QVariant CharacterMapModel::data(const QModelIndex &index, int role) const
+{
+    const int row = index.row();
+    if (!index.isValid() || row < 0 || row >= keys.size() || index.column() > 2)
+        return QVariant();
+    const QChar dest = keys.at(row);
+    const QChar source = map->map.value(dest);
+    const QChar shown = index.column() == 0 ? dest : source;
+    switch (role) {
+    case Qt::DisplayRole:
+        return index.column() == 2 ? QString(source) : codeText(shown);
+    case Qt::ToolTipRole:
+        return nameText(shown);
+    case Qt::FontRole:
+        if (index.column() == 2)
+            return glyphFont;
+        return QVariant();
+    default:
+        return QVariant();
+    }
+}
+
+bool CharacterMapModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    const int row = index.row();
+    if (role != Qt::EditRole || !index.isValid() || row < 0 || row >= keys.size())
+        return false;
+    if (index.column() != 1 && index.column() != 2)
+        return false;
+    if (!setSource(keys.at(row), value.toString(), index.column()))
+        return false;
+    refresh();
+    return true;
+}
+
+// Column 1 takes a number ("U+" counts as "0x"), column 2 the character
+// itself; an empty text removes the entry.
+bool CharacterMapModel::setSource(QChar dest, const QString &text, int column)
+{
+    if (text.isEmpty()) {
+        map->map.remove(dest);
+        return true;
+    }
+    if (column == 2) {
+        if (text.size() != 1)
+            return false;
+        map->map[dest] = text.at(0);
+        return true;
+    }
+    QString number = text.trimmed();
+    if (number.startsWith(QLatin1String("U+"), Qt::CaseInsensitive))
+        number.replace(0, 2, QStringLiteral("0x"));
+    const int source = CharacterMap::parseNumber(number.toLatin1());
+    // A text that is not pure Latin-1 turns into '?', which is no digit.
+    if (source < 0 || source > 0xFFFE)
+        return false;
+    map->map[dest] = QChar(source);
+    return true;
+}
+
+QVariant CharacterMapModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole)
+        return QVariant();
+    if (orientation == Qt::Vertical)
+        return section + 1;
+    switch (section) {
+    case 0: return tr("Dest");
+    case 1: return tr("Source");
+    case 2: return tr("Glyph");
+    default: return QVariant();
+    }
+}
+
+Qt::ItemFlags CharacterMapModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemIsEnabled;
+}
