@@ -2,7 +2,7 @@
 // 63147 code points named, 16033 distinct names.
 #include "unicode-lut.h"
 
-const char unicode_lut_names[423770] =
+const char unicode_lut_names[] =
     "\0"
     "Null\0"
     "Start of heading\0"

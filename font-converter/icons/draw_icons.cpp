@@ -1,0 +1,195 @@
+// Draws the glyph editor's 16x16 icons into the folder given on the command
+// line:
+//   cmake --build <build> --target draw-glyph-editor-icons
+//   <build>/bin/draw-glyph-editor-icons font-converter/icons
+// The PNG files are committed; run this again after changing a drawing.
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPolygonF>
+#include <QTransform>
+
+#include <cstdio>
+#include <functional>
+#include <initializer_list>
+
+namespace {
+
+const QColor blueFill(0x3a, 0x78, 0xd0);
+const QColor blueLine(0x1c, 0x48, 0x90);
+const QColor greenFill(0x3c, 0xa8, 0x3c);
+const QColor greenLine(0x1e, 0x6a, 0x1e);
+const QColor redFill(0xd8, 0x3c, 0x30);
+const QColor redLine(0x8a, 0x1c, 0x14);
+const QColor teal(0x00, 0x80, 0x80);
+
+using Drawing = std::function<void(QPainter &)>;
+
+QPainterPath polygon(std::initializer_list<QPointF> points)
+{
+    QPainterPath path;
+    path.addPolygon(QPolygonF(QVector<QPointF>(points)));
+    path.closeSubpath();
+    return path;
+}
+
+void bar(QPainter &p, const QRectF &r, const QColor &fill, const QColor &line)
+{
+    p.setPen(QPen(line, 1.0));
+    p.setBrush(fill);
+    p.drawRoundedRect(r, 1.2, 1.2);
+}
+
+void minus(QPainter &p)
+{
+    bar(p, QRectF(2.5, 6.5, 11.0, 3.0), redFill, redLine);
+}
+
+void plus(QPainter &p)
+{
+    p.setPen(QPen(greenLine, 1.0, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+    p.setBrush(greenFill);
+    p.drawPath(polygon({ { 6.5, 2.5 }, { 9.5, 2.5 }, { 9.5, 6.5 }, { 13.5, 6.5 }, { 13.5, 9.5 }, { 9.5, 9.5 },
+                         { 9.5, 13.5 }, { 6.5, 13.5 }, { 6.5, 9.5 }, { 2.5, 9.5 }, { 2.5, 6.5 }, { 6.5, 6.5 } }));
+}
+
+// An arrow pointing up, turned by `degrees` about the icon's centre.
+void arrow(QPainter &p, qreal degrees)
+{
+    p.save();
+    p.translate(8.0, 8.0);
+    p.rotate(degrees);
+    p.translate(-8.0, -8.0);
+    p.setPen(QPen(blueLine, 1.0, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+    p.setBrush(blueFill);
+    p.drawPath(polygon({ { 8.0, 1.5 }, { 14.5, 8.0 }, { 10.5, 8.0 }, { 10.5, 14.5 },
+                         { 5.5, 14.5 }, { 5.5, 8.0 }, { 1.5, 8.0 } }));
+    p.restore();
+}
+
+void up(QPainter &p) { arrow(p, 0); }
+void right(QPainter &p) { arrow(p, 90); }
+void down(QPainter &p) { arrow(p, 180); }
+void left(QPainter &p) { arrow(p, 270); }
+
+// The baseline as a green rule, with a small arrow that moves it.
+void baseline(QPainter &p, qreal ruleY, bool upwards)
+{
+    bar(p, QRectF(0.5, ruleY - 1.5, 15.0, 3.0), greenFill, greenLine);
+    const qreal from = upwards ? ruleY - 3.0 : ruleY + 3.0;
+    const qreal tip = upwards ? 1.0 : 15.0;
+    const qreal head = upwards ? tip + 4.0 : tip - 4.0;
+    p.setPen(QPen(blueLine, 0.8, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+    p.setBrush(blueFill);
+    p.drawPath(polygon({ { 8.0, tip }, { 12.0, head }, { 9.5, head }, { 9.5, from },
+                         { 6.5, from }, { 6.5, head }, { 4.0, head } }));
+}
+
+void baselineUp(QPainter &p) { baseline(p, 12.5, true); }
+void baselineDown(QPainter &p) { baseline(p, 3.5, false); }
+
+// A pencil over three painted pixels.
+void paint(QPainter &p)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::black);
+    p.drawRect(QRectF(1.0, 13.0, 2.0, 2.0));
+    p.drawRect(QRectF(4.0, 13.0, 2.0, 2.0));
+    p.drawRect(QRectF(1.0, 10.0, 2.0, 2.0));
+
+    p.save();
+    p.translate(9.5, 7.0);
+    p.rotate(45.0);
+    p.setPen(QPen(QColor(0x70, 0x48, 0x10), 0.8));
+    p.setBrush(QColor(0xf4, 0xa8, 0x30));
+    p.drawRect(QRectF(-1.8, -6.5, 3.6, 9.5));
+    p.setBrush(QColor(0xe8, 0x90, 0xa0));
+    p.drawRect(QRectF(-1.8, -8.0, 3.6, 1.5));
+    p.setBrush(QColor(0xf0, 0xd8, 0xb0));
+    p.drawPath(polygon({ { -1.8, 3.0 }, { 1.8, 3.0 }, { 0.0, 6.5 } }));
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0x30, 0x30, 0x30));
+    p.drawPath(polygon({ { -0.7, 4.9 }, { 0.7, 4.9 }, { 0.0, 6.5 } }));
+    p.restore();
+}
+
+// A selection frame: teal dashes over light ones, as the editor draws it.
+void frame(QPainter &p)
+{
+    const QRectF r(2.5, 2.5, 11.0, 11.0);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(QColor(240, 240, 240), 2.0));
+    p.drawRect(r);
+    QPen dashes(teal, 2.0, Qt::CustomDashLine, Qt::FlatCap);
+    dashes.setDashPattern({ 1.5, 1.0 });
+    p.setPen(dashes);
+    p.drawRect(r);
+}
+
+void selection(QPainter &p)
+{
+    p.fillRect(QRectF(3.5, 3.5, 9.0, 9.0), Qt::white);
+    p.fillRect(QRectF(5.0, 5.0, 2.0, 6.0), Qt::black);
+    p.fillRect(QRectF(5.0, 9.0, 6.0, 2.0), Qt::black);
+    frame(p);
+}
+
+// The same frame over a checkerboard: the background stays see-through.
+void transparentSelection(QPainter &p)
+{
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 4; ++x)
+            p.fillRect(QRectF(3.5 + x * 2.25, 3.5 + y * 2.25, 2.25, 2.25),
+                       (x + y) % 2 ? QColor(0xa8, 0xa8, 0xa8) : Qt::white);
+    }
+    p.fillRect(QRectF(5.0, 5.0, 2.0, 6.0), Qt::black);
+    p.fillRect(QRectF(5.0, 9.0, 6.0, 2.0), Qt::black);
+    frame(p);
+}
+
+bool draw(const QString &folder, const char *name, const Drawing &drawing)
+{
+    QImage image(16, 16, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    drawing(painter);
+    painter.end();
+    const QString path = QDir(folder).filePath(QLatin1String(name));
+    if (!image.save(path, "PNG")) {
+        std::fprintf(stderr, "draw-glyph-editor-icons: cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QGuiApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: draw-glyph-editor-icons <folder>\n");
+        return 1;
+    }
+    const QString folder = QString::fromLocal8Bit(argv[1]);
+    const struct { const char *name; Drawing drawing; } icons[] = {
+        { "i16_minus.png", minus },
+        { "i16_plus.png", plus },
+        { "i16_up.png", up },
+        { "i16_down.png", down },
+        { "i16_left.png", left },
+        { "i16_right.png", right },
+        { "i16_baseline_up.png", baselineUp },
+        { "i16_baseline_down.png", baselineDown },
+        { "i16_paint.png", paint },
+        { "i16_select.png", selection },
+        { "i16_select_bg.png", transparentSelection },
+    };
+    bool ok = true;
+    for (const auto &icon : icons)
+        ok = draw(folder, icon.name, icon.drawing) && ok;
+    return ok ? 0 : 1;
+}
