@@ -69,19 +69,32 @@ bool CharacterMap::loadMap(const QString &path)
 bool CharacterMap::loadMap(QIODevice &device)
 {
     map.clear();
+    QByteArray line;
+    char chunk[4096];
+    int rangeEntries = 0;
     while (!device.atEnd()) {
-        // One byte more than a line may hold shows a line that is too long.
-        QByteArray line = device.readLine(MaxLineLength + 2);
+        // A whole line, in pieces: until its end, the end of the input, or
+        // once it is longer than a line may be.
+        line.clear();
+        do {
+            const qint64 read = device.readLine(chunk, sizeof chunk);
+            if (read <= 0) {
+                if (!device.atEnd())
+                    return false;   // a read error
+                break;
+            }
+            line.append(chunk, int(read));
+        } while (!line.endsWith('\n') && line.size() <= MaxLineLength);
         if (line.endsWith('\n'))
             line.chop(1);
-        if (line.size() > MaxLineLength || !readLine(line))
+        if (line.size() > MaxLineLength || !readEntry(line, &rangeEntries))
             return false;
     }
     return true;
 }
 
 // One line of the file: false when it breaks the grammar.
-bool CharacterMap::readLine(const QByteArray &line)
+bool CharacterMap::readEntry(const QByteArray &line, int *rangeEntries)
 {
     const int hash = line.indexOf('#');
     const QByteArray text = (hash >= 0 ? line.left(hash) : line).trimmed();
@@ -110,6 +123,9 @@ bool CharacterMap::readLine(const QByteArray &line)
     // Destinations are 16-bit: a range running past U+FFFF is refused rather
     // than continued from U+0000.
     if (first < 0 || last < first || dest + (last - first) > 0xFFFF)
+        return false;
+    *rangeEntries += last - first + 1;
+    if (*rangeEntries > MaxRangeEntries)
         return false;
     qCDebug(lcCharMap, "0x%04X=0x%04X..0x%04X", dest, first, last);
     for (int src = first; src <= last; ++src)

@@ -43,11 +43,15 @@ public:
 
     // The longest line a map file may hold, without its line end.
     static const int MaxLineLength = 65536;
+    // How many entries the ranges of one file may make together: sixteen
+    // times every code point. A short line can ask for 65536 entries, so a
+    // file of such lines is refused before it costs minutes.
+    static const int MaxRangeEntries = 16 * 65536;
 
     QMap<QChar, QChar> map;
 
 private:
-    bool readLine(const QByteArray &line);
+    bool readEntry(const QByteArray &line, int *rangeEntries);
 };
 
 // The character map as a table of three columns: destination, source and the

@@ -161,10 +161,8 @@ void GlyphWidget::paintBackground()
 
     if (m_glyph) {
         const ushort code = m_glyph->codepoint.unicode();
-        emit updateGlyphDescription(QStringLiteral("character %1   U+%2   %3")
-                                        .arg(code)
-                                        .arg(codeText(code))
-                                        .arg(QString(m_glyph->codepoint)));
+        emit updateGlyphDescription(tr("character %1   U+%2   %3")
+                                        .arg(QString::number(code), codeText(code), QString(m_glyph->codepoint)));
     }
 }
 

@@ -3,37 +3,13 @@
 //   cmake --build <build> --target draw-glyph-editor-icons
 //   <build>/bin/draw-glyph-editor-icons font-converter/icons
 // The PNG files are committed; run this again after changing a drawing.
-#include <QDir>
-#include <QGuiApplication>
-#include <QImage>
-#include <QPainter>
-#include <QPainterPath>
-#include <QPolygonF>
-#include <QTransform>
-
-#include <cstdio>
-#include <functional>
-#include <initializer_list>
+#include "icon-sheet.h"
 
 namespace {
 
-const QColor blueFill(0x3a, 0x78, 0xd0);
-const QColor blueLine(0x1c, 0x48, 0x90);
-const QColor greenFill(0x3c, 0xa8, 0x3c);
-const QColor greenLine(0x1e, 0x6a, 0x1e);
-const QColor redFill(0xd8, 0x3c, 0x30);
-const QColor redLine(0x8a, 0x1c, 0x14);
 const QColor teal(0x00, 0x80, 0x80);
 
-using Drawing = std::function<void(QPainter &)>;
-
-QPainterPath polygon(std::initializer_list<QPointF> points)
-{
-    QPainterPath path;
-    path.addPolygon(QPolygonF(QVector<QPointF>(points)));
-    path.closeSubpath();
-    return path;
-}
+using namespace IconSheet;
 
 void bar(QPainter &p, const QRectF &r, const QColor &fill, const QColor &line)
 {
@@ -149,33 +125,11 @@ void transparentSelection(QPainter &p)
     frame(p);
 }
 
-bool draw(const QString &folder, const char *name, const Drawing &drawing)
-{
-    QImage image(16, 16, QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    drawing(painter);
-    painter.end();
-    const QString path = QDir(folder).filePath(QLatin1String(name));
-    if (!image.save(path, "PNG")) {
-        std::fprintf(stderr, "draw-glyph-editor-icons: cannot write %s\n", qPrintable(path));
-        return false;
-    }
-    return true;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QGuiApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: draw-glyph-editor-icons <folder>\n");
-        return 1;
-    }
-    const QString folder = QString::fromLocal8Bit(argv[1]);
-    const struct { const char *name; Drawing drawing; } icons[] = {
+    return IconSheet::run(argc, argv, "draw-glyph-editor-icons", {
         { "i16_minus.png", minus },
         { "i16_plus.png", plus },
         { "i16_up.png", up },
@@ -187,9 +141,5 @@ int main(int argc, char **argv)
         { "i16_paint.png", paint },
         { "i16_select.png", selection },
         { "i16_select_bg.png", transparentSelection },
-    };
-    bool ok = true;
-    for (const auto &icon : icons)
-        ok = draw(folder, icon.name, icon.drawing) && ok;
-    return ok ? 0 : 1;
+    });
 }

@@ -2,38 +2,15 @@
 //   cmake --build <build> --target draw-manager-icons
 //   <build>/bin/draw-manager-icons manager/icons
 // The PNG files are committed; run this again after changing a drawing.
-#include <QDir>
-#include <QGuiApplication>
-#include <QImage>
-#include <QPainter>
-#include <QPainterPath>
-#include <QPolygonF>
-
-#include <cstdio>
-#include <functional>
-#include <initializer_list>
+#include "icon-sheet.h"
 
 namespace {
 
 const QColor folderFill(0xf0, 0xc0, 0x50);
 const QColor folderLight(0xfa, 0xdc, 0x84);
 const QColor folderLine(0x9a, 0x6a, 0x10);
-const QColor blueFill(0x3a, 0x78, 0xd0);
-const QColor blueLine(0x1c, 0x48, 0x90);
-const QColor greenFill(0x3c, 0xa8, 0x3c);
-const QColor greenLine(0x1e, 0x6a, 0x1e);
-const QColor redFill(0xd8, 0x3c, 0x30);
-const QColor redLine(0x8a, 0x1c, 0x14);
 
-using Drawing = std::function<void(QPainter &)>;
-
-QPainterPath polygon(std::initializer_list<QPointF> points)
-{
-    QPainterPath path;
-    path.addPolygon(QPolygonF(QVector<QPointF>(points)));
-    path.closeSubpath();
-    return path;
-}
+using namespace IconSheet;
 
 void folderBack(QPainter &p)
 {
@@ -159,33 +136,11 @@ void languageEdit(QPainter &p)
     pencilBadge(p);
 }
 
-bool draw(const QString &folder, const char *name, const Drawing &drawing)
-{
-    QImage image(16, 16, QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    drawing(painter);
-    painter.end();
-    const QString path = QDir(folder).filePath(QLatin1String(name));
-    if (!image.save(path, "PNG")) {
-        std::fprintf(stderr, "draw-manager-icons: cannot write %s\n", qPrintable(path));
-        return false;
-    }
-    return true;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QGuiApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: draw-manager-icons <folder>\n");
-        return 1;
-    }
-    const QString folder = QString::fromLocal8Bit(argv[1]);
-    const struct { const char *name; Drawing drawing; } icons[] = {
+    return IconSheet::run(argc, argv, "draw-manager-icons", {
         { "i16_application_add.png", applicationAdd },
         { "i16_folder.png", folderClosed },
         { "i16_folder_open.png", folderOpen },
@@ -193,9 +148,5 @@ int main(int argc, char **argv)
         { "i16_language_add.png", languageAdd },
         { "i16_language_edit.png", languageEdit },
         { "i16_language_remove.png", languageRemove },
-    };
-    bool ok = true;
-    for (const auto &icon : icons)
-        ok = draw(folder, icon.name, icon.drawing) && ok;
-    return ok ? 0 : 1;
+    });
 }

@@ -19,6 +19,16 @@ inline QImage grab(QWidget *w)
     return pixmap.toImage().convertToFormat(QImage::Format_RGB32);
 }
 
+// How many pixels have the colour (alpha ignored).
+inline int count(const QImage &image, QRgb colour)
+{
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            n += (image.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF);
+    return n;
+}
+
 } // namespace WindowShot
 
 #endif

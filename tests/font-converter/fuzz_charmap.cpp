@@ -20,7 +20,8 @@ bool load(CharacterMap &map, const QByteArray &bytes)
 {
     QBuffer buffer;
     buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
+    // Unbuffered: the device's own read buffer would only copy the bytes.
+    buffer.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     return map.loadMap(buffer);
 }
 
@@ -34,13 +35,14 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    CharacterMap map;
+    // Loading empties a map first, so two maps serve every run.
+    static CharacterMap map;
+    static CharacterMap back;
     const bool ok = load(map, QByteArray::fromRawData(reinterpret_cast<const char *>(data), int(size)));
 
     // Loaded wholly or up to a bad line, the entries are written and read
     // back alike.
     const QByteArray text = map.toText();
-    CharacterMap back;
     check(load(back, text));
     check(back.map == map.map);
     check(back.toText() == text);

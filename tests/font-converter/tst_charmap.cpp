@@ -141,6 +141,13 @@ void TestCharMap::load_data()
     QTest::newRow("line at the limit") << atLimit << true << entries("65=41");
     QByteArray tooLong = "65 = 0x41\n# " + QByteArray(CharacterMap::MaxLineLength - 1, 'x') + "\n66 = 0x42\n";
     QTest::newRow("line over the limit") << tooLong << false << entries("65=41");
+
+    // Ranges may make sixteen full maps' worth of entries, no more.
+    const QByteArray fullRange = "0 = 0-0xFFFF\n";
+    QTest::newRow("ranges at the limit") << fullRange.repeated(16) + "65 = 0x20" << true
+                                         << entries("0-65535=0 65=20");
+    QTest::newRow("ranges over the limit") << fullRange.repeated(16) + "65 = 0x20\n0 = 0x20-0x20" << false
+                                           << entries("0-65535=0 65=20");
 }
 
 void TestCharMap::load()
@@ -159,6 +166,8 @@ void TestCharMap::loadFromFile()
     CharacterMap map;
     QVERIFY(!map.loadMap(tmp.filePath(QStringLiteral("missing.chMap"))));
     QCOMPARE(map.map.size(), 193);   // untouched
+    QVERIFY(!map.loadMap(tmp.path()));
+    QCOMPARE(map.map.size(), 193);
 
     const QString path = tmp.filePath(QStringLiteral("cyrillic.chMap"));
     QVERIFY(writeFile(path, "# Cyrillic capitals\n192 = 0x410-0x42F\n"));

@@ -1,0 +1,77 @@
+#ifndef VZ_ICON_SHEET_H
+#define VZ_ICON_SHEET_H
+
+// For the small programs that draw a folder's committed 16 x 16 icons: each
+// drawing paints one icon with QPainter (antialiased, on a transparent
+// ground), and IconSheet::run writes them all as PNG files into the folder
+// named on the command line. Header only: those programs link QtGui alone.
+
+#include <QColor>
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPolygonF>
+
+#include <cstdio>
+#include <functional>
+#include <initializer_list>
+
+namespace IconSheet {
+
+using Drawing = std::function<void(QPainter &)>;
+
+// The colours the icons share: fills and their darker outlines.
+const QColor blueFill(0x3a, 0x78, 0xd0);
+const QColor blueLine(0x1c, 0x48, 0x90);
+const QColor greenFill(0x3c, 0xa8, 0x3c);
+const QColor greenLine(0x1e, 0x6a, 0x1e);
+const QColor redFill(0xd8, 0x3c, 0x30);
+const QColor redLine(0x8a, 0x1c, 0x14);
+
+struct Icon
+{
+    const char *name;   // the file name, "i16_....png"
+    Drawing drawing;
+};
+
+// A closed path through the points.
+inline QPainterPath polygon(std::initializer_list<QPointF> points)
+{
+    QPainterPath path;
+    path.addPolygon(QPolygonF(QVector<QPointF>(points)));
+    path.closeSubpath();
+    return path;
+}
+
+// The whole program: "<program> <folder>". Exit code 0 when every icon was
+// written.
+inline int run(int argc, char **argv, const char *program, std::initializer_list<Icon> icons)
+{
+    QGuiApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <folder>\n", program);
+        return 1;
+    }
+    const QDir folder(QString::fromLocal8Bit(argv[1]));
+    bool ok = true;
+    for (const Icon &icon : icons) {
+        QImage image(16, 16, QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        icon.drawing(painter);
+        painter.end();
+        const QString path = folder.filePath(QLatin1String(icon.name));
+        if (!image.save(path, "PNG")) {
+            std::fprintf(stderr, "%s: cannot write %s\n", program, qPrintable(path));
+            ok = false;
+        }
+    }
+    return ok ? 0 : 1;
+}
+
+} // namespace IconSheet
+
+#endif
