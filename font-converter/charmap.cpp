@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QLoggingCategory>
 
+#include <cstring>
+
 Q_LOGGING_CATEGORY(lcCharMap, "glyphkiln.charmap")
 
 CharacterMap::CharacterMap()
@@ -24,22 +26,51 @@ void CharacterMap::reset()
     map.insert(QChar(0x20AC), QChar(0x20AC));
 }
 
-int CharacterMap::parseNumber(const QByteArray &text)
+namespace {
+
+// A piece of a line, looked at in place.
+struct Span
+{
+    const char *begin;
+    const char *end;
+
+    bool isEmpty() const { return begin == end; }
+    // Without the blanks at both ends (as QByteArray::trimmed sees them).
+    Span trimmed() const
+    {
+        auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+        Span s = *this;
+        while (s.begin < s.end && blank(*s.begin))
+            ++s.begin;
+        while (s.end > s.begin && blank(s.end[-1]))
+            --s.end;
+        return s;
+    }
+    // Where c stands, or the end.
+    const char *find(char c) const
+    {
+        const void *at = memchr(begin, c, size_t(end - begin));
+        return at ? static_cast<const char *>(at) : end;
+    }
+};
+
+int parseNumber(Span text)
 {
     int base = 10;
-    int at = 0;
-    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    const char *p = text.begin;
+    const qptrdiff length = text.end - text.begin;
+    if (length > 2 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
         base = 16;
-        at = 2;
-    } else if (text.size() > 1 && text[0] == '0') {
+        p += 2;
+    } else if (length > 1 && p[0] == '0') {
         base = 8;
-        at = 1;
+        p += 1;
     }
-    if (at >= text.size())
+    if (p >= text.end)
         return -1;
     int value = 0;
-    for (; at < text.size(); ++at) {
-        const char c = text[at];
+    for (; p < text.end; ++p) {
+        const char c = *p;
         int digit;
         if (c >= '0' && c <= '9')
             digit = c - '0';
@@ -58,6 +89,13 @@ int CharacterMap::parseNumber(const QByteArray &text)
     return value;
 }
 
+} // namespace
+
+int CharacterMap::parseNumber(const QByteArray &text)
+{
+    return ::parseNumber(Span{ text.constData(), text.constData() + text.size() });
+}
+
 bool CharacterMap::loadMap(const QString &path)
 {
     QFile file(path);
@@ -69,13 +107,14 @@ bool CharacterMap::loadMap(const QString &path)
 bool CharacterMap::loadMap(QIODevice &device)
 {
     map.clear();
-    QByteArray line;
     char chunk[4096];
+    QByteArray line;
+    line.reserve(sizeof chunk);     // reserved: emptying it keeps the room
     int rangeEntries = 0;
     while (!device.atEnd()) {
         // A whole line, in pieces: until its end, the end of the input, or
         // once it is longer than a line may be.
-        line.clear();
+        line.resize(0);
         do {
             const qint64 read = device.readLine(chunk, sizeof chunk);
             if (read <= 0) {
@@ -96,21 +135,22 @@ bool CharacterMap::loadMap(QIODevice &device)
 // One line of the file: false when it breaks the grammar.
 bool CharacterMap::readEntry(const QByteArray &line, int *rangeEntries)
 {
-    const int hash = line.indexOf('#');
-    const QByteArray text = (hash >= 0 ? line.left(hash) : line).trimmed();
+    Span text{ line.constData(), line.constData() + line.size() };
+    text.end = text.find('#');
+    text = text.trimmed();
     if (text.isEmpty())
         return true;
-    const int eq = text.indexOf('=');
-    if (eq < 0)
+    const char *eq = text.find('=');
+    if (eq == text.end)
         return false;
-    const int dest = parseNumber(text.left(eq).trimmed());
-    const QByteArray source = text.mid(eq + 1).trimmed();
+    const int dest = ::parseNumber(Span{ text.begin, eq }.trimmed());
+    const Span source = Span{ eq + 1, text.end }.trimmed();
     if (dest < 0)
         return false;
 
-    const int dash = source.indexOf('-');
-    if (dash < 0) {
-        const int src = parseNumber(source);
+    const char *dash = source.find('-');
+    if (dash == source.end) {
+        const int src = ::parseNumber(source);
         if (src < 0)
             return false;
         qCDebug(lcCharMap, "0x%04X=0x%04X", dest, src);
@@ -118,8 +158,8 @@ bool CharacterMap::readEntry(const QByteArray &line, int *rangeEntries)
         return true;
     }
 
-    const int first = parseNumber(source.left(dash).trimmed());
-    const int last = parseNumber(source.mid(dash + 1).trimmed());
+    const int first = ::parseNumber(Span{ source.begin, dash }.trimmed());
+    const int last = ::parseNumber(Span{ dash + 1, source.end }.trimmed());
     // Destinations are 16-bit: a range running past U+FFFF is refused rather
     // than continued from U+0000.
     if (first < 0 || last < first || dest + (last - first) > 0xFFFF)
@@ -136,12 +176,12 @@ bool CharacterMap::readEntry(const QByteArray &line, int *rangeEntries)
 QByteArray CharacterMap::toText() const
 {
     QByteArray text;
-    text.reserve(map.size() * 16);
+    text.reserve(map.size() * 14);
+    char line[24];
     for (auto it = map.cbegin(); it != map.cend(); ++it) {
-        text += QByteArray::number(it.key().unicode());
-        text += " = 0x";
-        text += QByteArray::number(it.value().unicode(), 16).toUpper().rightJustified(4, '0');
-        text += '\n';
+        const int length = qsnprintf(line, sizeof line, "%u = 0x%04X\n", unsigned(it.key().unicode()),
+                                     unsigned(it.value().unicode()));
+        text.append(line, length);
     }
     return text;
 }
