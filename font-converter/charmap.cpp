@@ -1,10 +1,12 @@
 #include "charmap.h"
 
+#include "numbers.h"
 #include "savefile.h"
 #include "unicode-lut.h"
 
 #include <QFile>
 #include <QLoggingCategory>
+#include <QVector>
 
 #include <cstring>
 
@@ -70,17 +72,8 @@ int parseNumber(Span text)
         return -1;
     int value = 0;
     for (; p < text.end; ++p) {
-        const char c = *p;
-        int digit;
-        if (c >= '0' && c <= '9')
-            digit = c - '0';
-        else if (c >= 'a' && c <= 'f')
-            digit = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F')
-            digit = c - 'A' + 10;
-        else
-            return -1;
-        if (digit >= base)
+        const int digit = Numbers::cton(static_cast<unsigned char>(*p));
+        if (digit < 0 || digit >= base)
             return -1;
         value = value * base + digit;
         if (value > 0xFFFF)
@@ -106,7 +99,22 @@ bool CharacterMap::loadMap(const QString &path)
 
 bool CharacterMap::loadMap(QIODevice &device)
 {
+    // The entries are gathered by destination (-1: none), so that a range
+    // costs no more than filling its part of the table, and become the map
+    // at the end, after a bad line too.
+    QVector<int> sources(0x10000, -1);
+    const bool ok = readLines(device, sources.data());
     map.clear();
+    for (int dest = 0; dest < sources.size(); ++dest) {
+        if (sources.at(dest) >= 0)
+            map.insert(map.cend(), QChar(dest), QChar(sources.at(dest)));
+    }
+    return ok;
+}
+
+// The lines of the file until its end (true) or the first bad line (false).
+bool CharacterMap::readLines(QIODevice &device, int *sources)
+{
     char chunk[4096];
     QByteArray line;
     line.reserve(sizeof chunk);     // reserved: emptying it keeps the room
@@ -126,14 +134,14 @@ bool CharacterMap::loadMap(QIODevice &device)
         } while (!line.endsWith('\n') && line.size() <= MaxLineLength);
         if (line.endsWith('\n'))
             line.chop(1);
-        if (line.size() > MaxLineLength || !readEntry(line, &rangeEntries))
+        if (line.size() > MaxLineLength || !readEntry(line, sources, &rangeEntries))
             return false;
     }
     return true;
 }
 
 // One line of the file: false when it breaks the grammar.
-bool CharacterMap::readEntry(const QByteArray &line, int *rangeEntries)
+bool CharacterMap::readEntry(const QByteArray &line, int *sources, int *rangeEntries)
 {
     Span text{ line.constData(), line.constData() + line.size() };
     text.end = text.find('#');
@@ -154,7 +162,7 @@ bool CharacterMap::readEntry(const QByteArray &line, int *rangeEntries)
         if (src < 0)
             return false;
         qCDebug(lcCharMap, "0x%04X=0x%04X", dest, src);
-        map.insert(QChar(dest), QChar(src));
+        sources[dest] = src;
         return true;
     }
 
@@ -169,7 +177,7 @@ bool CharacterMap::readEntry(const QByteArray &line, int *rangeEntries)
         return false;
     qCDebug(lcCharMap, "0x%04X=0x%04X..0x%04X", dest, first, last);
     for (int src = first; src <= last; ++src)
-        map.insert(QChar(dest + src - first), QChar(src));
+        sources[dest + src - first] = src;
     return true;
 }
 

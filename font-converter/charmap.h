@@ -45,13 +45,14 @@ public:
     static const int MaxLineLength = 65536;
     // How many entries the ranges of one file may make together: sixteen
     // times every code point. A short line can ask for 65536 entries, so a
-    // file of such lines is refused before it costs minutes.
+    // file of such lines is refused before it costs much time.
     static const int MaxRangeEntries = 16 * 65536;
 
     QMap<QChar, QChar> map;
 
 private:
-    bool readEntry(const QByteArray &line, int *rangeEntries);
+    bool readLines(QIODevice &device, int *sources);
+    bool readEntry(const QByteArray &line, int *sources, int *rangeEntries);
 };
 
 // The character map as a table of three columns: destination, source and the

@@ -10,9 +10,11 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
+#include <QList>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
+#include <QString>
 
 #include <cstdio>
 #include <functional>
@@ -32,7 +34,7 @@ const QColor redLine(0x8a, 0x1c, 0x14);
 
 struct Icon
 {
-    const char *name;   // the file name, "i16_....png"
+    QString name;   // the file name, "i16_....png"
     Drawing drawing;
 };
 
@@ -47,7 +49,7 @@ inline QPainterPath polygon(std::initializer_list<QPointF> points)
 
 // The whole program: "<program> <folder>". Exit code 0 when every icon was
 // written.
-inline int run(int argc, char **argv, const char *program, std::initializer_list<Icon> icons)
+inline int run(int argc, char **argv, const char *program, const QList<Icon> &icons)
 {
     QGuiApplication app(argc, argv);
     if (argc != 2) {
@@ -61,9 +63,10 @@ inline int run(int argc, char **argv, const char *program, std::initializer_list
         image.fill(Qt::transparent);
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::TextAntialiasing);
         icon.drawing(painter);
         painter.end();
-        const QString path = folder.filePath(QLatin1String(icon.name));
+        const QString path = folder.filePath(icon.name);
         if (!image.save(path, "PNG")) {
             std::fprintf(stderr, "%s: cannot write %s\n", program, qPrintable(path));
             ok = false;

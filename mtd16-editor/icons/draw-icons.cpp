@@ -3,15 +3,9 @@
 // to change them:
 //     cmake --build <build> --target draw-editor-icons
 //     QT_QPA_PLATFORM=offscreen <build>/bin/draw-editor-icons mtd16-editor/icons
-#include <QDir>
-#include <QFont>
-#include <QGuiApplication>
-#include <QImage>
-#include <QPainter>
-#include <QPainterPath>
-#include <QTextStream>
+#include "icon-sheet.h"
 
-#include <functional>
+#include <QFont>
 
 namespace {
 
@@ -27,7 +21,7 @@ const QColor purple(117, 80, 123);
 const QColor grey(136, 138, 133);
 const QColor paper(250, 250, 245);
 
-using Draw = std::function<void(QPainter &)>;
+using Draw = IconSheet::Drawing;
 
 QPen pen(const QColor &c, qreal w = 1.0)
 {
@@ -182,10 +176,10 @@ void scissors(QPainter &p)
     p.drawEllipse(QRectF(10, 10, 4, 4));
 }
 
-QList<QPair<QString, Draw>> icons()
+QList<IconSheet::Icon> icons()
 {
-    QList<QPair<QString, Draw>> list;
-    auto add = [&list](const char *name, Draw d) { list.append({QString::fromLatin1(name), d}); };
+    QList<IconSheet::Icon> list;
+    auto add = [&list](const char *name, Draw d) { list.append({ QLatin1String(name) + QLatin1String(".png"), d }); };
 
     // Data types of tag codes.
     add("i16_data", badge(grey, QStringLiteral("01"), 7));
@@ -349,24 +343,5 @@ QList<QPair<QString, Draw>> icons()
 
 int main(int argc, char **argv)
 {
-    QGuiApplication app(argc, argv);
-    if (argc != 2) {
-        QTextStream(stderr) << "usage: draw-editor-icons <folder>\n";
-        return 2;
-    }
-    const QDir out(QString::fromLocal8Bit(argv[1]));
-    for (const auto &icon : icons()) {
-        QImage image(16, 16, QImage::Format_ARGB32);
-        image.fill(Qt::transparent);
-        QPainter p(&image);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setRenderHint(QPainter::TextAntialiasing);
-        icon.second(p);
-        p.end();
-        if (!image.save(out.filePath(icon.first + QLatin1String(".png")))) {
-            QTextStream(stderr) << "draw-editor-icons: cannot write " << icon.first << "\n";
-            return 1;
-        }
-    }
-    return 0;
+    return IconSheet::run(argc, argv, "draw-editor-icons", icons());
 }
