@@ -474,12 +474,12 @@ void GlyphWidget::setMode(EditMode mode)
 {
     if (mode < PaintMode || mode > SelectTransparentMode)
         return;
-    const EditMode old = m_mode;
-    m_mode = mode;
-    if (selects(old) != selects(mode))
+    // Leaving the selecting modes commits the selection the way it was
+    // shown: a transparent one stays transparent.
+    if (selects(m_mode) != selects(mode))
         finishSelection();
-    else
-        update();
+    m_mode = mode;
+    update();
 }
 
 void GlyphWidget::copy()

@@ -2,7 +2,7 @@
 // the table model over it.
 #include "charmap.h"
 
-#include "test_tmp.h"
+#include "test_files.h"
 
 #include <QAbstractItemModelTester>
 #include <QBuffer>
@@ -31,12 +31,6 @@ CharMap entries(const QString &spec)
             map.insert(QChar(d), QChar(source + d - first));
     }
     return map;
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
 CharacterMap loaded(const QByteArray &text, bool *ok)
@@ -70,7 +64,7 @@ private slots:
     void modelSetData();
 
 private:
-    QTemporaryDir tmp { TestTmp::folderTemplate(QStringLiteral("charmap")) };
+    QTemporaryDir tmp { TestFiles::tempBase("charmap") };
 };
 
 void TestCharMap::initTestCase()
@@ -170,7 +164,7 @@ void TestCharMap::loadFromFile()
     QCOMPARE(map.map.size(), 193);
 
     const QString path = tmp.filePath(QStringLiteral("cyrillic.chMap"));
-    QVERIFY(writeFile(path, "# Cyrillic capitals\n192 = 0x410-0x42F\n"));
+    TestFiles::writeAll(path, "# Cyrillic capitals\n192 = 0x410-0x42F\n");
     QVERIFY(map.loadMap(path));
     QCOMPARE(map.map, entries("192-223=410"));
 }
@@ -179,13 +173,11 @@ void TestCharMap::save()
 {
     const QString path = tmp.filePath(QStringLiteral("default.chMap"));
     // An older, longer file is replaced whole.
-    QVERIFY(writeFile(path, QByteArray(10000, '#')));
+    TestFiles::writeAll(path, QByteArray(10000, '#'));
 
     CharacterMap map;
     QVERIFY(map.saveMap(path));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    const QByteArray text = file.readAll();
+    const QByteArray text = TestFiles::readAll(path);
     const QList<QByteArray> lines = text.split('\n');
     QCOMPARE(lines.size(), 194);             // 193 lines and the empty rest
     QCOMPARE(lines.first(), QByteArray("32 = 0x0020"));

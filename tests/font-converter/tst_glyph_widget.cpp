@@ -487,13 +487,23 @@ void TestGlyphWidget::modeSwitch()
     QCOMPARE(picture(*glyph, 0, 0, 6, 2), original);
     QCOMPARE(e.widget.selection(), QRect(2, 0, 3, 2));
 
-    // Painting commits, in the new mode's way (background included), and
-    // the change is reported at the next release.
+    // Painting commits the way the selection is shown (here with its
+    // background), and the change is reported at the next release.
     e.widget.setMode(PaintMode);
     QCOMPARE(picture(*glyph, 0, 0, 6, 2), QStringList({ "..##..", "..##.." }));
     QCOMPARE(reports.changes(), 0);
     e.mouse(QEvent::MouseButtonRelease, 5, 7);
     QCOMPARE(reports.changes(), 1);
+
+    // A transparent selection stays transparent when painting commits it:
+    // the ink under its background survives.
+    Glyph *again = draw(e.font, QLatin1Char('y'), 6, { "##....", "##..#." });
+    e.widget.setGlyph(again);
+    e.widget.setMode(SelectTransparentMode);
+    e.gesture({ { 0, 0 }, { 2, 1 } });
+    e.gesture({ { 0, 0 }, { 2, 0 } });
+    e.widget.setMode(PaintMode);
+    QCOMPARE(picture(*again, 0, 0, 6, 2), QStringList({ "..##..", "..###." }));
 }
 
 void TestGlyphWidget::cancelOnGlyphChange()

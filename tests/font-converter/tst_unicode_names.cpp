@@ -3,6 +3,7 @@
 #include "unicode-lut.h"
 
 #include "child_process.h"
+#include "required_program.h"
 
 #include <QFile>
 #include <QSet>
@@ -123,13 +124,12 @@ void TestUnicodeNames::tableShape()
 void TestUnicodeNames::generatorReproducesTable()
 {
     const QString data = QStringLiteral("/usr/share/unicode");
-    for (const char *file : { "NamesList.txt", "UnicodeData.txt", "DerivedAge.txt" }) {
-        if (!QFile::exists(data + QLatin1Char('/') + QLatin1String(file)))
-            QSKIP("the Unicode data files (package unicode-data) are not installed");
-    }
+    bool files = true;
+    for (const char *file : { "NamesList.txt", "UnicodeData.txt", "DerivedAge.txt" })
+        files = files && QFile::exists(data + QLatin1Char('/') + QLatin1String(file));
+    VZ_REQUIRE_PROGRAM(files, "The Unicode data (package unicode-data)");
     const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
-    if (python.isEmpty())
-        QSKIP("python3 is not installed");
+    VZ_REQUIRE_PROGRAM(!python.isEmpty(), "python3");
 
     const QString dir = QStringLiteral(VZ_SOURCE_DIR "/font-converter/");
     const TestChild::Run run = TestChild::run(python, { dir + QStringLiteral("gen_unicode_lut.py"),
