@@ -46,17 +46,17 @@ void TestGlyphEditorScreenshot::editor()
     QVERIFY(QTest::qWaitForWindowExposed(&edit));
     QTest::qWait(50);
 
-    const QImage image = TestShot::grab(&edit);
+    const QImage image = WindowShot::grab(&edit);
     QCOMPARE(image.size(), edit.size());
     const QString path = qEnvironmentVariable("VZ_SCREENSHOT");
     if (!path.isEmpty())
         QVERIFY(image.save(path + "-editor.png"));
     // Twenty ink squares of 12 x 12 pixels (the frame covers the edge of a
     // few), the bearing fills and the selection frame are on show.
-    QVERIFY(TestShot::count(image, qRgb(0, 0, 0)) >= 20 * 12 * 10);
-    QVERIFY(TestShot::count(image, qRgb(230, 230, 255)) > 0);
-    QVERIFY(TestShot::count(image, qRgb(200, 255, 200)) > 0);
-    QVERIFY(TestShot::count(image, qRgb(0, 128, 128)) > 0);
+    QVERIFY(WindowShot::count(image, qRgb(0, 0, 0)) >= 20 * 12 * 10);
+    QVERIFY(WindowShot::count(image, qRgb(230, 230, 255)) > 0);
+    QVERIFY(WindowShot::count(image, qRgb(200, 255, 200)) > 0);
+    QVERIFY(WindowShot::count(image, qRgb(0, 128, 128)) > 0);
     QCOMPARE(edit.findChild<QLabel *>(QStringLiteral("m_lbl_glyph"))->text(),
              QStringLiteral("character 103   U+0067   g"));
 }

@@ -22,15 +22,6 @@ static QImage shot(QWidget *w)
     return WindowShot::grab(w);
 }
 
-static bool hasColour(const QImage &image, QRgb colour)
-{
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if ((image.pixel(x, y) & 0xFFFFFF) == colour)
-                return true;
-    return false;
-}
-
 void TestKeygenScreenshot::dialogAndLog()
 {
     if (!QFileInfo(QStringLiteral("/usr/bin/openssl")).isExecutable())
@@ -64,7 +55,7 @@ void TestKeygenScreenshot::dialogAndLog()
     if (!path.isEmpty())
         QVERIFY(image.save(path + "-log.png"));
     // The green "*** Done ***" is on show.
-    QVERIFY(hasColour(image, 0x008000));
+    QVERIFY(WindowShot::count(image, 0x008000) > 0);
 }
 
 QTEST_MAIN(TestKeygenScreenshot)
