@@ -7,10 +7,15 @@
 #include "mac.h"
 
 #include <QByteArray>
+#include <QList>
+#include <QNetworkAddressEntry>
 #include <QObject>
 #include <QTimer>
 
+#include <functional>
+
 class FWSStateModel;
+class QHostAddress;
 class UDPSocket;
 
 // One transfer with one device: a boot file read by TFTP, or a
@@ -56,14 +61,30 @@ private slots:
     void onFailTimeout();
 };
 
+// A parsed address-service request.
+struct dhcp_message
+{
+    IPv4 sender;
+    quint32 xid = 0;
+    quint16 secs = 0;
+    quint16 flags = 0;
+    IPv4 requested; // ciaddr, or option 50
+    IPv4 yiaddr, siaddr, giaddr;
+    Mac mac;
+    int type = -1; // option 53
+    int parameterPosition = -1, parameterLength = 0;
+    QString vendorClass; // option 60
+};
+
 // kzmgr's firmware server engine: the device pools with their item model,
-// and the services on UDP port 65533. It reports only through its signals.
+// and the services on UDP port 65533 (address service, TFTP boot files,
+// DISCOVER protocol, syslog). It reports only through its signals.
 class FWSServer : public QObject
 {
     Q_OBJECT
 
 public:
-    enum { Port = 65533 };
+    enum { Port = 65533, SyslogPort = 514 };
 
     explicit FWSServer(QObject *parent = nullptr);
     ~FWSServer() override;
@@ -74,8 +95,35 @@ public:
     // "[FWS] " with the text in yellow or red.
     static QString toWarning(const QString &text);
     static QString toError(const QString &text);
+    static QString messageTypeName(int type);
+
+    // The boot file of a device, empty when there is none.
+    QString getBootFile(FWSClientItem *cli);
+
+    // Hands one received datagram to its service (what the socket's
+    // datagrams go through; tests and fuzzing call it directly).
+    void dispatch(IPv4 sender, int senderPort, const unsigned char *data, unsigned len);
+
+    // Seams for tests. A sent datagram: broadcast, or to `peer`.
+    struct Datagram
+    {
+        bool broadcast;
+        FWSAddressEntry peer;
+        QByteArray data;
+        QString label;
+    };
+    // While set, what the server sends goes here instead of the socket
+    // (still only while the server runs).
+    void setSendHook(const std::function<void(const Datagram &)> &hook) { sendHook = hook; }
+    // The interface list the socket matches devices against.
+    void setLocalAddresses(const QList<QNetworkAddressEntry> &entries);
+    // Failure intervals of new transfers (TFTP, configuration).
+    void setFailTimeouts(unsigned tftpMs, unsigned configMs);
 
 public slots:
+    void start();
+    void stop();
+    void setConfig(const FWSConfig &config);
     void resetClient(FWSClientItem *cli);
     void clientEnableChanged(FWSClientItem *cli);
     void poolEnableChanged(FWSPoolItem *pool);
@@ -91,16 +139,56 @@ signals:
     void clientRegistrySaveError(FWSClientItem *cli, QString message);
     void clientRegistryProgress(FWSClientItem *cli, int percent);
 
+private slots:
+    void onReceived(const QHostAddress &peer, int peer_port, const void *data, size_t len);
+    void fwdWarning(const QString &str);
+    void fwdError(const QString &str);
+    void resendTFTPBlock(FWSClientItem *cli);
+    void failTFTP(FWSClientItem *cli);
+
 private:
-    void sendReset(const ResetSpec &spec);
+    void traceRx(IPv4 sender, unsigned len, const char *label);
+
+    // Address service
+    void processDHCP(IPv4 sender, const unsigned char *data, unsigned len);
+    void processDHCPDiscover(const dhcp_message &m);
+    void processDHCPRequest(const dhcp_message &m);
+    FWSClientItem *pickAddress(Mac mac);
+    void sendDHCP(int type, const dhcp_message &request, const FWSClientItem *cli);
+    IPv4 findInterfaceAddress(const FWSAddressEntry &entry);
+
+    // TFTP
+    void processTFTP(IPv4 sender, const unsigned char *data, unsigned len);
+    void processTFTPRead(IPv4 sender, const unsigned char *data, unsigned len);
+    void processTFTPAck(IPv4 sender, const unsigned char *data, unsigned len);
+    void sendTFTPBlock(FWSClientItem *cli);
     void endTFTP(FWSClientItem *cli);
+    void updateTFTPPercent(FWSClientItem *cli);
+    void sendTFTPError(FWSClientItem *cli, const QString &name, int code, const QString &text);
+
+    // DISCOVER protocol and syslog
+    void processDiscovery(IPv4 sender, const unsigned char *data, unsigned len);
+    void processSyslog(IPv4 sender, const unsigned char *data, unsigned len);
+
+    void sendReset(const ResetSpec &spec);
     bool broadcast(const void *data, unsigned length, const char *label);
+    bool sendTo(const FWSAddressEntry &peer, const void *data, unsigned length, const char *label);
 
     UDPSocket *socket = nullptr;
     QTimer *scanWindow;
     FWSStateModel *stateModel;
     FWSClientSet configTransfers;
     FWSClientSet tftpTransfers;
+
+    std::function<void(const Datagram &)> sendHook;
+    QList<QNetworkAddressEntry> fixedLocal;
+    bool useFixedLocal = false;
+    unsigned tftpFailMs = FWSTFTPState::DefaultFailTimeout;
+    unsigned configFailMs = 3000;
 };
+
+// The file name of a TFTP read request in octet mode; empty for any other
+// shape.
+QString decodeTFTPFilename(const unsigned char *data, unsigned len);
 
 #endif
