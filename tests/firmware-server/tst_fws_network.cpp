@@ -1,0 +1,241 @@
+// The firmware server end to end: the server runs in this program's own
+// network namespace, a device simulator and Debian's curl (as the TFTP
+// client) in a second namespace at the other end of a veth pair.
+#include "netns.h"
+#include "pool_fixture.h"
+#include "fws_server.h"
+
+#include <QCryptographicHash>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+#include <QProcess>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const quint64 Device = 0x020000000001;
+const quint64 Stranger = 0x020000000002;
+const char ImageName[] = "Z7r3-demo-1.0-firmware.kzf";
+
+struct Result
+{
+    int exitCode = -1;
+    QByteArray out;
+};
+
+} // namespace
+
+class TestFWSNetwork : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void bootEndToEnd();
+    void largeImage();
+    void optionNegotiationGetsNothing();
+    void otherSubnetGetsNoOffer();
+
+private:
+    // Runs a program in the peer namespace while this event loop keeps
+    // serving; bounded by `timeoutMs`.
+    Result inPeer(const QString &program, const QStringList &args, int timeoutMs);
+    Result curl(const QString &out, bool noOptions, int maxSeconds);
+    QByteArray writeImage(qint64 size);
+
+    TestNet::NamedNamespace *peer = nullptr;
+    QTemporaryDir *dir = nullptr;
+    FakeProject *project = nullptr;
+    FWSServer *server = nullptr;
+    FWSPoolItem *pool = nullptr;
+    QSignalSpy *booting = nullptr;
+    QSignalSpy *lines = nullptr;
+    QString curlProgram;
+};
+
+void TestFWSNetwork::initTestCase()
+{
+    if (!TestNet::isolated())
+        QSKIP(qPrintable(TestNet::reason()));
+    curlProgram = QStandardPaths::findExecutable(QStringLiteral("curl"));
+    peer = new TestNet::NamedNamespace(QStringLiteral("dev"));
+    QVERIFY2(peer->isValid(), "the peer namespace could not be made");
+    // Both ends with an address and a default route, so that the limited
+    // broadcast is routable on each side.
+    QVERIFY(TestNet::ip(QStringLiteral("link add vA type veth peer name vB")));
+    QVERIFY(TestNet::ip(QStringLiteral("link set vB netns ") + peer->name()));
+    QVERIFY(TestNet::ip(QStringLiteral("addr add 192.0.2.1/25 dev vA")));
+    QVERIFY(TestNet::ip(QStringLiteral("link set vA up")));
+    QVERIFY(TestNet::ip(QStringLiteral("route add default via 192.0.2.126 dev vA")));
+    QVERIFY(peer->ip(QStringLiteral("link set lo up")));
+    QVERIFY(peer->ip(QStringLiteral("addr add 192.0.2.20/25 dev vB")));
+    QVERIFY(peer->ip(QStringLiteral("link set vB up")));
+    QVERIFY(peer->ip(QStringLiteral("route add default via 192.0.2.1 dev vB")));
+
+    QSettings().clear();
+    dir = new QTemporaryDir;
+    QDir().mkpath(dir->filePath(QStringLiteral("firmware")));
+    project = new FakeProject(dir->filePath(QStringLiteral("demo.kzp")));
+    server = new FWSServer;
+    pool = server->model()->loadPool(project);
+    project->setPool(pool);
+    FWSClientItem *device = addDevice(pool, Device);
+    device->properties.address = FWSAddressEntry(ip("192.0.2.20"), ip("255.255.255.128"));
+    FWSClientItem *stranger = addDevice(pool, Stranger);
+    stranger->properties.address = FWSAddressEntry(ip("192.0.2.200"), ip("255.255.255.128"));
+    booting = new QSignalSpy(server, &FWSServer::deviceBooting);
+    lines = new QSignalSpy(server, qOverload<QString>(&FWSServer::message));
+    server->start();
+    QVERIFY(server->isRunning());
+}
+
+void TestFWSNetwork::cleanupTestCase()
+{
+    delete booting;
+    delete lines;
+    delete project;
+    delete server;
+    delete dir;
+    delete peer;
+}
+
+Result TestFWSNetwork::inPeer(const QString &program, const QStringList &args, int timeoutMs)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::SeparateChannels);
+    p.start(QStringLiteral("ip"), peer->wrap(program, args));
+    Result r;
+    if (!p.waitForStarted(5000))
+        return r;
+    // The server answers from this event loop, so wait by running it (a
+    // polling wait would sleep between datagrams).
+    QEventLoop loop;
+    connect(&p, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), &loop, &QEventLoop::quit);
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    if (p.state() != QProcess::NotRunning)
+        loop.exec();
+    if (p.state() != QProcess::NotRunning) {
+        p.kill();
+        p.waitForFinished(2000);
+        return r;
+    }
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
+    r.out = p.readAllStandardOutput();
+    return r;
+}
+
+Result TestFWSNetwork::curl(const QString &out, bool noOptions, int maxSeconds)
+{
+    QStringList args = {QStringLiteral("-s"), QStringLiteral("--local-port"), QStringLiteral("65533"),
+                        QStringLiteral("--max-time"), QString::number(maxSeconds), QStringLiteral("-o"), out};
+    if (noOptions)
+        args << QStringLiteral("--tftp-no-options");
+    args << QStringLiteral("tftp://192.0.2.1:65533/") + QLatin1String(ImageName);
+    return inPeer(curlProgram, args, (maxSeconds + 10) * 1000);
+}
+
+QByteArray TestFWSNetwork::writeImage(qint64 size)
+{
+    QFile f(dir->filePath(QStringLiteral("firmware/")) + QLatin1String(ImageName));
+    f.open(QIODevice::WriteOnly);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    QByteArray chunk(1 << 16, '\0');
+    for (qint64 done = 0; done < size; done += chunk.size()) {
+        for (int i = 0; i < chunk.size(); ++i)
+            chunk[i] = char((done + i) * 131 >> 3);
+        const QByteArray part = chunk.left(int(qMin<qint64>(chunk.size(), size - done)));
+        f.write(part);
+        hash.addData(part);
+    }
+    return hash.result();
+}
+
+static QByteArray fileHash(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QByteArray();
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(&f);
+    return hash.result();
+}
+
+void TestFWSNetwork::bootEndToEnd()
+{
+    const QByteArray sum = writeImage(70000);
+    const Result dhcp = inPeer(QStringLiteral(FWS_DEVICE_SIM), {"dhcp", "020000000001", "Z7r3"}, 15000);
+    QCOMPARE(dhcp.exitCode, 0);
+    const QList<QByteArray> out = dhcp.out.split('\n');
+    QVERIFY2(out.value(0).startsWith("OFFER yiaddr=192.0.2.20 siaddr=192.0.2.1 file=" + QByteArray(ImageName)),
+             dhcp.out.constData());
+    QVERIFY(dhcp.out.contains("OPT 53 02\n"));
+    QVERIFY(dhcp.out.contains("OPT 60 " + QByteArray("VantrelManager").toHex() + "\n"));
+    QVERIFY(dhcp.out.contains("OPT 7 c0000201\nOPT 43 0702fffd\n"));
+    QVERIFY(dhcp.out.contains("OPT 13 0089\n")); // 70000 bytes: 137 blocks
+    QVERIFY2(dhcp.out.contains("\nACK yiaddr=192.0.2.20 siaddr=192.0.2.1 file=" + QByteArray(ImageName)),
+             dhcp.out.constData());
+    QCOMPARE(pool->client(0)->dhcp, FWSClientItem::Assigned);
+
+    if (curlProgram.isEmpty())
+        QSKIP("curl is not installed (scripts/setup installs it)");
+    const QString got = dir->filePath(QStringLiteral("got.kzf"));
+    const Result fetch = curl(got, true, 30);
+    QCOMPARE(fetch.exitCode, 0);
+    QCOMPARE(fileHash(got), sum);
+    QCOMPARE(booting->count(), 1);
+    QCOMPARE(booting->at(0).at(0).value<IPv4>(), ip("192.0.2.20"));
+    QTRY_VERIFY_WITH_TIMEOUT(!pool->client(0)->tftp, 5000);
+}
+
+void TestFWSNetwork::largeImage()
+{
+    if (curlProgram.isEmpty())
+        QSKIP("curl is not installed (scripts/setup installs it)");
+    QCOMPARE(pool->client(0)->dhcp, FWSClientItem::Assigned);
+    // 40 MiB: more than 65536 blocks, so the block numbers wrap.
+    const QByteArray sum = writeImage(qint64(40) << 20);
+    const QString got = dir->filePath(QStringLiteral("large.kzf"));
+    QElapsedTimer t;
+    t.start();
+    const Result fetch = curl(got, true, 120);
+    QCOMPARE(fetch.exitCode, 0);
+    QCOMPARE(QFileInfo(got).size(), qint64(40) << 20);
+    QCOMPARE(fileHash(got), sum);
+    qInfo("40 MiB served in %lld ms", t.elapsed());
+}
+
+void TestFWSNetwork::optionNegotiationGetsNothing()
+{
+    if (curlProgram.isEmpty())
+        QSKIP("curl is not installed (scripts/setup installs it)");
+    const int before = booting->count();
+    const QString got = dir->filePath(QStringLiteral("none.kzf"));
+    const Result fetch = curl(got, false, 3);
+    QVERIFY(fetch.exitCode != 0);
+    QVERIFY(!QFileInfo(got).exists() || QFileInfo(got).size() == 0);
+    QCOMPARE(booting->count(), before);
+}
+
+void TestFWSNetwork::otherSubnetGetsNoOffer()
+{
+    lines->clear();
+    const Result dhcp = inPeer(QStringLiteral(FWS_DEVICE_SIM), {"dhcp", "020000000002", "Z7r3", "1500"}, 10000);
+    QCOMPARE(dhcp.exitCode, 2);
+    QCOMPARE(dhcp.out, QByteArray("TIMEOUT offer\n"));
+    QStringList texts;
+    for (const QList<QVariant> &l : qAsConst(*lines))
+        texts << l.at(0).toString();
+    QVERIFY2(texts.contains("[Socket] \x1b[33mLooking for interface to match peer at 192.0.2.200/25\x1b[0m"),
+             qPrintable(texts.join('\n')));
+    QVERIFY(texts.contains("[FWS] \x1b[33mNo matching interface found. Check if peer has a proper netmask.\x1b[0m"));
+    QCOMPARE(pool->client(1)->dhcp, FWSClientItem::Offered);
+}
+
+VZ_NETNS_TEST_MAIN(TestFWSNetwork)
+#include "tst_fws_network.moc"
