@@ -1,5 +1,7 @@
 #include "device_view_resources.h"
 
+#include "sharedicons.h"
+
 #include <QtGlobal>
 
 static bool registerResources()
@@ -10,6 +12,7 @@ static bool registerResources()
 
 void initDeviceViewResources()
 {
+    Tools::initSharedIcons();
     static const bool registered = registerResources();
     Q_UNUSED(registered);
 }

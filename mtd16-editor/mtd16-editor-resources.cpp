@@ -1,5 +1,7 @@
 #include "mtd16-editor-resources.h"
 
+#include "sharedicons.h"
+
 #include <QtGlobal>
 
 // Q_INIT_RESOURCE must be used outside any namespace.
@@ -13,6 +15,7 @@ namespace MTD16 {
 
 void initEditorResources()
 {
+    Tools::initSharedIcons();
     static const bool registered = registerEditorResources();
     Q_UNUSED(registered);
 }

@@ -6,34 +6,8 @@
 
 namespace {
 
-const QColor folderFill(0xf0, 0xc0, 0x50);
-const QColor folderLight(0xfa, 0xdc, 0x84);
-const QColor folderLine(0x9a, 0x6a, 0x10);
 
 using namespace IconSheet;
-
-void folderBack(QPainter &p)
-{
-    p.setPen(QPen(folderLine, 1.0));
-    p.setBrush(folderFill);
-    p.drawPath(polygon({ { 1.5, 3.5 }, { 6.0, 3.5 }, { 7.5, 5.0 }, { 14.5, 5.0 }, { 14.5, 13.5 }, { 1.5, 13.5 } }));
-}
-
-void folderClosed(QPainter &p)
-{
-    folderBack(p);
-    p.setPen(QPen(folderLight, 1.0));
-    p.drawLine(QPointF(2.5, 6.5), QPointF(13.5, 6.5));
-}
-
-void folderOpen(QPainter &p)
-{
-    folderBack(p);
-    // The front flap, tilted open.
-    p.setPen(QPen(folderLine, 1.0));
-    p.setBrush(folderLight);
-    p.drawPath(polygon({ { 3.5, 7.5 }, { 15.5, 7.5 }, { 13.0, 13.5 }, { 1.5, 13.5 } }));
-}
 
 // A small round badge in the lower right corner.
 void badge(QPainter &p, const QColor &fill, const QColor &line)
@@ -142,8 +116,6 @@ int main(int argc, char **argv)
 {
     return IconSheet::run(argc, argv, "draw-manager-icons", {
         { "i16_application_add.png", applicationAdd },
-        { "i16_folder.png", folderClosed },
-        { "i16_folder_open.png", folderOpen },
         { "i16_help.png", help },
         { "i16_language_add.png", languageAdd },
         { "i16_language_edit.png", languageEdit },

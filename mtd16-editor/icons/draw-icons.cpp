@@ -1,4 +1,5 @@
-// Paints the editor's 16 x 16 icons and writes them as PNG files into the
+// Paints the editor's own 16 x 16 icons (the value types and folders come
+// from the support library's icons) and writes them as PNG files into the
 // folder given on the command line. The images are committed; run this only
 // to change them:
 //     cmake --build <build> --target draw-editor-icons
@@ -65,31 +66,6 @@ void lines(QPainter &p, qreal x0, qreal x1, qreal y0, int count, const QColor &c
         p.drawLine(QPointF(x0, y0 + 2.5 * i), QPointF(x1, y0 + 2.5 * i));
 }
 
-void folder(QPainter &p, bool open)
-{
-    p.setPen(pen(QColor(196, 160, 0)));
-    p.setBrush(QColor(237, 212, 0));
-    QPainterPath back;
-    back.moveTo(1.5, 3.5);
-    back.lineTo(6, 3.5);
-    back.lineTo(7.5, 5);
-    back.lineTo(14.5, 5);
-    back.lineTo(14.5, 13.5);
-    back.lineTo(1.5, 13.5);
-    back.closeSubpath();
-    p.drawPath(back);
-    if (open) {
-        p.setBrush(yellow);
-        QPainterPath front;
-        front.moveTo(1.5, 13.5);
-        front.lineTo(4, 7.5);
-        front.lineTo(15.5, 7.5);
-        front.lineTo(13.5, 13.5);
-        front.closeSubpath();
-        p.drawPath(front);
-    }
-}
-
 void arrow(QPainter &p, bool forward, const QColor &c)
 {
     p.setPen(pen(c, 2));
@@ -135,29 +111,6 @@ void plusMinus(QPainter &p, bool plus, const QColor &c)
         p.drawLine(QPointF(8, 4.5), QPointF(8, 11.5));
 }
 
-void clock(QPainter &p, const QRectF &r)
-{
-    p.setPen(pen(ink));
-    p.setBrush(paper);
-    p.drawEllipse(r);
-    const QPointF c = r.center();
-    p.drawLine(c, c + QPointF(0, -r.height() / 2 + 2));
-    p.drawLine(c, c + QPointF(r.width() / 2 - 2, 0));
-}
-
-void calendar(QPainter &p, const QRectF &r)
-{
-    p.setPen(pen(ink));
-    p.setBrush(paper);
-    p.drawRect(r);
-    p.setBrush(red);
-    p.drawRect(QRectF(r.left(), r.top(), r.width(), 3));
-    p.setPen(pen(grey));
-    for (qreal y = r.top() + 5; y < r.bottom() - 0.5; y += 2.5)
-        for (qreal x = r.left() + 2; x < r.right() - 0.5; x += 3)
-            p.drawPoint(QPointF(x, y));
-}
-
 void bullet(QPainter &p, const QPointF &c, qreal r, const QColor &colour)
 {
     p.setPen(Qt::NoPen);
@@ -181,38 +134,12 @@ QList<IconSheet::Icon> icons()
     QList<IconSheet::Icon> list;
     auto add = [&list](const char *name, Draw d) { list.append({ QLatin1String(name) + QLatin1String(".png"), d }); };
 
-    // Data types of tag codes.
-    add("i16_data", badge(grey, QStringLiteral("01"), 7));
-    add("i16_int", badge(blue, QStringLiteral("#")));
-    add("i16_bool", [](QPainter &p) {
-        badge(green, QString())(p);
-        p.setPen(pen(Qt::white, 2));
-        p.drawLine(QPointF(4.5, 8.5), QPointF(7, 11));
-        p.drawLine(QPointF(7, 11), QPointF(11.5, 5));
-    });
-    add("i16_string", badge(purple, QStringLiteral("ab"), 8));
-    add("i16_date", [](QPainter &p) { calendar(p, QRectF(1.5, 2.5, 13, 12)); });
-    add("i16_time", [](QPainter &p) { clock(p, QRectF(1.5, 1.5, 13, 13)); });
-    add("i16_datetime", [](QPainter &p) {
-        calendar(p, QRectF(1.5, 1.5, 10, 10));
-        clock(p, QRectF(7.5, 7.5, 8, 8));
-    });
+    // Kinds of tag codes (the value types are the support library's).
     add("i16_list_bullets", [](QPainter &p) {
         for (int i = 0; i < 3; ++i) {
             bullet(p, QPointF(3, 3.5 + 4.5 * i), 1.6, blue);
             lines(p, 6, 14.5, 3.5 + 4.5 * i, 1, ink);
         }
-    });
-    add("i16_network", [](QPainter &p) {
-        p.setPen(pen(ink));
-        p.drawLine(QPointF(8, 5), QPointF(8, 10));
-        p.drawLine(QPointF(3, 10), QPointF(13, 10));
-        p.drawLine(QPointF(3, 10), QPointF(3, 12));
-        p.drawLine(QPointF(13, 10), QPointF(13, 12));
-        p.setBrush(lightBlue);
-        p.drawRect(QRectF(5.5, 1.5, 5, 4));
-        p.drawRect(QRectF(0.5, 11.5, 5, 4));
-        p.drawRect(QRectF(10.5, 11.5, 5, 4));
     });
     add("i16_list", [](QPainter &p) {
         sheet(p, QRectF(2.5, 1.5, 11, 13));
@@ -249,12 +176,9 @@ QList<IconSheet::Icon> icons()
     });
 
     // Entries of the tree.
-    add("i16_empty", [](QPainter &) {});
-    add("i16_folder", [](QPainter &p) { folder(p, false); });
     add("i16_tiny_bullet", [](QPainter &p) { bullet(p, QPointF(8, 8), 2, ink); });
 
     // Actions of the window.
-    add("i16_folder_open", [](QPainter &p) { folder(p, true); });
     add("i16_save", [](QPainter &p) { disk(p); });
     add("i16_save_as", [](QPainter &p) {
         disk(p);

@@ -1,0 +1,139 @@
+// Paints the 16 x 16 icons that several libraries show (the value types and
+// the folders) and writes them as PNG files into the folder given on the
+// command line. The images are committed; run this only to change them:
+//     cmake --build <build> --target draw-support-icons
+//     QT_QPA_PLATFORM=offscreen <build>/bin/draw-support-icons support/icons
+#include "icon-sheet.h"
+
+#include <QFont>
+
+namespace {
+
+const QColor ink(46, 52, 54);
+const QColor steel(85, 87, 83);
+const QColor teal(6, 152, 154);
+const QColor indigo(60, 80, 160);
+const QColor olive(115, 140, 20);
+const QColor brick(180, 60, 40);
+const QColor plum(130, 70, 130);
+const QColor paper(252, 252, 248);
+
+using Draw = IconSheet::Drawing;
+
+QPen pen(const QColor &c, qreal w = 1.0)
+{
+    return QPen(c, w, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+}
+
+// A rounded plate with a short label: the value type icons.
+Draw plate(const QColor &fill, const QString &label, int pixels = 8)
+{
+    return [=](QPainter &p) {
+        p.setPen(pen(fill.darker(160)));
+        p.setBrush(fill);
+        p.drawRoundedRect(QRectF(0.5, 2.5, 15, 11), 3, 3);
+        QFont f(QStringLiteral("DejaVu Sans"));
+        f.setPixelSize(pixels);
+        f.setBold(true);
+        p.setFont(f);
+        p.setPen(Qt::white);
+        p.drawText(QRectF(0, 2, 16, 12), Qt::AlignCenter, label);
+    };
+}
+
+void calendarSheet(QPainter &p, const QRectF &r)
+{
+    p.setPen(pen(steel));
+    p.setBrush(paper);
+    p.drawRect(r);
+    p.setBrush(brick);
+    p.drawRect(QRectF(r.left(), r.top(), r.width(), 3));
+    p.setPen(pen(steel));
+    for (qreal y = r.top() + 5; y < r.bottom() - 1; y += 2.5)
+        for (qreal x = r.left() + 2; x < r.right() - 1; x += 3)
+            p.drawPoint(QPointF(x, y));
+}
+
+void clockFace(QPainter &p, const QPointF &c, qreal radius)
+{
+    p.setPen(pen(indigo.darker(130)));
+    p.setBrush(paper);
+    p.drawEllipse(c, radius, radius);
+    p.setPen(pen(ink, 1.2));
+    p.drawLine(c, c + QPointF(0, -radius * 0.7));
+    p.drawLine(c, c + QPointF(radius * 0.55, 0));
+}
+
+const QColor folderFill(0xf0, 0xc0, 0x50);
+const QColor folderLight(0xfa, 0xdc, 0x84);
+const QColor folderLine(0x9a, 0x6a, 0x10);
+
+void folderBack(QPainter &p)
+{
+    p.setPen(QPen(folderLine, 1.0));
+    p.setBrush(folderFill);
+    p.drawPath(IconSheet::polygon({ { 1.5, 3.5 }, { 6.0, 3.5 }, { 7.5, 5.0 }, { 14.5, 5.0 }, { 14.5, 13.5 }, { 1.5, 13.5 } }));
+}
+
+void folderClosed(QPainter &p)
+{
+    folderBack(p);
+    p.setPen(QPen(folderLight, 1.0));
+    p.drawLine(QPointF(2.5, 6.5), QPointF(13.5, 6.5));
+}
+
+void folderOpen(QPainter &p)
+{
+    folderBack(p);
+    // The front flap, tilted open.
+    p.setPen(QPen(folderLine, 1.0));
+    p.setBrush(folderLight);
+    p.drawPath(IconSheet::polygon({ { 3.5, 7.5 }, { 15.5, 7.5 }, { 13.0, 13.5 }, { 1.5, 13.5 } }));
+}
+
+const QList<IconSheet::Icon> &icons()
+{
+    static const QList<IconSheet::Icon> list = {
+        { "i16_data.png", plate(steel, "01", 7) },
+        { "i16_int.png", plate(indigo, "\u00b1") },
+        { "i16_uint.png", plate(teal, "N") },
+        { "i16_enum.png", plate(plum, "#") },
+        { "i16_string.png", plate(olive, "ab") },
+        { "i16_bool.png", [](QPainter &p) {
+             p.setPen(pen(olive.darker(150)));
+             p.setBrush(paper);
+             p.drawRoundedRect(QRectF(1.5, 1.5, 13, 13), 2, 2);
+             p.setPen(pen(olive.darker(120), 2));
+             p.drawPolyline(QPolygonF({ QPointF(4, 8.5), QPointF(7, 11.5), QPointF(12, 4.5) }));
+         } },
+        { "i16_date.png", [](QPainter &p) { calendarSheet(p, QRectF(1.5, 2.5, 13, 12)); } },
+        { "i16_time.png", [](QPainter &p) { clockFace(p, QPointF(8, 8), 6.5); } },
+        { "i16_datetime.png", [](QPainter &p) {
+             calendarSheet(p, QRectF(0.5, 0.5, 11, 11));
+             clockFace(p, QPointF(10.5, 10.5), 4.8);
+         } },
+        { "i16_network.png", [](QPainter &p) {
+             p.setPen(pen(teal.darker(150)));
+             p.setBrush(teal);
+             p.drawRect(QRectF(5.5, 1.5, 5, 4));
+             p.drawRect(QRectF(0.5, 10.5, 5, 4));
+             p.drawRect(QRectF(10.5, 10.5, 5, 4));
+             p.setPen(pen(ink));
+             p.drawLine(QPointF(8, 5.5), QPointF(8, 8));
+             p.drawLine(QPointF(3, 8), QPointF(13, 8));
+             p.drawLine(QPointF(3, 8), QPointF(3, 10.5));
+             p.drawLine(QPointF(13, 8), QPointF(13, 10.5));
+         } },
+        { "i16_folder.png", folderClosed },
+        { "i16_folder_open.png", folderOpen },
+        { "i16_empty.png", [](QPainter &) {} },
+    };
+    return list;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    return IconSheet::run(argc, argv, "draw-support-icons", icons());
+}
