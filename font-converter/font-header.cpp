@@ -78,8 +78,7 @@ bool FontHeader::isValid() const
 
 QByteArray FontHeader::encodeSmall() const
 {
-    QByteArray out(SmallHeaderSize, '\0');
-    uchar *p = reinterpret_cast<uchar *>(out.data());
+    uchar p[SmallHeaderSize] = {};
     qToBigEndian<quint16>(quint16(length), p);
     p[2] = SmallHeaderSize;
     p[3] = uchar(mode);
@@ -90,13 +89,12 @@ QByteArray FontHeader::encodeSmall() const
     p[8] = uchar(last_char);
     p[9] = uchar(baseline);
     p[10] = uchar(bytes_per_column);
-    return out;
+    return QByteArray(reinterpret_cast<const char *>(p), SmallHeaderSize);
 }
 
 QByteArray FontHeader::encodeLarge() const
 {
-    QByteArray out(64, '\0');
-    uchar *p = reinterpret_cast<uchar *>(out.data());
+    uchar p[64] = {};
     qToLittleEndian<quint32>(LargeMagic, p);
     qToLittleEndian<quint32>(quint32(length), p + 4);
     qToLittleEndian<quint16>(quint16(minwidth), p + 8);
@@ -108,7 +106,7 @@ QByteArray FontHeader::encodeLarge() const
     qToLittleEndian<quint32>(quint32(char_table_offset), p + 20);
     qToLittleEndian<quint32>(quint32(unicode_table_offset), p + 24);
     qToLittleEndian<quint32>(quint32(name_offset), p + 28);
-    return out;
+    return QByteArray(reinterpret_cast<const char *>(p), 64);
 }
 
 QByteArray FontHeader::encode() const

@@ -286,7 +286,7 @@ bool Font::decodeGlyphLarge(const FontHeader &header, const QByteArray &data, QC
         image.fill(0);
         const uchar *stream = p + at + 6;
         qint64 k = 0;
-        for (int y = 0; y < height; ++y) {
+        for (int y = 0; y < height && !image.isNull(); ++y) {
             uchar *line = image.scanLine(y);
             for (int x = 0; x < n; ++x, ++k)
                 if ((stream[k >> 3] >> (k & 7)) & 1)  // little-endian words: byte k / 8

@@ -61,12 +61,17 @@ const Glyph *Font::at(QChar ch) const
 
 Glyph *Font::add(QChar ch)
 {
-    if (Glyph *existing = at(ch))
-        return existing;
+    // Readers add in ascending order: a code point above the last one goes
+    // to the end without a search.
+    const bool last = glyphs.isEmpty() || glyphs.lastKey() < ch;
+    if (!last) {
+        if (Glyph *existing = at(ch))
+            return existing;
+    }
     beginChange();
     Glyph glyph(this);
     glyph.codepoint = ch;
-    Glyph *added = &glyphs.insert(ch, glyph).value();
+    Glyph *added = last ? &glyphs.insert(glyphs.constEnd(), ch, glyph).value() : &glyphs.insert(ch, glyph).value();
     characterCache.clear();
     endChange();
     return added;

@@ -80,6 +80,21 @@ public:
     // The formats saveFont can write: "cfn", "tfn" and "lfn".
     static bool isValidFormat(const QByteArray &format);
 
+    // Reads a font file of any known format in place of the font's content;
+    // the format tag, or empty with the reason in errorString.
+    QByteArray loadFont(const QString &path);
+    // What loadFont does with the bytes once they are read; the path's
+    // ending chooses between the text formats.
+    QByteArray loadFontData(const QByteArray &data, const QString &path);
+    bool saveFont(const QString &path, const QByteArray &format);
+
+    // The formats that are only read: PC Screen Fonts 1 and 2, text fonts.
+    QByteArray loadPSF(const QByteArray &data);
+    QByteArray loadPSF1(const QByteArray &data);
+    QByteArray loadPSF2(const QByteArray &data);
+    QByteArray loadTXT(const QByteArray &data);
+    QByteArray loadFXT(const QByteArray &data);
+
     // The two small formats (codes up to 255), read whole from a decoded file.
     QByteArray loadCFN(const FontHeader &header, const QByteArray &data);
     QByteArray loadTFN(const FontHeader &header, const QByteArray &data);
@@ -116,6 +131,7 @@ private:
     QByteArray loadSmall(const FontHeader &header, const QByteArray &data, bool bearings);
     bool saveSmall(const QString &path, int mode);
     bool writeFile(const QString &path, const QByteArray &bytes);
+    void placeGlyph(QChar ch, const QImage &image, int width, int *baseline);
 
     QMap<QChar, Glyph> glyphs;
     mutable QList<QChar> characterCache;
