@@ -285,9 +285,11 @@ bool Font::decodeGlyphLarge(const FontHeader &header, const QByteArray &data, QC
         image.setColorTable(Glyph::inkColors());
         image.fill(0);
         const uchar *stream = p + at + 6;
+        uchar *pixels = image.bits();
+        const int stride = image.bytesPerLine();
         qint64 k = 0;
-        for (int y = 0; y < height && !image.isNull(); ++y) {
-            uchar *line = image.scanLine(y);
+        for (int y = 0; y < height && pixels; ++y) {
+            uchar *line = pixels + qint64(y) * stride;
             for (int x = 0; x < n; ++x, ++k)
                 if ((stream[k >> 3] >> (k & 7)) & 1)  // little-endian words: byte k / 8
                     line[x >> 3] |= uchar(0x80 >> (x & 7));

@@ -3,17 +3,19 @@
 // form. Each step's time is printed; the scan is set against a plain loop
 // over the same glyphs' pixels (two passes of Glyph::pixel, no timer), and
 // each step of the larger font against the smaller (linear: at most 2.2).
+// Times are the CPU time of the thread, the best of several runs.
 
 #include "font-scanner.h"
 #include "font.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <ctime>
+#include <malloc.h>
 
 namespace {
 
@@ -45,15 +47,29 @@ void generate(Font &font, int count)
     scanner.waitScan();
 }
 
-double ms(QElapsedTimer &timer)
+// Time as the CPU time this thread used: on a shared machine the wall
+// clock also counts the turns of other processes.
+class CpuTimer
 {
-    return timer.nsecsElapsed() / 1e6;
-}
+public:
+    void start() { begin = now(); }
+    void restart() { begin = now(); }
+    double ms() const { return (now() - begin) / 1e6; }
+
+private:
+    static qint64 now()
+    {
+        timespec ts;
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+    }
+    qint64 begin = 0;
+};
 
 // Two passes of Glyph::pixel over every glyph's image, as the scan reads them.
 double reference(Font &font, long *inked)
 {
-    QElapsedTimer timer;
+    CpuTimer timer;
     timer.start();
     long ink = 0;
     for (int pass = 0; pass < 2; ++pass)
@@ -64,16 +80,16 @@ double reference(Font &font, long *inked)
                     ink += glyph->pixel(x, y);
         }
     *inked = ink;
-    return ms(timer);
+    return timer.ms();
 }
 
 bool measure(const QString &path, const QString &savePath, Steps *steps)
 {
     Font font;
-    QElapsedTimer timer;
+    CpuTimer timer;
     timer.start();
     const QByteArray tag = font.loadFont(path);
-    steps->load = ms(timer);
+    steps->load = timer.ms();
     if (tag.isEmpty()) {
         std::fprintf(stderr, "cannot load %s: %s\n", qPrintable(path), qPrintable(font.errorString));
         return false;
@@ -84,7 +100,7 @@ bool measure(const QString &path, const QString &savePath, Steps *steps)
     timer.restart();
     scanner.scanFont();
     scanner.waitScan();
-    steps->scan = ms(timer);
+    steps->scan = timer.ms();
 
     long inked = 0;
     steps->reference = reference(font, &inked);
@@ -94,57 +110,68 @@ bool measure(const QString &path, const QString &savePath, Steps *steps)
         std::fprintf(stderr, "cannot save %s: %s\n", qPrintable(savePath), qPrintable(font.errorString));
         return false;
     }
-    steps->save = ms(timer);
+    steps->save = timer.ms();
     std::printf("%-22s %6d glyphs  load %8.1f ms  scan %8.1f ms  save %8.1f ms  reference %7.1f ms  scan/reference %.2f\n",
                 qPrintable(QFileInfo(path).fileName()), steps->glyphs, steps->load, steps->scan, steps->save,
                 steps->reference, steps->scan / steps->reference);
     return inked > 0;
 }
 
+// The smallest time of each step over the runs: the machine is shared.
+void keepBest(Steps *best, const Steps &steps, bool first)
+{
+    best->glyphs = steps.glyphs;
+    if (first) {
+        *best = steps;
+        return;
+    }
+    best->load = qMin(best->load, steps.load);
+    best->scan = qMin(best->scan, steps.scan);
+    best->save = qMin(best->save, steps.save);
+    best->reference = qMin(best->reference, steps.reference);
+}
+
+const int Runs = 9;
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    // Memory freed by one run stays with the process for the next: each run
+    // then measures its own work, not the return of pages to the system and
+    // their faulting back, which glibc does or not by thresholds of its own.
+    mallopt(M_TRIM_THRESHOLD, 512 << 20);
+    mallopt(M_MMAP_THRESHOLD, 64 << 20);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("glyphkiln.font.lfn.debug=false"));
     QTemporaryDir dir;
 
-    Steps sizes[2];
     const int counts[2] = { 10000, 20000 };
+    QString paths[2];
     for (int i = 0; i < 2; ++i) {
         Font font;
         generate(font, counts[i]);
-        const QString path = dir.filePath(QStringLiteral("generated-%1.lfn").arg(counts[i]));
-        if (!font.saveFont(path, "lfn")) {
-            std::fprintf(stderr, "cannot write %s: %s\n", qPrintable(path), qPrintable(font.errorString));
+        paths[i] = dir.filePath(QStringLiteral("generated-%1.lfn").arg(counts[i]));
+        if (!font.saveFont(paths[i], "lfn")) {
+            std::fprintf(stderr, "cannot write %s: %s\n", qPrintable(paths[i]), qPrintable(font.errorString));
             return 1;
         }
-        // Best of five runs, as the machine is shared.
-        Steps best;
-        for (int run = 0; run < 5; ++run) {
-            Steps steps;
-            if (!measure(path, dir.filePath(QStringLiteral("saved.lfn")), &steps))
-                return 1;
-            if (run == 0 || steps.load < best.load)
-                best.load = steps.load;
-            if (run == 0 || steps.scan < best.scan)
-                best.scan = steps.scan;
-            if (run == 0 || steps.save < best.save)
-                best.save = steps.save;
-            if (run == 0 || steps.reference < best.reference)
-                best.reference = steps.reference;
-            best.glyphs = steps.glyphs;
-        }
-        sizes[i] = best;
     }
-    std::printf("\nbest of five       glyphs     load ms     scan ms     save ms  reference ms  scan/reference\n");
-    for (const Steps &s : sizes)
+    Steps best[2];
+    for (int i = 0; i < 2; ++i)
+        for (int run = 0; run < Runs; ++run) {
+            Steps steps;
+            if (!measure(paths[i], dir.filePath(QStringLiteral("saved.lfn")), &steps))
+                return 1;
+            keepBest(&best[i], steps, run == 0);
+        }
+    std::printf("\nbest of %d        glyphs     load ms     scan ms     save ms  reference ms  scan/reference\n", Runs);
+    for (const Steps &s : best)
         std::printf("%-15s %9d %11.1f %11.1f %11.1f %13.1f %15.2f\n", "generated", s.glyphs, s.load, s.scan, s.save,
                     s.reference, s.scan / s.reference);
-    std::printf("20000/10000 ratio %10s %11.2f %11.2f %11.2f %13.2f\n", "", sizes[1].load / sizes[0].load,
-                sizes[1].scan / sizes[0].scan, sizes[1].save / sizes[0].save,
-                sizes[1].reference / sizes[0].reference);
+    std::printf("20000/10000 ratio %10s %11.2f %11.2f %11.2f %13.2f\n", "", best[1].load / best[0].load,
+                best[1].scan / best[0].scan, best[1].save / best[0].save, best[1].reference / best[0].reference);
 
     const QString unifont = QStringLiteral("/usr/share/consolefonts/Unifont-APL8x16.psf.gz");
     if (!QFileInfo::exists(unifont)) {
@@ -152,15 +179,15 @@ int main(int argc, char **argv)
         return 0;
     }
     std::printf("\n");
-    Steps best;
-    for (int run = 0; run < 5; ++run) {
+    Steps font;
+    for (int run = 0; run < Runs; ++run) {
         Steps steps;
         if (!measure(unifont, dir.filePath(QStringLiteral("unifont.lfn")), &steps))
             return 1;
-        if (run == 0 || steps.scan / steps.reference < best.scan / best.reference)
-            best = steps;
+        keepBest(&font, steps, run == 0);
     }
-    std::printf("best of five: Unifont, %d glyphs: scan %.1f ms, reference %.1f ms, scan/reference %.2f\n",
-                best.glyphs, best.scan, best.reference, best.scan / best.reference);
+    std::printf("best of %d: Unifont, %d glyphs: load %.1f ms, scan %.1f ms, save %.1f ms, reference %.1f ms, "
+                "scan/reference %.2f\n",
+                Runs, font.glyphs, font.load, font.scan, font.save, font.reference, font.scan / font.reference);
     return 0;
 }
