@@ -4,6 +4,7 @@
 
 #include "font-fixture.h"
 #include "forked_child.h"
+#include "test_files.h"
 
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -120,12 +121,6 @@ QByteArray largeMixedBytes()
     return b.data;
 }
 
-QByteArray writeAndRead(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
 bool save(Font &font, const QByteArray &format, const QString &path)
 {
     font.errorString.clear();
@@ -160,7 +155,7 @@ private slots:
     void failedSaveKeepsOldFile();
 
 private:
-    QTemporaryDir dir;
+    QTemporaryDir dir{ TestFiles::tempBase("font-formats") };
 };
 
 void TestFontFormats::initTestCase()
@@ -316,7 +311,7 @@ void TestFontFormats::files()
     const QString path = dir.filePath(QString::fromLatin1(QTest::currentDataTag()));
     QVERIFY2(save(font, format, path), qPrintable(font.errorString));
     QCOMPARE(font.characterList(), characters);
-    const QByteArray written = writeAndRead(path);
+    const QByteArray written = TestFiles::readAll(path);
     if (!bytes.isEmpty())
         QCOMPARE(written.toHex(' '), bytes.toHex(' '));
 
@@ -344,7 +339,7 @@ void TestFontFormats::files()
     measure(read);
     const QString again = path + QLatin1String(".again");
     QVERIFY2(save(read, format, again), qPrintable(read.errorString));
-    QCOMPARE(writeAndRead(again).toHex(' '), written.toHex(' '));
+    QCOMPARE(TestFiles::readAll(again).toHex(' '), written.toHex(' '));
 }
 
 void TestFontFormats::readerErrors_data()
@@ -568,10 +563,7 @@ void TestFontFormats::failedSaveKeepsOldFile()
     measure(font);
     for (const QByteArray format : { "cfn", "tfn", "lfn" }) {
         const QString path = dir.filePath(QStringLiteral("kept.") + QString::fromLatin1(format));
-        QFile old(path);
-        QVERIFY(old.open(QIODevice::WriteOnly));
-        old.write("old font");
-        old.close();
+        TestFiles::writeAll(path, "old font");
 
         QByteArray error;
         const int code = TestChild::runForked(
@@ -586,11 +578,11 @@ void TestFontFormats::failedSaveKeepsOldFile()
             &error);
         QCOMPARE(code, 1);
         QVERIFY2(error.contains(path.toUtf8()) && error.contains(strerror(EFBIG)), error.constData());
-        QCOMPARE(writeAndRead(path), QByteArray("old font"));
+        QCOMPARE(TestFiles::readAll(path), QByteArray("old font"));
         QCOMPARE(QDir(dir.path()).entryList({ "*.tmp" }, QDir::Files), QStringList());
 
         QVERIFY2(save(font, format, path), qPrintable(font.errorString));
-        QVERIFY(writeAndRead(path) != QByteArray("old font"));
+        QVERIFY(TestFiles::readAll(path) != QByteArray("old font"));
     }
 }
 

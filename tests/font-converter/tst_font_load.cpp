@@ -4,6 +4,8 @@
 #include "child_process.h"
 #include "font-fixture.h"
 #include "font-load.h"
+#include "required_program.h"
+#include "test_files.h"
 #include "qtiocompressor.h"
 
 #include <QBuffer>
@@ -119,7 +121,7 @@ private slots:
 
 private:
     QString write(const QString &name, const QByteArray &data);
-    QTemporaryDir dir;
+    QTemporaryDir dir{ TestFiles::tempBase("font-load") };
 };
 
 void TestFontLoad::initTestCase()
@@ -131,9 +133,7 @@ void TestFontLoad::initTestCase()
 QString TestFontLoad::write(const QString &name, const QByteArray &data)
 {
     const QString path = dir.filePath(name);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(data) != data.size())
-        return QString();
+    TestFiles::writeAll(path, data);
     return path;
 }
 
@@ -279,8 +279,7 @@ void TestFontLoad::psf2Baseline()
 void TestFontLoad::unifont()
 {
     const QString path = QStringLiteral("/usr/share/consolefonts/Unifont-APL8x16.psf.gz");
-    if (!QFileInfo::exists(path))
-        QSKIP("psf-unifont is not installed (scripts/setup installs it)");
+    VZ_REQUIRE_PROGRAM(QFileInfo::exists(path), "psf-unifont");
 
     // The table, read here the plain way from the output of gzip itself.
     TestChild::Options options;

@@ -5,6 +5,7 @@
 #include "font-fixture.h"
 #include "font-scanner.h"
 #include "stats_widget.h"
+#include "test_files.h"
 
 #include <QDir>
 #include <QLabel>
@@ -61,7 +62,7 @@ private slots:
     void roundTrip();
 
 private:
-    QTemporaryDir dir;
+    QTemporaryDir dir{ TestFiles::tempBase("font-scanner") };
 };
 
 void TestFontScanner::initTestCase()
@@ -370,9 +371,8 @@ void TestFontScanner::roundTrip_data()
 void TestFontScanner::roundTrip()
 {
     QFETCH(QString, path);
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    const QByteArray original = file.readAll();
+    const QByteArray original = TestFiles::readAll(path);
+    QVERIFY(!original.isEmpty());
 
     Font font;
     const QByteArray tag = font.loadFont(path);
@@ -380,9 +380,7 @@ void TestFontScanner::roundTrip()
     scan(font);
     const QString copy = dir.filePath(QFileInfo(path).fileName());
     QVERIFY2(font.saveFont(copy, tag), qPrintable(font.errorString));
-    QFile written(copy);
-    QVERIFY(written.open(QIODevice::ReadOnly));
-    QCOMPARE(written.readAll().toHex(' '), original.toHex(' '));
+    QCOMPARE(TestFiles::readAll(copy).toHex(' '), original.toHex(' '));
 }
 
 QTEST_MAIN(TestFontScanner)

@@ -3,6 +3,8 @@
 // files are installed. The translation files are made by lrelease here.
 
 #include "child_process.h"
+#include "required_program.h"
+#include "test_files.h"
 #include "xr-locale.h"
 
 #include <QCoreApplication>
@@ -54,7 +56,7 @@ private:
     QString freshProject();
     static void init(const QString &defaultSpec, const QString &spec, int verbosity = 0);
 
-    QTemporaryDir tmp;
+    QTemporaryDir tmp{ TestFiles::tempBase("xr-locale") };
     QString lrelease;
     int projects = 0;
 };
@@ -64,7 +66,7 @@ void TestXrLocale::initTestCase()
     QVERIFY(tmp.isValid());
     QCoreApplication::setApplicationName(QStringLiteral("glyphkiln"));
     lrelease = QStandardPaths::findExecutable(QStringLiteral("lrelease"));
-    QVERIFY2(!lrelease.isEmpty(), "lrelease is needed to make the translation files");
+    VZ_REQUIRE_PROGRAM(!lrelease.isEmpty(), "lrelease");
 }
 
 // Every case starts without translators.
@@ -93,10 +95,7 @@ void TestXrLocale::makeQm(const QString &path, const Texts &texts)
 
     QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
     const QString source = tmp.filePath(QStringLiteral("source.ts"));
-    QFile file(source);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(ts.toUtf8());
-    file.close();
+    TestFiles::writeAll(source, ts.toUtf8());
     TestChild::Options options;
     options.timeoutMs = 30000;
     const TestChild::Run r = TestChild::run(lrelease, { "-silent", source, "-qm", path }, options);

@@ -4,6 +4,7 @@
 // with "--case" and the case's name; it prints what start-up worked out.
 
 #include "child_process.h"
+#include "test_files.h"
 #include "xr-locale.h"
 #include "xr-system.h"
 
@@ -108,7 +109,7 @@ private:
     // A copy of this program at `path`, its folders made.
     bool placeCopy(const QString &path);
 
-    QTemporaryDir tmp;
+    QTemporaryDir tmp{ TestFiles::tempBase("xr-system") };
     QString self;
 };
 
@@ -204,9 +205,7 @@ void TestXrSystem::developmentTree()
     const QString config = QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME")) + QStringLiteral("/Morvane");
     QVERIFY(QDir().mkpath(config));
     QFile settings(config + QStringLiteral("/glyphkiln.conf"));
-    QVERIFY(settings.open(QIODevice::WriteOnly));
-    settings.write("[Verbose]\nSystem=1\n");
-    settings.close();
+    TestFiles::writeAll(settings.fileName(), "[Verbose]\nSystem=1\n");
 
     QByteArray err;
     const auto r = run(QStringLiteral("tree"), {}, app, &err);
