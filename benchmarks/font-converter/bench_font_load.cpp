@@ -1,6 +1,6 @@
 // Loading, scanning and saving large fonts: generated lfn fonts of 10,000 and
-// 20,000 glyphs of 16 by 16 pixels, and Debian's Unifont in its gzip PSF2
-// form. Each step's time is printed; the scan is set against a plain loop
+// 20,000 glyphs of 16 by 16 pixels, and Debian's Unifont console font, a gzip
+// PSF. Each step's time is printed; the scan is set against a plain loop
 // over the same glyphs' pixels (two passes of Glyph::pixel, no timer), and
 // each step of the larger font against the smaller (linear: at most 2.2).
 // Times are the CPU time of the thread, the best of several runs.

@@ -10,7 +10,8 @@
 
 namespace {
 
-// All the device gives, up to 4 MiB, in reads of `piece` bytes; whether it
+// All the device gives, up to 1 MiB (enough to cross many buffer refills;
+// more only slows each run), in reads of `piece` bytes; whether it
 // ended cleanly.
 QByteArray inflateAll(const QByteArray &packed, int piece, bool *clean)
 {
@@ -24,7 +25,7 @@ QByteArray inflateAll(const QByteArray &packed, int piece, bool *clean)
     QByteArray out;
     QByteArray chunk(piece, '\0');
     qint64 n = 0;
-    while (out.size() < (4 << 20) && (n = gz.read(chunk.data(), piece)) > 0)
+    while (out.size() < (1 << 20) && (n = gz.read(chunk.data(), piece)) > 0)
         out.append(chunk.constData(), int(n));
     *clean = n == 0;
     return out;
@@ -43,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const int common = qMin(whole.size(), pieces.size());
     if (whole.left(common) != pieces.left(common))
         std::abort();
-    if (whole.size() < (4 << 20) && pieces.size() < (4 << 20)
+    if (whole.size() < (1 << 20) && pieces.size() < (1 << 20)
         && (whole.size() != pieces.size() || wholeClean != piecesClean))
         std::abort();
     return 0;
