@@ -1,13 +1,16 @@
 #include "stats_widget.h"
 
 #include "font.h"
+#include "sharedicons.h"
 #include "ui_stats_widget.h"
 
 #include <QEvent>
 
+// The busy picture is ours; the blank one is the shared empty icon.
 static void initFontConverterResources()
 {
     Q_INIT_RESOURCE(font_converter);
+    Tools::initSharedIcons();
 }
 
 namespace {
