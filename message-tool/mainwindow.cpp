@@ -1,0 +1,3 @@
+#include "mainwindow.h"
+
+bool MainWindow::global[MainWindow::ToggleCount] = {};

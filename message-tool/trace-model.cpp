@@ -1,0 +1,602 @@
+#include "trace-model.h"
+
+#include "mainwindow.h"
+#include "mtd16-message-writer.h"
+#include "mtd16.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QSize>
+
+using MTD16::Message;
+using MTD16::MessageWriter;
+
+namespace {
+
+// A new row moves in front of rows that are later by less than this...
+const qint64 ReorderWindowMs = 2000;
+// ...looking back over at most this many top rows.
+const int ReorderDepth = 100;
+
+// "yyyy-MM-dd?hh:mm:ss.zzz" in local time, '?' being the separator.
+QString formatTime(const QDateTime &time, char separator)
+{
+    if (!time.isValid())
+        return QString();
+    const QDateTime local = time.timeSpec() == Qt::UTC || time.timeSpec() == Qt::TimeZone
+        ? time.toLocalTime() : time;
+    const QDate d = local.date();
+    const QTime t = local.time();
+    return QString::asprintf("%04d-%02d-%02d%c%02d:%02d:%02d.%03d", d.year(), d.month(), d.day(), separator,
+                             t.hour(), t.minute(), t.second(), t.msec());
+}
+
+// A log field: empty stays empty, anything else goes between double quotes
+// with its quotes doubled. Line breaks are written as \r and \n so that
+// one row stays one line: device text cannot forge further lines.
+void appendQuoted(QString *line, const QString &value)
+{
+    if (value.isEmpty())
+        return;
+    line->reserve(line->size() + value.size() + 2);
+    *line += QLatin1Char('"');
+    for (const QChar c : value) {
+        switch (c.unicode()) {
+        case '"': *line += QLatin1String("\"\""); break;
+        case '\r': *line += QLatin1String("\\r"); break;
+        case '\n': *line += QLatin1String("\\n"); break;
+        default: *line += c; break;
+        }
+    }
+    *line += QLatin1Char('"');
+}
+
+void appendNumber(QString *line, int value)
+{
+    if (value >= 0)
+        *line += QString::number(value);
+}
+
+// The digits of a count, plus one; empty when the text is not a plain
+// unsigned decimal number. Any length: the digits are added up by hand.
+QString incremented(const QStringRef &digits)
+{
+    if (digits.isEmpty())
+        return QString();
+    for (const QChar c : digits)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return QString();
+    QString n = digits.toString();
+    int first = 0;
+    while (first < n.size() - 1 && n.at(first) == QLatin1Char('0'))
+        ++first;
+    n.remove(0, first);
+    int i = n.size() - 1;
+    for (; i >= 0; --i) {
+        if (n.at(i) != QLatin1Char('9')) {
+            n[i] = QChar(n.at(i).unicode() + 1);
+            return n;
+        }
+        n[i] = QLatin1Char('0');
+    }
+    return QLatin1Char('1') + n;
+}
+
+int depthOf(const TraceItem *item)
+{
+    int depth = 0;
+    for (const TraceItem *p = item->parent(); p; p = p->parent())
+        ++depth;
+    return depth > 0 ? depth - 1 : 0;   // the root does not count
+}
+
+void subtreeSize(const TraceItem *item, qint64 *rows, qint64 *characters)
+{
+    *rows += 1;
+    *characters += item->data.label.size() + item->data.text.size();
+    for (int i = 0; i < item->childCount(); ++i)
+        subtreeSize(item->child(i), rows, characters);
+}
+
+} // namespace
+
+// ---- TraceItem
+
+TraceItem::TraceItem(const TraceData &data)
+    : data(data)
+{
+}
+
+TraceItem::~TraceItem()
+{
+    qDeleteAll(m_children);
+}
+
+TraceItem *TraceItem::child(int i) const
+{
+    return i >= 0 && i < m_children.size() ? m_children.at(i) : nullptr;
+}
+
+int TraceItem::row() const
+{
+    return m_parent ? int(m_slot - m_parent->m_removed) : 0;
+}
+
+void TraceItem::appendChild(TraceItem *child)
+{
+    insertBefore(m_children.size(), child);
+}
+
+void TraceItem::insertBefore(int i, TraceItem *child)
+{
+    i = qBound(0, i, m_children.size());
+    child->m_parent = this;
+    child->m_slot = m_removed + i;
+    m_children.insert(i, child);
+    for (int j = i + 1; j < m_children.size(); ++j)
+        ++m_children.at(j)->m_slot;
+}
+
+void TraceItem::remove(int i)
+{
+    if (i < 0 || i >= m_children.size())
+        return;
+    if (i == 0) {
+        removeFirst();
+        return;
+    }
+    delete m_children.takeAt(i);
+    for (int j = i; j < m_children.size(); ++j)
+        --m_children.at(j)->m_slot;
+}
+
+void TraceItem::removeFirst()
+{
+    if (m_children.isEmpty())
+        return;
+    delete m_children.takeFirst();
+    ++m_removed;
+}
+
+// ---- TraceModel
+
+TraceModel::TraceModel(QObject *parent)
+    : QAbstractItemModel(parent), m_root(new TraceItem)
+{
+}
+
+TraceModel::~TraceModel()
+{
+    delete m_root;
+}
+
+QDateTime TraceModel::now()
+{
+    // Asking for the local time costs microseconds (the zone is looked up
+    // each time); the offset is taken once a second, and the clock read
+    // directly. A clock set back takes the offset anew.
+    static qint64 nextCheck = 0;
+    static int offset = 0;
+    const qint64 ms = QDateTime::currentMSecsSinceEpoch();
+    if (ms >= nextCheck || ms < nextCheck - 2000) {
+        offset = QDateTime::fromMSecsSinceEpoch(ms).offsetFromUtc();
+        nextCheck = ms + 1000;
+    }
+    return QDateTime::fromMSecsSinceEpoch(ms, Qt::OffsetFromUTC, offset);
+}
+
+QDateTime TraceModel::rowTime(const QDateTime &time) const
+{
+    if (time.isValid())
+        return time;
+    return m_replayTime.isValid() ? m_replayTime : now();
+}
+
+QModelIndex TraceModel::append(const QString &label, const QString &text, StyleColor colour, QDateTime time)
+{
+    return append(new TraceItem(TraceData(label, colour, text, rowTime(time))));
+}
+
+QModelIndex TraceModel::append(const QString &label, const Message &message, StyleColor colour, QDateTime time,
+                               int source, int destination)
+{
+    const MessageWriter writer(MainWindow::global[MainWindow::TraceLut] ? m_lut : nullptr,
+                               MainWindow::global[MainWindow::HungarianNotation] ? 1 : 0);
+    Message::Iterator top = message.topLevelIterator();
+    auto *item = new TraceItem(TraceData(label, colour, writer.toText(top), rowTime(time), source, destination));
+    Message::Iterator it = message.iterator();
+    addElements(item, it, writer, 1);
+    return append(item);
+}
+
+QModelIndex TraceModel::appendSeparator()
+{
+    return append(new TraceItem(TraceData()));
+}
+
+void TraceModel::msg2item(TraceItem *parent, Message::Iterator &it)
+{
+    const MessageWriter writer(MainWindow::global[MainWindow::TraceLut] ? m_lut : nullptr,
+                               MainWindow::global[MainWindow::HungarianNotation] ? 1 : 0);
+    addElements(parent, it, writer, depthOf(parent) + 1);
+}
+
+// Element rows below parent, which lies at depth - 1 (a message row at 0).
+// Nested elements open into rows as deep as the text form nests them; one
+// at the last level is a single row with its value's text, so a message
+// nested thousands of levels deep costs no more than that.
+void TraceModel::addElements(TraceItem *parent, Message::Iterator &it, const MessageWriter &writer, int depth)
+{
+    const QDateTime &time = parent->data.time;
+    for (it.rewind(); !it.atEnd(); ++it) {
+        const int tag = it.tag();
+        if (tag < 0)
+            continue;   // a remainder too short for an element: stepping ends the run
+        TraceItem *row;
+        if (MTD16::isNestedTag(tag) && depth < MessageWriter::MaxNesting) {
+            row = new TraceItem(TraceData(writer.tagToText(tag), StyleColor::Text, QString(), time));
+            Message::Iterator inner = it.getIterator();
+            addElements(row, inner, writer, depth + 1);
+        } else {
+            row = new TraceItem(TraceData(writer.tagToText(tag), StyleColor::Text, writer.dataToText(it), time));
+        }
+        parent->appendChild(row);
+    }
+}
+
+QModelIndex TraceModel::append(TraceItem *item)
+{
+    const int n = m_root->childCount();
+    int p = n - 1;
+    if (item->data.time.isValid()) {
+        const int bound = qMax(n - ReorderDepth, 0);
+        for (; p >= bound; --p) {
+            const QDateTime &t = m_root->child(p)->data.time;
+            if (!t.isValid())
+                break;
+            const qint64 d = t.msecsTo(item->data.time);
+            if (d <= -ReorderWindowMs || d >= 0)
+                break;
+        }
+    }
+    const int position = p + 1;
+    beginInsertRows(QModelIndex(), position, position);
+    m_root->insertBefore(position, item);
+    account(item, 1);
+    if (m_firstTimeKnown && (!m_firstTimed || position <= m_firstTimed->row()))
+        m_firstTimeKnown = false;
+    endInsertRows();
+
+    const int drop = trimCount(position);
+    if (drop > 0) {
+        beginRemoveRows(QModelIndex(), 0, drop - 1);
+        for (int i = 0; i < drop; ++i) {
+            account(m_root->child(0), -1);
+            m_root->removeFirst();
+        }
+        m_firstTimeKnown = false;
+        endRemoveRows();
+    }
+    return item2index(item);
+}
+
+// How many of the oldest top rows must go: those beyond MaxRows, and more
+// while the totals pass their limits; never the row at keep or later.
+int TraceModel::trimCount(int keep) const
+{
+    int drop = qMax(0, m_root->childCount() - m_maxRows);
+    if (m_totalRows <= m_rowLimit && m_totalCharacters <= m_characterLimit)
+        return qMin(drop, keep);
+    qint64 rows = 0, characters = 0;
+    for (int i = 0; i < drop; ++i)
+        subtreeSize(m_root->child(i), &rows, &characters);
+    while (drop < keep && (m_totalRows - rows > m_rowLimit || m_totalCharacters - characters > m_characterLimit))
+        subtreeSize(m_root->child(drop++), &rows, &characters);
+    return qMin(drop, keep);
+}
+
+void TraceModel::account(const TraceItem *item, int sign)
+{
+    qint64 rows = 0, characters = 0;
+    subtreeSize(item, &rows, &characters);
+    m_totalRows += sign * rows;
+    m_totalCharacters += sign * characters;
+}
+
+void TraceModel::setTotalLimits(qint64 rows, qint64 characters)
+{
+    m_rowLimit = rows;
+    m_characterLimit = characters;
+}
+
+void TraceModel::count(const QModelIndex &index)
+{
+    if (!index.isValid())
+        return;
+    TraceItem *item = index2item(index);
+    const QString &s = item->data.label;
+    const int close = s.lastIndexOf(QLatin1Char(')'));
+    const int open = close > 0 ? s.lastIndexOf(QLatin1Char('('), close - 1) : -1;
+    QString label;
+    const QString next = open >= 0 ? incremented(s.midRef(open + 1, close - open - 1)) : QString();
+    if (!next.isEmpty())
+        label = s.left(open + 1) + next + s.mid(close);
+    else
+        label = s + QStringLiteral(" (2)");
+    m_totalCharacters += label.size() - s.size();
+    item->data.label = label;
+    emit dataChanged(index.sibling(index.row(), 0), index.sibling(index.row(), ColumnCount - 1));
+}
+
+bool TraceModel::remove(const QModelIndex &index)
+{
+    if (!index.isValid())
+        return false;
+    return removeRow(index.row(), index.parent());
+}
+
+bool TraceModel::removeRow(int row, const QModelIndex &parent)
+{
+    TraceItem *item = index2item(parent);
+    if (!item || row < 0 || row >= item->childCount())
+        return false;
+    beginRemoveRows(parent, row, row);
+    account(item->child(row), -1);
+    item->remove(row);
+    if (item == m_root)
+        m_firstTimeKnown = false;
+    endRemoveRows();
+    return true;
+}
+
+void TraceModel::clear()
+{
+    beginResetModel();
+    delete m_root;
+    m_root = new TraceItem;
+    m_totalRows = 0;
+    m_totalCharacters = 0;
+    m_firstTimeKnown = false;
+    endResetModel();
+}
+
+void TraceModel::setStyle(const StyleSettings *style)
+{
+    emit layoutAboutToBeChanged();
+    m_style = style;
+    if (style) {
+        m_rowHeight = qMax(qMax(QFontMetrics(style->textFont).height(), QFontMetrics(style->codeFont).height()),
+                           16);
+    }
+    emit layoutChanged();
+}
+
+QModelIndex TraceModel::item2index(const TraceItem *item) const
+{
+    if (!item || item == m_root)
+        return QModelIndex();
+    return createIndex(item->row(), 0, const_cast<TraceItem *>(item));
+}
+
+TraceItem *TraceModel::index2item(const QModelIndex &index) const
+{
+    if (index.isValid())
+        return static_cast<TraceItem *>(index.internalPointer());
+    return m_root;
+}
+
+// The time of the first top row; when that is a separator, the time of the
+// first row after it that has one.
+QDateTime TraceModel::firstTime() const
+{
+    if (!m_firstTimeKnown) {
+        m_firstTimed = nullptr;
+        for (int i = 0; i < m_root->childCount() && !m_firstTimed; ++i) {
+            if (m_root->child(i)->data.time.isValid())
+                m_firstTimed = m_root->child(i);
+        }
+        m_firstTimeKnown = true;
+    }
+    return m_firstTimed ? m_firstTimed->data.time : QDateTime();
+}
+
+QString TraceModel::timestamp(const QDateTime &time) const
+{
+    if (!time.isValid())
+        return QString();
+    if (!MainWindow::global[MainWindow::TraceRelTime])
+        return formatTime(time, ' ');
+    // Seconds since the first top row; a row older than that shows a minus.
+    const QDateTime first = firstTime();
+    const qint64 d = first.isValid() ? first.msecsTo(time) : 0;
+    const quint64 magnitude = d < 0 ? quint64(0) - quint64(d) : quint64(d);
+    QString text = d < 0 ? QStringLiteral("-") : QString();
+    text += QString::number(magnitude / 1000);
+    text += QLatin1Char('.');
+    text += QString::number(magnitude % 1000).rightJustified(3, QLatin1Char('0'));
+    return text;
+}
+
+QString TraceModel::logData(const TraceData &data) const
+{
+    QString line = formatTime(data.time, 'T');
+    line += QLatin1Char(',');
+    appendQuoted(&line, data.label);
+    line += QLatin1Char(',');
+    appendQuoted(&line, data.text);
+    line += QLatin1Char(',');
+    appendNumber(&line, data.colour);
+    line += QLatin1Char(',');
+    appendNumber(&line, data.source);
+    line += QLatin1Char(',');
+    appendNumber(&line, data.destination);
+    line += QLatin1Char('\n');
+    return line;
+}
+
+QModelIndex TraceModel::index(int row, int column, const QModelIndex &parent) const
+{
+    const TraceItem *p = index2item(parent);
+    TraceItem *child = p ? p->child(row) : nullptr;
+    return child ? createIndex(row, column, child) : QModelIndex();
+}
+
+QModelIndex TraceModel::parent(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return QModelIndex();
+    const TraceItem *p = index2item(index)->parent();
+    if (!p || p == m_root)
+        return QModelIndex();
+    return createIndex(p->row(), 0, const_cast<TraceItem *>(p));
+}
+
+int TraceModel::rowCount(const QModelIndex &parent) const
+{
+    if (parent.column() > 0)
+        return 0;
+    return index2item(parent)->childCount();
+}
+
+int TraceModel::columnCount(const QModelIndex &) const
+{
+    return ColumnCount;
+}
+
+// Every row; the invalid index stands for the root, which is no row.
+Qt::ItemFlags TraceModel::flags(const QModelIndex &index) const
+{
+    return index.isValid() ? Qt::ItemIsSelectable | Qt::ItemIsEnabled : Qt::NoItemFlags;
+}
+
+QVariant TraceModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole)
+        return QVariant();
+    if (orientation == Qt::Vertical)
+        return QString::number(section + 1);
+    switch (section) {
+    case TimeColumn: return tr("Time");
+    case AddressColumn: return tr("Addr");
+    case LabelColumn: return tr("#");
+    case TextColumn: return tr("Text");
+    default: return QVariant();
+    }
+}
+
+QVariant TraceModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid())
+        return QVariant();
+    const TraceItem *item = index2item(index);
+    const TraceData &d = item->data;
+    if (role == Qt::UserRole)
+        return logData(d);
+    const int column = index.column();
+    if (column == AddressColumn && d.source < 0 && d.destination < 0)
+        return QVariant();
+    switch (role) {
+    case Qt::DisplayRole:
+        return displayData(d, column, item->parent() == m_root);
+    case Qt::FontRole:
+        return fontData(d, column);
+    case Qt::DecorationRole:
+        return decorationData(d, column);
+    case Qt::ToolTipRole:
+        return tooltipData(d, column);
+    case Qt::SizeHintRole:
+        if (!m_style)
+            return QVariant();
+        if (column == AddressColumn)
+            return QSize(32, m_rowHeight);
+        if (column == LabelColumn)
+            return QSize(64, m_rowHeight);
+        return QVariant();
+    case Qt::BackgroundRole:
+    case Qt::ForegroundRole:
+        return column == TextColumn ? highlightData(d, role) : QVariant();
+    default:
+        return QVariant();
+    }
+}
+
+QVariant TraceModel::fontData(const TraceData &, int column) const
+{
+    if (!m_style)
+        return QVariant();
+    return column == TextColumn ? m_style->codeFont : m_style->textFont;
+}
+
+QVariant TraceModel::decorationData(const TraceData &, int) const
+{
+    return QVariant();
+}
+
+QVariant TraceModel::tooltipData(const TraceData &, int) const
+{
+    return QVariant();
+}
+
+QVariant TraceModel::highlightData(const TraceData &data, int role) const
+{
+    if (!m_style)
+        return QVariant();
+    if (role == Qt::BackgroundRole)
+        return m_style->colors[StyleColor::Background];
+    if (role == Qt::ForegroundRole && data.colour.isValid())
+        return m_style->colors[data.colour];
+    return QVariant();
+}
+
+QVariant TraceModel::displayData(const TraceData &data, int column, bool topRow) const
+{
+    switch (column) {
+    case TimeColumn:
+        return topRow ? timestamp(data.time) : QString();
+    case AddressColumn:
+        return QString::number(data.source) + QStringLiteral(" -> ") + QString::number(data.destination);
+    case LabelColumn:
+        return data.label;
+    case TextColumn:
+        return data.text;
+    default:
+        return QVariant();
+    }
+}
+
+// ---- TraceDelegate
+
+TraceDelegate::TraceDelegate(QObject *parent)
+    : QItemDelegate(parent)
+{
+}
+
+void TraceDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const auto *model = qobject_cast<const TraceModel *>(index.model());
+    const TraceItem *item = model ? model->index2item(index) : nullptr;
+    if (!item || !index.isValid() || !item->data.label.isEmpty() || !item->data.text.isEmpty()) {
+        QItemDelegate::paint(painter, option, index);
+        return;
+    }
+    painter->save();
+    QPen pen = painter->pen();
+    pen.setStyle(Qt::DotLine);
+    if (option.state & QStyle::State_Selected) {
+        const QPalette::ColorGroup group = !(option.state & QStyle::State_Enabled) ? QPalette::Disabled
+            : (option.state & QStyle::State_Active) ? QPalette::Active : QPalette::Inactive;
+        painter->fillRect(option.rect, option.palette.brush(group, QPalette::Highlight));
+        pen.setColor(option.palette.color(group, QPalette::HighlightedText));
+    }
+    const QRect &r = option.rect;
+    int left = r.left();
+    int right = r.right();
+    if (index.column() == 0)
+        left = qMin(left + 4, right);
+    if (index.column() == model->columnCount(index.parent()) - 1)
+        right = qMax(right - 4, r.left());
+    const int y = (r.top() + r.bottom()) / 2;
+    painter->setPen(pen);
+    painter->drawLine(left, y, right, y);
+    painter->restore();
+}

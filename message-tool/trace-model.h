@@ -1,0 +1,182 @@
+#ifndef VZ_TRACE_MODEL_H
+#define VZ_TRACE_MODEL_H
+
+#include "mtd16-message.h"
+#include "style-settings.h"
+
+#include <QAbstractItemModel>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QItemDelegate>
+#include <QList>
+#include <QString>
+
+namespace MTD16 {
+class MessageWriter;
+class TagDataLut;
+}
+
+// One row of the trace.
+class TraceData
+{
+public:
+    TraceData() = default;
+    TraceData(const QString &label, StyleColor colour, const QString &text, const QDateTime &time,
+              int source = -1, int destination = -1)
+        : label(label), colour(colour), text(text), time(time), source(source), destination(destination)
+    {
+    }
+
+    QString label;
+    StyleColor colour = StyleColor::None;
+    QString text;
+    QDateTime time;
+    int source = -1;
+    int destination = -1;
+};
+
+// A node of the row tree; owns its children.
+class TraceItem
+{
+public:
+    explicit TraceItem(const TraceData &data = TraceData());
+    ~TraceItem();
+    TraceItem(const TraceItem &) = delete;
+    TraceItem &operator=(const TraceItem &) = delete;
+
+    TraceItem *child(int i) const;
+    int childCount() const { return m_children.size(); }
+    int row() const;
+    TraceItem *parent() const { return m_parent; }
+
+    void appendChild(TraceItem *child);
+    void insertBefore(int i, TraceItem *child);
+    void remove(int i);
+    void removeFirst();
+
+    TraceData data;
+
+private:
+    QList<TraceItem *> m_children;
+    TraceItem *m_parent = nullptr;
+    // The position among the parent's children is m_slot - parent's
+    // m_removed: dropping the first child only counts up m_removed, so the
+    // oldest of many top rows goes in constant time and row() stays cheap.
+    qint64 m_slot = 0;
+    qint64 m_removed = 0;
+};
+
+// The trace: top rows in time order, each message row with the rows of its
+// elements below it. At most MaxRows top rows are kept; besides, when the
+// rows of all levels or the characters of all labels and texts pass their
+// limits, the oldest top rows go until both fit again.
+class TraceModel : public QAbstractItemModel
+{
+    Q_OBJECT
+
+public:
+    enum Column { TimeColumn = 0, AddressColumn = 1, LabelColumn = 2, TextColumn = 3, ColumnCount = 4 };
+    enum { MaxRows = 100000 };
+    // Far beyond ordinary traffic (100000 messages of 40 elements, or of
+    // 1300 characters); reached only by a peer that sends huge messages.
+    static constexpr qint64 MaxTotalRows = 4000000;
+    static constexpr qint64 MaxTotalCharacters = 128 * 1024 * 1024;
+
+    explicit TraceModel(QObject *parent = nullptr);
+    ~TraceModel() override;
+
+    QModelIndex append(const QString &label, const QString &text, StyleColor colour,
+                       QDateTime time = QDateTime());
+    QModelIndex append(const QString &label, const MTD16::Message &message, StyleColor colour,
+                       QDateTime time = QDateTime(), int source = -1, int destination = -1);
+    QModelIndex appendSeparator();
+    QModelIndex append(TraceItem *item);
+    void msg2item(TraceItem *parent, MTD16::Message::Iterator &it);
+
+    void count(const QModelIndex &index);
+    bool remove(const QModelIndex &index);
+    virtual bool removeRow(int row, const QModelIndex &parent);
+    void clear();
+
+    void setStyle(const StyleSettings *style);
+    const StyleSettings *style() const { return m_style; }
+    int rowHeight() const { return m_rowHeight; }
+
+    // The name tables of the loaded definitions; not owned, may be null.
+    void setLookupTable(const MTD16::TagDataLut *lut) { m_lut = lut; }
+    const MTD16::TagDataLut *lookupTable() const { return m_lut; }
+
+    // While valid, rows appended without a time take this one (replay).
+    void setReplayTime(const QDateTime &time) { m_replayTime = time; }
+    QDateTime replayTime() const { return m_replayTime; }
+
+    QModelIndex item2index(const TraceItem *item) const;
+    TraceItem *index2item(const QModelIndex &index) const;
+
+    QString timestamp(const QDateTime &time) const;
+    QString logData(const TraceData &data) const;
+
+    // The current local time, cheaply: rows carry it with a fixed offset
+    // from UTC, which is taken anew at most once a second.
+    static QDateTime now();
+
+    int maximumRows() const { return m_maxRows; }
+    // The bounds of the second trim rule, lowered by tests.
+    void setTotalLimits(qint64 rows, qint64 characters);
+    // Rows of all levels (the root not counted) and characters of all
+    // labels and texts now in the trace.
+    qint64 totalRows() const { return m_totalRows; }
+    qint64 totalCharacters() const { return m_totalCharacters; }
+
+    QModelIndex index(int row, int column, const QModelIndex &parent = QModelIndex()) const override;
+    QModelIndex parent(const QModelIndex &index) const override;
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+protected:
+    QVariant fontData(const TraceData &data, int column) const;
+    QVariant decorationData(const TraceData &data, int column) const;
+    QVariant tooltipData(const TraceData &data, int column) const;
+    QVariant highlightData(const TraceData &data, int role) const;
+    QVariant displayData(const TraceData &data, int column, bool topRow) const;
+
+private:
+    QDateTime rowTime(const QDateTime &time) const;
+    void addElements(TraceItem *parent, MTD16::Message::Iterator &it, const MTD16::MessageWriter &writer,
+                     int depth);
+    int trimCount(int keep) const;
+    void account(const TraceItem *item, int sign);
+    QDateTime firstTime() const;
+
+    int m_maxRows = MaxRows;
+    TraceItem *m_root;
+    const MTD16::TagDataLut *m_lut = nullptr;
+    const StyleSettings *m_style = nullptr;
+    int m_rowHeight = 32;
+    QDateTime m_replayTime;
+
+    qint64 m_rowLimit = MaxTotalRows;
+    qint64 m_characterLimit = MaxTotalCharacters;
+    qint64 m_totalRows = 0;
+    qint64 m_totalCharacters = 0;
+    // The first top row that has a time, for relative times; looked for
+    // again once rows in front of it came or went.
+    mutable const TraceItem *m_firstTimed = nullptr;
+    mutable bool m_firstTimeKnown = false;
+};
+
+// Draws rows without label and text as a dotted line through the row.
+class TraceDelegate : public QItemDelegate
+{
+    Q_OBJECT
+
+public:
+    explicit TraceDelegate(QObject *parent = nullptr);
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+};
+
+#endif
