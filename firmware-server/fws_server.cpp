@@ -12,6 +12,7 @@
 #include <QRandomGenerator>
 
 #include <cstring>
+#include <sys/mman.h>
 
 namespace {
 
@@ -652,6 +653,34 @@ QString FWSServer::getBootFile(FWSClientItem *cli)
     return path;
 }
 
+// The whole image, read once; blocks are cut from it. The buffer asks for
+// large pages and is touched page by page here, so that sending a block
+// never waits for the memory behind it (on some virtual machines the first
+// touch of a page from user space costs as much as a whole block).
+static QByteArray readImage(QFile &file)
+{
+    const qint64 size = file.size();
+    QByteArray data(int(size), Qt::Uninitialized);
+#ifdef MADV_HUGEPAGE
+    const quintptr begin = (quintptr(data.data()) + 4095) & ~quintptr(4095);
+    const quintptr end = quintptr(data.data() + size) & ~quintptr(4095);
+    if (end > begin)
+        madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
+#endif
+    qint64 done = 0;
+    while (done < size) {
+        const qint64 n = file.read(data.data() + done, size - done);
+        if (n <= 0)
+            break; // the file shrank: serve what there is
+        done += n;
+    }
+    data.truncate(int(done));
+    volatile char sink = 0;
+    for (int i = 0; i < data.size(); i += 4096)
+        sink = sink ^ data.at(i);
+    return data;
+}
+
 QString decodeTFTPFilename(const unsigned char *data, unsigned len)
 {
     // name NUL "octet" NUL, the last NUL being the datagram's last byte.
@@ -726,7 +755,7 @@ void FWSServer::processTFTPRead(IPv4 sender, const unsigned char *data, unsigned
         sendTFTPError(cli, name, code, refusal);
         return;
     }
-    cli->tftp->fileData = file.readAll();
+    cli->tftp->fileData = readImage(file);
     file.close();
     cli->tftp->position = 1;
     emit message(sender,

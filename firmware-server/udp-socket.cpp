@@ -88,17 +88,18 @@ bool UDPSocket::bind(int port)
 
 void UDPSocket::onReadyRead()
 {
-    while (socket && socket->hasPendingDatagrams()) {
-        char buffer[MaxDatagram];
-        QHostAddress sender;
-        quint16 senderPort = 0;
-        // A longer datagram is cut: the rest is lost.
-        const qint64 n = socket->readDatagram(buffer, sizeof buffer, &sender, &senderPort);
-        if (n < 0)
-            break;
-        if (sender.protocol() == QAbstractSocket::IPv4Protocol)
-            emit received(sender, senderPort, buffer, size_t(n));
-    }
+    // One datagram per signal: the socket looked before it signalled and
+    // signals again while more wait, so asking once more here would only
+    // add a system call per datagram (a boot file transfer is one per block).
+    if (!socket)
+        return;
+    char buffer[MaxDatagram];
+    QHostAddress sender;
+    quint16 senderPort = 0;
+    // A longer datagram is cut: the rest is lost.
+    const qint64 n = socket->readDatagram(buffer, sizeof buffer, &sender, &senderPort);
+    if (n >= 0 && sender.protocol() == QAbstractSocket::IPv4Protocol)
+        emit received(sender, senderPort, buffer, size_t(n));
 }
 
 void UDPSocket::setFixedLocalAddresses(const QList<QNetworkAddressEntry> &entries)
@@ -200,15 +201,14 @@ bool UDPSocket::sendTo(const FWSAddressEntry &peer, const void *data, size_t len
         return false;
     if (doFindInterfaceAddress(peer).isNull())
         return broadcast(data, length, label);
-    const QString to = peer.ip().toString();
     const qint64 n = socket->writeDatagram(static_cast<const char *>(data), qint64(length), toHostAddress(peer.ip()),
                                            quint16(boundPort));
     if (n != qint64(length)) {
-        emitError(QStringLiteral("[%1:%2]: %3").arg(to).arg(boundPort).arg(socket->errorString()));
+        emitError(QStringLiteral("[%1:%2]: %3").arg(peer.ip().toString()).arg(boundPort).arg(socket->errorString()));
         return false;
     }
     if (label)
-        emitMessage(QStringLiteral("[%1:%2]: Sent (%3)").arg(to).arg(boundPort).arg(QLatin1String(label)));
+        emitMessage(QStringLiteral("[%1:%2]: Sent (%3)").arg(peer.ip().toString()).arg(boundPort).arg(QLatin1String(label)));
     return true;
 }
 
