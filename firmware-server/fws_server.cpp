@@ -1,6 +1,8 @@
 #include "fws_server.h"
 
 #include "discovery_packet.h"
+#include "crc8.h"
+#include "registry.h"
 #include "fws_state_model.h"
 #include "peekpoke.h"
 #include "sizeprint.h"
@@ -10,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QThread>
 
 #include <cstring>
 #include <sys/mman.h>
@@ -873,12 +876,465 @@ void FWSServer::sendTFTPError(FWSClientItem *cli, const QString &name, int code,
 }
 
 // --------------------------------------------------------------------------
-// DISCOVER protocol and syslog: not served yet, their datagrams are dropped.
+// DISCOVER protocol
 
-void FWSServer::processDiscovery(IPv4, const unsigned char *, unsigned)
+namespace {
+
+// Whether an image starts with a root section that lies inside its used
+// bytes (the registry store would replace anything else by an empty root).
+bool hasValidRoot(const FWSClientRegistry &registry)
 {
+    const unsigned used = registry.usedLength();
+    if (used < 8)
+        return false;
+    QByteArray copy(FWSClientRegistry::Size, '\0');
+    std::memcpy(copy.data(), registry.buffer(), used);
+    registry_handle *root = reg_open(copy.data(), FWSClientRegistry::Size);
+    const bool valid = root && !reg_is_dirty(root) && reg_used_size(root) <= used;
+    reg_close(root);
+    return valid;
 }
 
-void FWSServer::processSyslog(IPv4, const unsigned char *, unsigned)
+// The largest image a device may announce for a download.
+const quint32 MaxDownload = 1048576;
+// Data bytes per upload block.
+const unsigned UploadBlock = 1280;
+
+// Data length of the tags of fixed size; -1 for those of any size, 0 for
+// unknown ones.
+int fixedTagSize(unsigned tag)
 {
+    switch (DiscoveryTag(tag)) {
+    case DiscoveryTag::Data:
+    case DiscoveryTag::BoardName:
+    case DiscoveryTag::SystemName:
+        return -1;
+    case DiscoveryTag::NetworkMode:
+    case DiscoveryTag::DevelopmentMode:
+    case DiscoveryTag::BoardId:
+    case DiscoveryTag::CpuId:
+    case DiscoveryTag::MadeDate:
+    case DiscoveryTag::Offset:
+    case DiscoveryTag::TotalSize:
+        return 4;
+    case DiscoveryTag::DateCodeS:
+    case DiscoveryTag::DateCodeD:
+        return 2;
+    case DiscoveryTag::NetworkConfig:
+        return 12;
+    case DiscoveryTag::Mac:
+        return 6;
+    case DiscoveryTag::SerialNumber:
+        return 8;
+    }
+    return 0;
+}
+
+// Reads the TLVs of a frame whose CRC was checked. False drops the frame: a
+// known tag of the wrong size.
+bool readTags(const unsigned char *d, unsigned len, DiscoveryData *out, FWSClientInfo *info)
+{
+    // The CRC byte is the last one; no TLV reaches into it.
+    const unsigned end = len - 1;
+    unsigned pos = DiscoveryPacket::HeaderLength;
+    while (pos + 4 < len) {
+        const unsigned length = PeekPoke::peek16be(d + pos);
+        const unsigned tag = PeekPoke::peek16be(d + pos + 2);
+        if (length < 2)
+            break;
+        const unsigned size = length - 2;
+        if (quint64(pos) + 4 + size > end)
+            break;
+        const unsigned char *v = d + pos + 4;
+        const int fixed = fixedTagSize(tag);
+        if (fixed > 0 && unsigned(fixed) != size)
+            return false;
+        switch (DiscoveryTag(tag)) {
+        case DiscoveryTag::Data:
+            out->data = v;
+            out->dataLength = size;
+            break;
+        case DiscoveryTag::BoardName:
+            info->boardName = QString::fromUtf8(reinterpret_cast<const char *>(v), int(size));
+            break;
+        case DiscoveryTag::SystemName:
+            info->systemName = QString::fromUtf8(reinterpret_cast<const char *>(v), int(size));
+            break;
+        case DiscoveryTag::NetworkMode:
+            info->netMode = qint32(PeekPoke::peek32be(v));
+            break;
+        case DiscoveryTag::DevelopmentMode:
+            info->devMode = PeekPoke::peek32be(v) ? 1 : 0;
+            break;
+        case DiscoveryTag::BoardId:
+            info->boardId = PeekPoke::peek32be(v);
+            break;
+        case DiscoveryTag::CpuId:
+            info->cpuId = PeekPoke::peek32be(v);
+            break;
+        case DiscoveryTag::MadeDate:
+            info->madeDate = QDateTime(QDate(2000, 1, 1), QTime(0, 0), Qt::UTC).addSecs(PeekPoke::peek32be(v));
+            break;
+        case DiscoveryTag::DateCodeS:
+            info->dateCodeS = PeekPoke::peek16be(v);
+            break;
+        case DiscoveryTag::DateCodeD:
+            info->dateCodeD = PeekPoke::peek16be(v);
+            break;
+        case DiscoveryTag::Offset:
+            out->offset = qint32(PeekPoke::peek32be(v));
+            break;
+        case DiscoveryTag::TotalSize:
+            out->totalSize = PeekPoke::peek32be(v);
+            break;
+        case DiscoveryTag::NetworkConfig:
+            info->address = FWSAddressEntry(IPv4(PeekPoke::peek32be(v)), IPv4(PeekPoke::peek32be(v + 4)));
+            info->gateway = IPv4(PeekPoke::peek32be(v + 8));
+            break;
+        case DiscoveryTag::Mac:
+            out->mac.fromBinary(v);
+            break;
+        case DiscoveryTag::SerialNumber:
+            info->serialNumber = PeekPoke::peek64be(v);
+            break;
+        }
+        pos += 4 + size;
+    }
+    return true;
+}
+
+} // namespace
+
+void FWSServer::processDiscovery(IPv4, const unsigned char *d, unsigned len)
+{
+    if (len < DiscoveryPacket::HeaderLength + 1)
+        return;
+    const unsigned char crc = crc8_buf(d, len - 1, 0xFF);
+    if (crc != d[len - 1]) {
+        qDebug("CRC ERROR len=%u my=0x%02X his=0x%02X", len, d[len - 1], crc);
+        return;
+    }
+    const unsigned command = PeekPoke::peek16be(d + 8);
+    DiscoveryData data;
+    FWSClientInfo info;
+    if (!readTags(d, len, &data, &info) || data.mac.isNull() || command > 9)
+        return;
+    // The sender's address plays no part: a device's address is what it
+    // reports.
+    switch (DiscoveryCommand(command)) {
+    case DiscoveryCommand::Info:
+        info.mac = data.mac;
+        updateClientInfo(info);
+        break;
+    case DiscoveryCommand::ConfigData:
+        discoveryData(data);
+        break;
+    case DiscoveryCommand::ConfigAck:
+        discoveryAck(data);
+        break;
+    case DiscoveryCommand::Denied:
+        discoveryDenied(data);
+        break;
+    case DiscoveryCommand::Error:
+        discoveryError(data);
+        break;
+    default:
+        // Requests to devices, among them our own broadcasts coming back.
+        break;
+    }
+}
+
+void FWSServer::sendDiscovery(const unsigned char *frame, unsigned length)
+{
+    broadcast(frame, length, "DISCOVER");
+}
+
+void FWSServer::sendDiscovery(Mac mac, DiscoveryCommand command)
+{
+    unsigned char frame[DiscoveryPacket::MaxLength];
+    DiscoveryPacket packet(mac, frame, command);
+    sendDiscovery(frame, packet.finalize());
+}
+
+void FWSServer::sendDiscovery(const FWSClientItem *cli, DiscoveryCommand command)
+{
+    if (cli)
+        sendDiscovery(cli->info.mac, command);
+}
+
+void FWSServer::scanClients()
+{
+    scanWindow->start(ScanWindow);
+    for (int i = 0; i < 3; ++i) {
+        if (i)
+            QThread::msleep(50);
+        sendDiscovery(Mac(), DiscoveryCommand::Scan);
+    }
+}
+
+void FWSServer::buzzClient(FWSClientItem *cli)
+{
+    sendDiscovery(cli, DiscoveryCommand::Buzz);
+}
+
+void FWSServer::updateClientInfo(const FWSClientInfo &info)
+{
+    const bool scanning = scanWindow->isActive();
+    const QList<FWSClientItem *> entries = stateModel->state()->findAll(info.mac);
+    for (FWSClientItem *cli : entries) {
+        if (scanning)
+            stateModel->itemBlink(cli);
+        if (cli->info != info) {
+            cli->info = info;
+            notifyUpdate(cli);
+        }
+    }
+    if (!entries.isEmpty())
+        return;
+    FWSPoolItem *other = stateModel->state()->alienPool();
+    if (!other)
+        return;
+    if (other->clientCount() >= MaxOtherClients) {
+        if (!otherFullWarned)
+            emit message(toWarning(tr("%1 devices in \"Other\": further unknown devices are ignored.")
+                                       .arg(int(MaxOtherClients))));
+        otherFullWarned = true;
+        return;
+    }
+    otherFullWarned = false;
+    auto *cli = new FWSClientItem;
+    cli->info = info;
+    stateModel->addClient(other, cli);
+    if (scanning)
+        stateModel->itemBlink(cli);
+    notifyUpdate(cli);
+}
+
+void FWSServer::notifyUpdate(FWSClientItem *cli)
+{
+    if (!cli)
+        return;
+    stateModel->itemChanged(cli, FWSStateModel::Persistent);
+    emit message(cli->info.mac,
+                 QStringLiteral("[FWS] Discovered %1 at %2").arg(cli->info.prettyName(), cli->info.mac.toString()),
+                 true);
+}
+
+void FWSServer::initRegistryTransfer(FWSClientItem *cli, FWSTFTPState::Direction direction)
+{
+    // A running transfer gives way without a word.
+    delete cli->config;
+    cli->config = new FWSTFTPState(cli, direction);
+    cli->config->setFailTimeout(configFailMs);
+    connect(cli->config, &FWSTFTPState::retry, this, &FWSServer::resendDiscoveryBlock);
+    connect(cli->config, &FWSTFTPState::fail, this, &FWSServer::failDiscovery);
+}
+
+void FWSServer::sendRegistryPacket(FWSClientItem *cli, DiscoveryPacket &frame)
+{
+    FWSTFTPState *state = cli->config;
+    state->packetLength = frame.finalize();
+    state->startRetryTimer();
+    sendDiscovery(state->packet, state->packetLength);
+}
+
+void FWSServer::loadClientRegistry(FWSClientItem *cli)
+{
+    if (!cli)
+        return;
+    configTransfers.insert(cli);
+    const Mac mac = cli->info.mac;
+    emit message(mac, QStringLiteral("[FWS] Download config from %1").arg(mac.toString()), true);
+    initRegistryTransfer(cli, FWSTFTPState::FromClient);
+    DiscoveryPacket frame(mac, cli->config->packet, DiscoveryCommand::ConfigLoad, FWSTFTPState::PacketSize);
+    sendRegistryPacket(cli, frame);
+    updateRegistryPercent(cli);
+}
+
+void FWSServer::saveClientRegistry(FWSClientItem *cli, const FWSClientRegistry &registry)
+{
+    if (!cli)
+        return;
+    configTransfers.insert(cli);
+    cli->registry = registry;
+    const Mac mac = cli->info.mac;
+    emit message(mac,
+                 QStringLiteral("[FWS] Upload %1 config bytes to %2").arg(registry.usedLength()).arg(mac.toString()),
+                 true);
+    initRegistryTransfer(cli, FWSTFTPState::ToClient);
+    // All 4096 bytes go out; past the used length they are zeros, never what
+    // an earlier image left in the buffer.
+    FWSTFTPState *state = cli->config;
+    state->registryData = QByteArray(FWSClientRegistry::Size, '\0');
+    std::memcpy(state->registryData.data(), registry.buffer(), qMin<unsigned>(registry.usedLength(), FWSClientRegistry::Size));
+    DiscoveryPacket frame(mac, state->packet, DiscoveryCommand::ConfigSave, FWSTFTPState::PacketSize);
+    frame.append32(DiscoveryTag::TotalSize, FWSClientRegistry::Size);
+    sendRegistryPacket(cli, frame);
+    updateRegistryPercent(cli);
+}
+
+void FWSServer::discoveryData(const DiscoveryData &d)
+{
+    if (d.totalSize == 0 || d.totalSize > MaxDownload || !d.data || d.dataLength == 0)
+        return;
+    FWSClientItem *cli = configTransfers.find(d.mac);
+    FWSTFTPState *state = cli ? cli->config : nullptr;
+    if (!state || state->direction != FWSTFTPState::FromClient)
+        return;
+    if (state->registryData.isEmpty())
+        state->registryData = QByteArray(int(d.totalSize), '\0');
+    // In 64 bits, the offset taken as unsigned: a missing one (-1) fails.
+    const quint64 size = quint64(state->registryData.size());
+    const quint64 offset = quint32(d.offset);
+    if (offset > size || d.dataLength > size || offset + d.dataLength > size)
+        return;
+    state->stopRetryTimer();
+    std::memcpy(state->registryData.data() + offset, d.data, d.dataLength);
+    const quint32 next = quint32(offset + d.dataLength);
+    DiscoveryPacket ack(d.mac, state->packet, DiscoveryCommand::ConfigAck, FWSTFTPState::PacketSize);
+    ack.append32(DiscoveryTag::Offset, next);
+    sendRegistryPacket(cli, ack);
+    state->position = next;
+    updateRegistryPercent(cli);
+    if (next < size)
+        return;
+
+    cli->registry = state->registryData;
+    if (!hasValidRoot(cli->registry))
+        emit message(d.mac,
+                     toWarning(tr("The configuration of %1 has no valid root: it is completed with defaults only.")
+                                   .arg(d.mac.toString())),
+                     true);
+    cli->registry.initConfig();
+    endRegistryTransfer(cli);
+}
+
+void FWSServer::discoveryAck(const DiscoveryData &d)
+{
+    if (d.offset < 0)
+        return;
+    FWSClientItem *cli = configTransfers.find(d.mac);
+    FWSTFTPState *state = cli ? cli->config : nullptr;
+    if (!state || state->direction != FWSTFTPState::ToClient)
+        return;
+    state->stopRetryTimer();
+    const unsigned size = unsigned(state->registryData.size());
+    const unsigned offset = unsigned(d.offset);
+    if (offset >= size) {
+        endRegistryTransfer(cli);
+        return;
+    }
+    const unsigned count = qMin(size - offset, UploadBlock);
+    DiscoveryPacket frame(d.mac, state->packet, DiscoveryCommand::ConfigData, FWSTFTPState::PacketSize);
+    frame.append32(DiscoveryTag::TotalSize, size);
+    frame.append32(DiscoveryTag::Offset, offset);
+    frame.appendData(DiscoveryTag::Data, state->registryData.constData() + offset, count);
+    sendRegistryPacket(cli, frame);
+    state->position = offset + count;
+    updateRegistryPercent(cli);
+}
+
+void FWSServer::discoveryDenied(const DiscoveryData &d)
+{
+    if (FWSClientItem *cli = configTransfers.find(d.mac))
+        failRegistryTransfer(cli, tr("Config transfer denied by %1").arg(cli->info.mac.toString()));
+}
+
+void FWSServer::discoveryError(const DiscoveryData &d)
+{
+    if (FWSClientItem *cli = configTransfers.find(d.mac))
+        failRegistryTransfer(cli, tr("Config transfer error at %1").arg(cli->info.mac.toString()));
+}
+
+void FWSServer::abortClientRegistryTransfer(Mac mac)
+{
+    if (FWSClientItem *cli = configTransfers.find(mac))
+        failRegistryTransfer(cli, tr("Config data transfer aborted for %1").arg(mac.toString()));
+}
+
+void FWSServer::resendDiscoveryBlock(FWSClientItem *cli)
+{
+    FWSTFTPState *state = cli ? cli->config : nullptr;
+    if (!state || state->packetLength == 0)
+        return;
+    state->startRetryTimer();
+    sendDiscovery(state->packet, state->packetLength);
+}
+
+void FWSServer::failDiscovery(FWSClientItem *cli)
+{
+    if (cli)
+        failRegistryTransfer(cli, tr("Config transfer timeout on %1").arg(cli->info.mac.toString()));
+}
+
+void FWSServer::failRegistryTransfer(FWSClientItem *cli, const QString &error)
+{
+    const Mac mac = cli->info.mac;
+    if (endRegistryTransfer(cli, error))
+        emit message(mac, toError(error), true);
+}
+
+bool FWSServer::endRegistryTransfer(FWSClientItem *cli, const QString &error)
+{
+    configTransfers.remove(cli);
+    FWSTFTPState *state = cli->config;
+    if (!state)
+        return false;
+    state->close();
+    updateRegistryPercent(cli);
+    cli->config = nullptr;
+    const FWSTFTPState::Direction direction = state->direction;
+    delete state;
+    const Mac mac = cli->info.mac;
+    if (direction == FWSTFTPState::ToClient) {
+        if (!error.isEmpty()) {
+            emit clientRegistrySaveError(cli, error);
+        } else {
+            emit message(mac, QLatin1String("[FWS] ") + tr("Configuration saved to %1").arg(mac.toString()), true);
+            emit clientRegistrySaveComplete(cli);
+        }
+    } else {
+        if (!error.isEmpty()) {
+            emit clientRegistryLoadError(cli, error);
+        } else {
+            emit message(mac, QLatin1String("[FWS] ") + tr("Configuration loaded from %1").arg(mac.toString()), true);
+            emit clientRegistryLoadComplete(cli);
+        }
+    }
+    return true;
+}
+
+void FWSServer::updateRegistryPercent(FWSClientItem *cli)
+{
+    FWSTFTPState *state = cli ? cli->config : nullptr;
+    if (!state)
+        return;
+    const quint32 size = quint32(state->registryData.size());
+    const int value = size > 0 ? int(quint32(quint64(state->position) * 100 / size) - 1) : -1;
+    if (value != state->progress) {
+        state->progress = value;
+        emit clientRegistryProgress(cli, value);
+    }
+}
+
+// --------------------------------------------------------------------------
+// Syslog
+
+void FWSServer::processSyslog(IPv4 sender, const unsigned char *data, unsigned len)
+{
+    const QString text = QString::fromUtf8(reinterpret_cast<const char *>(data), int(qMin<unsigned>(len, 0x7FFFFFFF)));
+    int start = 0;
+    if (text.startsWith(QLatin1Char('<'))) {
+        const int close = text.indexOf(QLatin1Char('>'));
+        start = close < 0 ? text.size() : close + 1;
+    }
+    if (text.size() < 15)
+        return;
+    const QString stamp = text.mid(start, 15);
+    QString rest = text.mid(start + 16);
+    // The host name goes.
+    const int blank = rest.indexOf(QLatin1Char(' '));
+    if (blank > 0)
+        rest = rest.mid(blank + 1);
+    emit message(sender, stamp + QLatin1Char(' ') + rest, true);
 }

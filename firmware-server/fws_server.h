@@ -1,6 +1,7 @@
 #ifndef FWS_SERVER_H
 #define FWS_SERVER_H
 
+#include "discovery_packet.h"
 #include "fws_client_set.h"
 #include "fws_state.h"
 #include "ipv4.h"
@@ -76,6 +77,17 @@ struct dhcp_message
     QString vendorClass; // option 60
 };
 
+// A received DISCOVER frame: the fields of the transfer tags, and where the
+// Data TLV's bytes lie inside the datagram.
+struct DiscoveryData
+{
+    Mac mac;                 // 0 when absent
+    qint32 offset = -1;      // -1 when absent
+    quint32 totalSize = 0;   // 0 when absent
+    const unsigned char *data = nullptr; // null when absent
+    unsigned dataLength = 0;
+};
+
 // kzmgr's firmware server engine: the device pools with their item model,
 // and the services on UDP port 65533 (address service, TFTP boot files,
 // DISCOVER protocol, syslog). It reports only through its signals.
@@ -84,7 +96,15 @@ class FWSServer : public QObject
     Q_OBJECT
 
 public:
-    enum { Port = 65533, SyslogPort = 514 };
+    enum {
+        Port = 65533,
+        SyslogPort = 514,
+        // Devices that answered a scan without being in any pool are kept
+        // in "Other" up to this number; a flood of invented MACs stops here.
+        MaxOtherClients = 1024,
+        // How long after a scan answering rows flash, in ms.
+        ScanWindow = 3000
+    };
 
     explicit FWSServer(QObject *parent = nullptr);
     ~FWSServer() override;
@@ -99,6 +119,9 @@ public:
 
     // The boot file of a device, empty when there is none.
     QString getBootFile(FWSClientItem *cli);
+
+    // One syslog datagram of a device: at most one message(IPv4, ...).
+    void processSyslog(IPv4 sender, const unsigned char *data, unsigned len);
 
     // Hands one received datagram to its service (what the socket's
     // datagrams go through; tests and fuzzing call it directly).
@@ -125,6 +148,11 @@ public slots:
     void stop();
     void setConfig(const FWSConfig &config);
     void resetClient(FWSClientItem *cli);
+    void scanClients();
+    void buzzClient(FWSClientItem *cli);
+    void loadClientRegistry(FWSClientItem *cli);
+    void saveClientRegistry(FWSClientItem *cli, const FWSClientRegistry &registry);
+    void abortClientRegistryTransfer(Mac mac);
     void clientEnableChanged(FWSClientItem *cli);
     void poolEnableChanged(FWSPoolItem *pool);
 
@@ -145,6 +173,8 @@ private slots:
     void fwdError(const QString &str);
     void resendTFTPBlock(FWSClientItem *cli);
     void failTFTP(FWSClientItem *cli);
+    void resendDiscoveryBlock(FWSClientItem *cli);
+    void failDiscovery(FWSClientItem *cli);
 
 private:
     void traceRx(IPv4 sender, unsigned len, const char *label);
@@ -166,9 +196,26 @@ private:
     void updateTFTPPercent(FWSClientItem *cli);
     void sendTFTPError(FWSClientItem *cli, const QString &name, int code, const QString &text);
 
-    // DISCOVER protocol and syslog
+    // DISCOVER protocol
     void processDiscovery(IPv4 sender, const unsigned char *data, unsigned len);
-    void processSyslog(IPv4 sender, const unsigned char *data, unsigned len);
+    void sendDiscovery(const unsigned char *frame, unsigned length);
+    void sendDiscovery(Mac mac, DiscoveryCommand command);
+    void sendDiscovery(const FWSClientItem *cli, DiscoveryCommand command);
+    void updateClientInfo(const FWSClientInfo &info);
+    void notifyUpdate(FWSClientItem *cli);
+    void discoveryData(const DiscoveryData &d);
+    void discoveryAck(const DiscoveryData &d);
+    void discoveryDenied(const DiscoveryData &d);
+    void discoveryError(const DiscoveryData &d);
+    void initRegistryTransfer(FWSClientItem *cli, FWSTFTPState::Direction direction);
+    // Ends the configuration transfer of a device; false when it had none.
+    bool endRegistryTransfer(FWSClientItem *cli, const QString &error = QString());
+    // Ends it with an error and the error line.
+    void failRegistryTransfer(FWSClientItem *cli, const QString &error);
+    void updateRegistryPercent(FWSClientItem *cli);
+    // Stores the frame as the transfer's packet, starts its retry timer and
+    // broadcasts it.
+    void sendRegistryPacket(FWSClientItem *cli, DiscoveryPacket &frame);
 
     void sendReset(const ResetSpec &spec);
     bool broadcast(const void *data, unsigned length, const char *label);
@@ -185,6 +232,7 @@ private:
     bool useFixedLocal = false;
     unsigned tftpFailMs = FWSTFTPState::DefaultFailTimeout;
     unsigned configFailMs = 3000;
+    bool otherFullWarned = false;
 };
 
 // The file name of a TFTP read request in octet mode; empty for any other

@@ -8,6 +8,15 @@
 //       the ACK; prints "OFFER ..." / "ACK ..." lines with the reply fields
 //       and options, or "TIMEOUT <stage>" (exit code 2).
 //
+//   fws-device-sim discover <mac> <server-address> [timeout-ms]
+//       First sends a syslog line to the server from a port other than
+//       65533, then answers the DISCOVER protocol until the time is up:
+//       a scan with its information (board "sim"), a configuration load
+//       with a 2000-byte image in two blocks, a configuration save by
+//       acknowledging every block. Prints "SCAN", "LOADED" and
+//       "SAVED <bytes> <first 16 bytes in hex>" as they happen, and ends
+//       after the save.
+//
 // The MAC is twelve hex digits.
 #include <arpa/inet.h>
 #include <cerrno>
@@ -245,12 +254,195 @@ int runDhcp(int argc, char **argv)
     return 0;
 }
 
+
+// --- the DISCOVER protocol ---------------------------------------------
+
+uint8_t crc8(const Bytes &b)
+{
+    uint8_t crc = 0xFF;
+    for (uint8_t byte : b) {
+        crc ^= byte;
+        for (int i = 0; i < 8; ++i)
+            crc = (crc & 1) ? uint8_t((crc >> 1) ^ 0x8C) : uint8_t(crc >> 1);
+    }
+    return crc;
+}
+
+void tlv(Bytes &b, uint16_t tag, const void *data, size_t length)
+{
+    const size_t at = b.size();
+    b.resize(at + 4);
+    put16(b, at, uint16_t(length + 2));
+    put16(b, at + 2, tag);
+    const uint8_t *p = static_cast<const uint8_t *>(data);
+    b.insert(b.end(), p, p + length);
+}
+
+void tlv32(Bytes &b, uint16_t tag, uint32_t v)
+{
+    const uint8_t d[4] = {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)};
+    tlv(b, tag, d, 4);
+}
+
+Bytes discoverFrame(uint16_t command, const uint8_t mac[6])
+{
+    Bytes b = {'D', 'I', 'S', 'C', 'O', 'V', 'E', 'R', 0, 0};
+    put16(b, 8, command);
+    tlv(b, 0x1500, mac, 6);
+    return b;
+}
+
+void finish(Bytes &b)
+{
+    b.push_back(crc8(b));
+}
+
+struct Frame
+{
+    int command = -1;
+    bool forMe = false;
+    int64_t offset = -1;
+    uint32_t total = 0;
+    Bytes data;
+};
+
+// A frame with a good CRC; its MAC TLV must name this device.
+bool parseFrame(const Bytes &r, const uint8_t mac[6], Frame *f)
+{
+    if (r.size() < 11 || std::memcmp(r.data(), "DISCOVER", 8) != 0)
+        return false;
+    if (crc8(Bytes(r.begin(), r.end() - 1)) != r.back())
+        return false;
+    f->command = r[8] << 8 | r[9];
+    for (size_t pos = 10; pos + 4 < r.size();) {
+        const size_t length = size_t(r[pos] << 8 | r[pos + 1]);
+        const unsigned tag = unsigned(r[pos + 2] << 8 | r[pos + 3]);
+        if (length < 2 || pos + 2 + length > r.size() - 1)
+            break;
+        const uint8_t *v = &r[pos + 4];
+        const size_t n = length - 2;
+        if (tag == 0x1500 && n == 6)
+            f->forMe = std::memcmp(v, mac, 6) == 0;
+        else if (tag == 0x1121 && n == 4)
+            f->offset = get32(r, pos + 4);
+        else if (tag == 0x1122 && n == 4)
+            f->total = get32(r, pos + 4);
+        else if (tag == 0x0020)
+            f->data.assign(v, v + n);
+        pos += 2 + length;
+    }
+    return true;
+}
+
+// The image a load sends: a root section holding one entry of 1984 bytes.
+Bytes deviceImage()
+{
+    Bytes b(2000, 0);
+    put32(b, 0, 0xFFFFFFFFu);
+    const uint32_t rootLength = 1992, entryKey = 0x01000001u, entryLength = 1984;
+    for (int i = 0; i < 4; ++i) {
+        b[4 + i] = uint8_t(rootLength >> (8 * i)); // little-endian
+        b[8 + i] = uint8_t(entryKey >> (8 * i));
+        b[12 + i] = uint8_t(entryLength >> (8 * i));
+    }
+    for (size_t i = 16; i < b.size(); ++i)
+        b[i] = uint8_t(i * 13);
+    return b;
+}
+
+int runDiscover(int argc, char **argv)
+{
+    uint8_t mac[6];
+    in_addr serverAddress = {};
+    if (argc < 4 || !parseMac(argv[2], mac) || ::inet_aton(argv[3], &serverAddress) == 0)
+        return 1;
+    const uint32_t server = ntohl(serverAddress.s_addr);
+    const int timeout = argc > 4 ? std::atoi(argv[4]) : 10000;
+    openSocket();
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeout);
+
+    // A syslog line from a port of its own.
+    {
+        const int other = ::socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in to = {};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(DevicePort);
+        to.sin_addr.s_addr = htonl(server);
+        const char line[] = "<13>Jan  1 12:00:00 sim kernel: booted\n";
+        if (other < 0 || ::sendto(other, line, sizeof line - 1, 0, reinterpret_cast<sockaddr *>(&to), sizeof to) < 0)
+            fail("syslog");
+        ::close(other);
+    }
+
+    const Bytes image = deviceImage();
+    Bytes saved;
+    Bytes r;
+    uint32_t from;
+    while (receive(&r, &from, deadline)) {
+        Frame f;
+        if (!parseFrame(r, mac, &f))
+            continue;
+        if (f.command == 1) {
+            Bytes b = discoverFrame(2, mac);
+            tlv(b, 0x0301, "sim", 3);
+            tlv32(b, 0x1101, 42);
+            const uint8_t net[12] = {192, 0, 2, 20, 255, 255, 255, 128, 192, 0, 2, 1};
+            tlv(b, 0x1400, net, 12);
+            const uint8_t serial[8] = {0, 0, 0, 0, 0, 0x12, 0x34, 0x56};
+            tlv(b, 0x1803, serial, 8);
+            finish(b);
+            sendTo(b, server);
+            std::printf("SCAN\n");
+        } else if (f.command == 4 && f.forMe) {
+            // Two blocks, the second once the first is acknowledged.
+            for (uint32_t offset = 0; offset < image.size(); offset += 1000) {
+                Bytes b = discoverFrame(6, mac);
+                tlv32(b, 0x1122, uint32_t(image.size()));
+                tlv32(b, 0x1121, offset);
+                tlv(b, 0x0020, &image[offset], 1000);
+                finish(b);
+                sendTo(b, server);
+                Frame a;
+                while (receive(&r, &from, deadline))
+                    if (parseFrame(r, mac, &a) && a.forMe && a.command == 7 && a.offset == offset + 1000)
+                        break;
+                if (a.offset != offset + 1000)
+                    return 2;
+            }
+            std::printf("LOADED\n");
+        } else if ((f.command == 5 || f.command == 6) && f.forMe) {
+            uint32_t next = 0;
+            if (f.command == 5) {
+                saved.assign(f.total, 0);
+            } else {
+                if (f.offset < 0 || size_t(f.offset) + f.data.size() > saved.size())
+                    continue;
+                std::memcpy(&saved[size_t(f.offset)], f.data.data(), f.data.size());
+                next = uint32_t(f.offset + int64_t(f.data.size()));
+            }
+            Bytes b = discoverFrame(7, mac);
+            tlv32(b, 0x1121, next);
+            finish(b);
+            sendTo(b, server);
+            if (f.command == 6 && next >= saved.size()) {
+                std::printf("SAVED %zu %s\n", saved.size(), hex(saved.data(), 16).c_str());
+                return 0;
+            }
+        }
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     if (argc >= 2 && std::strcmp(argv[1], "dhcp") == 0)
         return runDhcp(argc, argv);
-    std::fprintf(stderr, "usage: fws-device-sim dhcp <mac> <vendor-class> [timeout-ms]\n");
+    if (argc >= 2 && std::strcmp(argv[1], "discover") == 0)
+        return runDiscover(argc, argv);
+    std::fprintf(stderr, "usage: fws-device-sim dhcp <mac> <vendor-class> [timeout-ms]\n"
+                         "       fws-device-sim discover <mac> <server-address> [timeout-ms]\n");
     return 1;
 }

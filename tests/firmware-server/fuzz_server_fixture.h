@@ -9,8 +9,11 @@
 // An input is a run of records, each [sender][length, 2 bytes][datagram]:
 // the sender byte picks the address (low 3 bits, 192.0.2.20 + n) and the
 // port (bits 3-4: 65533, 68, 514, 65533); bit 7 lets the timers run first
-// (failure intervals are 0, so every transfer still waiting fails).
+// (failure intervals are 0, so every transfer still waiting fails); bit 6
+// sets the datagram's last byte to the CRC-8 of the bytes before it, so that
+// DISCOVER frames pass their check.
 
+#include "crc8.h"
 #include "fws_project_link.h"
 #include "fws_server.h"
 #include "fws_state_model.h"
@@ -144,6 +147,16 @@ struct Fixture
                         sizeof read);
     }
 
+    // A configuration download from .20 and an upload to .21 (a fresh
+    // image of defaults), each waiting for the device's first answer.
+    void startConfigTransfers()
+    {
+        server.loadClientRegistry(devices[0]);
+        FWSClientRegistry image;
+        image.initConfig();
+        server.saveClientRegistry(devices[1], image);
+    }
+
     static QNetworkAddressEntry entry(const char *address, const char *netmask)
     {
         QNetworkAddressEntry e;
@@ -169,6 +182,8 @@ struct Fixture
             std::unique_ptr<unsigned char[]> datagram(new unsigned char[length ? length : 1]);
             if (length)
                 std::memcpy(datagram.get(), data + pos, length);
+            if ((sender & 0x40) && length >= 2)
+                datagram[length - 1] = crc8_buf(datagram.get(), unsigned(length - 1), 0xFF);
             server.dispatch(host(sender & 7), ports[(sender >> 3) & 3], datagram.get(),
                             unsigned(length));
             pos += length;

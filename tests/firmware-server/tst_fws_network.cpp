@@ -41,6 +41,7 @@ private slots:
     void largeImage();
     void optionNegotiationGetsNothing();
     void otherSubnetGetsNoOffer();
+    void discoverEndToEnd();
 
 private:
     // Runs a program in the peer namespace while this event loop keeps
@@ -235,6 +236,50 @@ void TestFWSNetwork::otherSubnetGetsNoOffer()
              qPrintable(texts.join('\n')));
     QVERIFY(texts.contains("[FWS] \x1b[33mNo matching interface found. Check if peer has a proper netmask.\x1b[0m"));
     QCOMPARE(pool->client(1)->dhcp, FWSClientItem::Offered);
+}
+
+// The device simulator logs by syslog from a port of its own, answers a
+// scan, sends its configuration and takes one.
+void TestFWSNetwork::discoverEndToEnd()
+{
+    QSignalSpy byIp(server, qOverload<IPv4, QString, bool>(&FWSServer::message));
+    QSignalSpy loaded(server, &FWSServer::clientRegistryLoadComplete);
+    QSignalSpy saved(server, &FWSServer::clientRegistrySaveComplete);
+    FWSClientItem *device = pool->client(0);
+    QProcess sim;
+    sim.start(QStringLiteral("ip"), peer->wrap(QStringLiteral(FWS_DEVICE_SIM),
+                                               {"discover", "020000000001", "192.0.2.1", "20000"}));
+    QVERIFY(sim.waitForStarted(5000));
+    const auto syslogLine = [&] {
+        for (const QList<QVariant> &args : qAsConst(byIp))
+            if (args.at(0).value<IPv4>() == ip("192.0.2.20")
+                && args.at(1).toString() == QLatin1String("Jan  1 12:00:00 kernel: booted\n"))
+                return true;
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(syslogLine(), 10000);
+
+    server->scanClients();
+    QTRY_COMPARE_WITH_TIMEOUT(device->info.boardName, QStringLiteral("sim"), 10000);
+    QCOMPARE(device->info.boardId, 42u);
+    QCOMPARE(device->info.address.ip(), ip("192.0.2.20"));
+
+    server->loadClientRegistry(device);
+    QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 1, 10000);
+    // The device's image (a root holding one entry of 1984 bytes), completed
+    // with the defaults behind that entry.
+    const QByteArray head = QByteArray(reinterpret_cast<const char *>(device->registry.buffer()), 16);
+    QCOMPARE(head.left(4).toHex(), QByteArray("ffffffff"));
+    QCOMPARE(head.mid(8).toHex(), QByteArray("01000001c0070000"));
+    QVERIFY(device->registry.usedLength() > 2000);
+
+    const FWSClientRegistry image = device->registry;
+    server->saveClientRegistry(device, image);
+    QTRY_COMPARE_WITH_TIMEOUT(saved.count(), 1, 10000);
+    QVERIFY(sim.waitForFinished(10000));
+    const QByteArray out = sim.readAllStandardOutput();
+    QVERIFY2(out.contains("SCAN\n") && out.contains("LOADED\n"), out.constData());
+    QVERIFY2(out.contains("SAVED 4096 " + head.toHex() + "\n"), out.constData());
 }
 
 VZ_NETNS_TEST_MAIN(TestFWSNetwork)

@@ -1,0 +1,44 @@
+// Fuzz target: any bytes as a device's syslog datagram. The emitted line of a
+// datagram that the dispatcher passes on (21 bytes or more, starting with
+// '<') is never longer than the datagram.
+#include "fws_server.h"
+
+#include <QCoreApplication>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+static void quiet(QtMsgType, const QMessageLogContext &, const QString &)
+{
+}
+
+static FWSServer *server = nullptr;
+static int longest = 0;
+
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
+{
+    qInstallMessageHandler(quiet);
+    static QCoreApplication app(*argc, *argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("vz-fuzz"));
+    server = new FWSServer;
+    QObject::connect(server, qOverload<IPv4, QString, bool>(&FWSServer::message),
+                     [](IPv4, const QString &line, bool) { longest = line.size(); });
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size > 2048)
+        size = 2048; // the socket's cut
+    // The datagram in a buffer of its own size, so that a read past its end
+    // is seen.
+    std::unique_ptr<unsigned char[]> datagram(new unsigned char[size ? size : 1]);
+    if (size)
+        std::memcpy(datagram.get(), data, size);
+    longest = 0;
+    server->processSyslog(IPv4(0xC0000214), datagram.get(), unsigned(size));
+    if (size >= 21 && data[0] == '<' && size_t(longest) > size)
+        __builtin_trap();
+    return 0;
+}

@@ -1,0 +1,539 @@
+// The firmware server's DISCOVER protocol (scan, device information,
+// identify, configuration download and upload) and its syslog receiver, with
+// the sends captured, in a network namespace of its own. Frames are written
+// here from the documented byte layout, never by the server's builder.
+#include "netns.h"
+#include "server_fixture.h"
+
+#include "flasher.h"
+
+#include <QElapsedTimer>
+#include <QSettings>
+#include <QtTest>
+
+#include <cstring>
+
+using namespace Fixture;
+
+namespace {
+
+unsigned char crc8(const QByteArray &bytes)
+{
+    // Dallas/Maxim, reflected polynomial 0x8C, initial value 0xFF.
+    unsigned char crc = 0xFF;
+    for (const char c : bytes) {
+        crc ^= quint8(c);
+        for (int i = 0; i < 8; ++i)
+            crc = (crc & 1) ? (crc >> 1) ^ 0x8C : crc >> 1;
+    }
+    return crc;
+}
+
+QByteArray tlv(quint16 tag, const QByteArray &data)
+{
+    return be16(quint16(data.size() + 2)) + be16(tag) + data;
+}
+
+QByteArray macTlv(quint64 mac)
+{
+    return tlv(0x1500, macBytes(mac));
+}
+
+QByteArray frame(quint16 command, const QByteArray &tlvs = QByteArray())
+{
+    const QByteArray body = QByteArray("DISCOVER") + be16(command) + tlvs;
+    return body + char(crc8(body));
+}
+
+// Frames of the configuration transfers, from a device.
+QByteArray dataBlock(quint64 mac, quint32 total, quint32 offset, const QByteArray &data)
+{
+    return frame(6, macTlv(mac) + tlv(0x1122, be32(total)) + tlv(0x1121, be32(offset)) + tlv(0x0020, data));
+}
+
+QByteArray ack(quint64 mac, quint32 offset)
+{
+    return frame(7, macTlv(mac) + tlv(0x1121, be32(offset)));
+}
+
+// A device's answer to a scan.
+QByteArray info(quint64 mac, const QByteArray &boardName = "ctl", quint32 boardId = 18)
+{
+    return frame(2, macTlv(mac) + tlv(0x0301, boardName) + tlv(0x1101, be32(boardId))
+                        + tlv(0x1803, QByteArray::fromHex("0000001234567800")));
+}
+
+QByteArray pattern(int size, int seed)
+{
+    QByteArray b(size, '\0');
+    for (int i = 0; i < size; ++i)
+        b[i] = char(i * 7 + seed);
+    return b;
+}
+
+const quint64 Stranger = 0x020000000009;
+
+} // namespace
+
+class TestFWSDiscovery : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void managerFrames();
+    void receive_data();
+    void receive();
+    void information();
+    void otherIsBounded();
+    void download();
+    void downloadWithoutRoot();
+    void upload();
+    void uploadSendsNoStaleBytes();
+    void failures_data();
+    void failures();
+    void newLoadReplacesRunning();
+    void syslog_data();
+    void syslog();
+
+private:
+    QByteArray lastSent() const { return fx->sent.isEmpty() ? QByteArray() : fx->sent.last().data; }
+    QList<int> progress() const;
+
+    ServerFixture *fx = nullptr;
+    QSignalSpy *byIp = nullptr;
+    QSignalSpy *byMac = nullptr;
+    QSignalSpy *plain = nullptr;
+    QSignalSpy *percent = nullptr;
+};
+
+void TestFWSDiscovery::initTestCase()
+{
+    if (!TestNet::isolated())
+        QSKIP(qPrintable(TestNet::reason()));
+}
+
+void TestFWSDiscovery::init()
+{
+    QSettings().clear();
+    fx = new ServerFixture;
+    byIp = new QSignalSpy(&fx->server, qOverload<IPv4, QString, bool>(&FWSServer::message));
+    byMac = new QSignalSpy(&fx->server, qOverload<Mac, QString, bool>(&FWSServer::message));
+    plain = new QSignalSpy(&fx->server, qOverload<QString>(&FWSServer::message));
+    percent = new QSignalSpy(&fx->server, &FWSServer::clientRegistryProgress);
+    fx->server.start();
+    QVERIFY(fx->server.isRunning());
+    plain->clear();
+}
+
+void TestFWSDiscovery::cleanup()
+{
+    delete percent;
+    delete byIp;
+    delete byMac;
+    delete plain;
+    delete fx;
+}
+
+QList<int> TestFWSDiscovery::progress() const
+{
+    QList<int> out;
+    for (const QList<QVariant> &args : *percent)
+        out << args.at(1).toInt();
+    return out;
+}
+
+void TestFWSDiscovery::managerFrames()
+{
+    FWSServer &server = fx->server;
+    QElapsedTimer t;
+    t.start();
+    server.scanClients();
+    QVERIFY(t.elapsed() >= 95); // two pauses of 50 ms
+    QCOMPARE(fx->sent.size(), 3);
+    for (const FWSServer::Datagram &d : qAsConst(fx->sent)) {
+        QVERIFY(d.broadcast);
+        QCOMPARE(d.label, QStringLiteral("DISCOVER"));
+        QCOMPARE(d.data.toHex(), QByteArray("444953434f5645520001c3"));
+    }
+
+    fx->sent.clear();
+    fx->device->info.mac = Mac(0x001122334455);
+    server.resetClient(fx->device);
+    QCOMPARE(lastSent().toHex(), QByteArray("444953434f56455200000008150000112233445502"));
+
+    fx->device->info.mac = Mac();
+    server.buzzClient(fx->device);
+    QCOMPARE(lastSent().toHex(), QByteArray("444953434f56455200037f")); // no MAC TLV
+    fx->device->info.mac = Mac(ServerFixture::Device);
+    server.buzzClient(fx->device);
+    QCOMPARE(lastSent().toHex(), QByteArray("444953434f564552000300081500020000000001ec"));
+    server.buzzClient(nullptr);
+    QCOMPARE(fx->sent.size(), 3);
+
+    server.loadClientRegistry(fx->device);
+    QCOMPARE(lastSent().toHex(), QByteArray("444953434f564552000400081500020000000001f5"));
+    server.saveClientRegistry(fx->device, FWSClientRegistry());
+    QCOMPARE(lastSent().toHex(),
+             QByteArray("444953434f5645520005000815000200000000010006112200001000dd")); // TotalSize 4096
+    // The largest frame: a block of 1280 bytes is 1321 bytes long.
+    fx->receive(ack(ServerFixture::Device, 0));
+    QCOMPARE(lastSent().size(), 1321);
+    QCOMPARE(lastSent(), dataBlock(ServerFixture::Device, 4096, 0, QByteArray(1280, '\0')));
+
+    // Stopped: nothing goes out.
+    server.stop();
+    fx->sent.clear();
+    server.scanClients();
+    QCOMPARE(fx->sent.size(), 0);
+}
+
+// A frame either lands (an entry for the stranger in "Other") or is dropped.
+void TestFWSDiscovery::receive_data()
+{
+    QTest::addColumn<QByteArray>("datagram");
+    QTest::addColumn<bool>("lands");
+    QTest::addColumn<QString>("boardName");
+
+    const QByteArray good = info(Stranger);
+    QByteArray badCrc = good;
+    badCrc[badCrc.size() - 1] = char(badCrc.at(badCrc.size() - 1) ^ 1);
+    QTest::newRow("info") << good << true << "ctl";
+    QTest::newRow("wrong CRC") << badCrc << false << "";
+    QTest::newRow("network config of 8 bytes")
+        << frame(2, macTlv(Stranger) + tlv(0x1400, QByteArray(8, '\1'))) << false << "";
+    QTest::newRow("MAC of 5 bytes") << frame(2, tlv(0x1500, QByteArray(5, '\2'))) << false << "";
+    // The last TLV claims one byte more than lies before the CRC: the walk
+    // ends there, what came before counts.
+    QByteArray overlap = QByteArray("DISCOVER") + be16(2) + macTlv(Stranger) + tlv(0x0301, "ctl") + be16(2 + 4)
+        + be16(0x0302) + "sys";
+    overlap += char(crc8(overlap));
+    QTest::newRow("TLV into the CRC byte") << overlap << true << "ctl";
+    QTest::newRow("unknown tag skipped, repeated tag overwrites")
+        << frame(2, macTlv(Stranger) + tlv(0x7777, "??") + tlv(0x0301, "one") + tlv(0x0301, "two")) << true << "two";
+    QTest::newRow("no MAC") << frame(2, tlv(0x0301, "ctl")) << false << "";
+    QTest::newRow("command 10") << frame(10, macTlv(Stranger)) << false << "";
+    for (int command : {0, 1, 3, 4, 5})
+        QTest::newRow(qPrintable(QStringLiteral("command %1").arg(command)))
+            << frame(quint16(command), macTlv(Stranger)) << false << "";
+}
+
+void TestFWSDiscovery::receive()
+{
+    QFETCH(QByteArray, datagram);
+    QFETCH(bool, lands);
+    QFETCH(QString, boardName);
+    if (QByteArray(QTest::currentDataTag()) == "wrong CRC")
+        QTest::ignoreMessage(QtDebugMsg, qPrintable(QString::asprintf("CRC ERROR len=%d my=0x%02X his=0x%02X",
+                                                                      datagram.size(), quint8(datagram.back()),
+                                                                      crc8(datagram.chopped(1)))));
+    FWSPoolItem *other = fx->server.model()->state()->alienPool();
+    const int before = other->clientCount();
+    // The sender's address does not matter; the port does.
+    fx->receive(datagram, "192.0.2.99", 12345);
+    QCOMPARE(other->clientCount(), before);
+    fx->receive(datagram, "192.0.2.99");
+    QCOMPARE(other->clientCount(), before + (lands ? 1 : 0));
+    if (lands)
+        QCOMPARE(other->client(before)->info.boardName, boardName);
+}
+
+void TestFWSDiscovery::information()
+{
+    FWSServer &server = fx->server;
+    FWSStateModel *model = server.model();
+    // The device's MAC in a second project's pool too.
+    FakeProject second(fx->dir.filePath(QStringLiteral("second.kzp")), QStringLiteral("second"));
+    FWSPoolItem *pool2 = model->loadPool(&second);
+    second.setPool(pool2);
+    FWSClientItem *twin = addDevice(pool2, ServerFixture::Device, false);
+
+    // Outside a scan: both entries take the answer, nothing flashes.
+    fx->receive(info(ServerFixture::Device));
+    QCOMPARE(fx->device->info.boardName, QStringLiteral("ctl"));
+    QCOMPARE(twin->info.boardName, QStringLiteral("ctl"));
+    QCOMPARE(fx->device->info.serialNumber, quint64(0x1234567800));
+    QCOMPARE(model->flasherMap()->size(), 0);
+    QStringList lines = texts(*byMac, 1);
+    QCOMPARE(lines.filter(QStringLiteral("Discovered")).size(), 2);
+    QCOMPARE(lines.last(), "[FWS] Discovered " + twin->info.prettyName() + " at 02:00:00:00:00:01");
+
+    // During a scan the rows flash; an unchanged answer writes no line.
+    server.scanClients();
+    byMac->clear();
+    fx->receive(info(ServerFixture::Device));
+    QCOMPARE(byMac->count(), 0);
+    QVERIFY(model->flasherMap()->flashingState(model->modelIndex(fx->device)) > 0);
+    QVERIFY(model->flasherMap()->flashingState(model->modelIndex(twin)) > 0);
+
+    // An unknown MAC lands in "Other", enabled and without address state.
+    fx->receive(info(Stranger, "odd"));
+    FWSPoolItem *other = model->state()->alienPool();
+    QCOMPARE(other->clientCount(), 1);
+    FWSClientItem *found = other->client(0);
+    QCOMPARE(found->info.mac, Mac(Stranger));
+    QVERIFY(found->enabled);
+    QCOMPARE(found->dhcp, FWSClientItem::Undefined);
+    QVERIFY(model->flasherMap()->flashingState(model->modelIndex(found)) > 0);
+    QCOMPARE(texts(*byMac, 1).last(), "[FWS] Discovered " + found->info.prettyName() + " at 02:00:00:00:00:09");
+}
+
+void TestFWSDiscovery::otherIsBounded()
+{
+    FWSStateModel *model = fx->server.model();
+    FWSPoolItem *other = model->state()->alienPool();
+    for (int i = 0; i < FWSServer::MaxOtherClients - 1; ++i)
+        addDevice(other, 0x0A0000000000ull + quint64(i));
+    fx->receive(info(Stranger));
+    QCOMPARE(other->clientCount(), int(FWSServer::MaxOtherClients));
+    QCOMPARE(plain->count(), 0);
+    for (int i = 0; i < 5; ++i)
+        fx->receive(info(Stranger + 1 + quint64(i)));
+    QCOMPARE(other->clientCount(), int(FWSServer::MaxOtherClients));
+    // One warning, not one per frame.
+    QCOMPARE(texts(*plain, 0),
+             QStringList{"[FWS] \x1b[33m1024 devices in \"Other\": further unknown devices are ignored.\x1b[0m"});
+    // Known devices are still updated.
+    fx->receive(info(Stranger, "new"));
+    QCOMPARE(other->client(other->clientCount() - 1)->info.boardName, QStringLiteral("new"));
+}
+
+void TestFWSDiscovery::download()
+{
+    FWSServer &server = fx->server;
+    QSignalSpy done(&server, &FWSServer::clientRegistryLoadComplete);
+    QSignalSpy failed(&server, &FWSServer::clientRegistryLoadError);
+    const quint64 mac = ServerFixture::Device;
+
+    // A valid image of 5000 bytes: a registry with its defaults, then bytes
+    // past its end.
+    FWSClientRegistry defaults;
+    defaults.initConfig();
+    QByteArray image = QByteArray(reinterpret_cast<const char *>(defaults.buffer()), int(defaults.usedLength()));
+    image += pattern(5000 - image.size(), 3);
+
+    server.loadClientRegistry(fx->device);
+    QCOMPARE(texts(*byMac, 1).last(), QStringLiteral("[FWS] Download config from 02:00:00:00:00:01"));
+    QCOMPARE(percent->count(), 0);
+
+    fx->receive(dataBlock(mac, 5000, 0, image.left(2000)));
+    QCOMPARE(lastSent(), ack(mac, 2000));
+    // A later TotalSize does not change the buffer.
+    fx->receive(dataBlock(mac, 6000, 2000, image.mid(2000, 2000)));
+    QCOMPARE(lastSent(), ack(mac, 4000));
+    const int sends = fx->sent.size();
+    // Ignored: past the buffer, no data, no offset, a size of 0 or above 1 MiB,
+    // another device.
+    fx->receive(dataBlock(mac, 6000, 4500, QByteArray(1000, 'x')));
+    fx->receive(frame(6, macTlv(mac) + tlv(0x1122, be32(5000)) + tlv(0x1121, be32(4000))));
+    fx->receive(frame(6, macTlv(mac) + tlv(0x1122, be32(5000)) + tlv(0x0020, "abc")));
+    fx->receive(dataBlock(mac, 0, 4000, "abc"));
+    fx->receive(dataBlock(mac, 1048577, 4000, "abc"));
+    fx->receive(dataBlock(Stranger, 5000, 4000, "abc"));
+    fx->receive(dataBlock(mac, 5000, 0xFFFFFFF0u, "abcdefghijklmnopq")); // wraps in 32 bits
+    QCOMPARE(fx->sent.size(), sends);
+    QCOMPARE(done.count(), 0);
+
+    fx->receive(dataBlock(mac, 5000, 4000, image.mid(4000)));
+    QCOMPARE(lastSent(), ack(mac, 5000));
+    QCOMPARE(done.count(), 1);
+    QCOMPARE(failed.count(), 0);
+    QCOMPARE(progress(), (QList<int>{39, 79, 99, -1}));
+    QVERIFY(!fx->device->config);
+    // The first 4096 bytes, completed: the used length is the image's own.
+    QCOMPARE(fx->device->registry.usedLength(), defaults.usedLength());
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(fx->device->registry.buffer()), int(defaults.usedLength())),
+             image.left(int(defaults.usedLength())));
+    QCOMPARE(texts(*byMac, 1).last(), QStringLiteral("[FWS] Configuration loaded from 02:00:00:00:00:01"));
+    // After the end, blocks find no transfer.
+    fx->receive(dataBlock(mac, 5000, 0, "abc"));
+    QCOMPARE(lastSent(), ack(mac, 5000));
+}
+
+void TestFWSDiscovery::downloadWithoutRoot()
+{
+    QSignalSpy done(&fx->server, &FWSServer::clientRegistryLoadComplete);
+    fx->server.loadClientRegistry(fx->device);
+    fx->receive(dataBlock(ServerFixture::Device, 100, 0, pattern(100, 1)));
+    QCOMPARE(done.count(), 1);
+    const QStringList lines = texts(*byMac, 1);
+    QVERIFY(lines.contains("[FWS] \x1b[33mThe configuration of 02:00:00:00:00:01 has no valid root: it is completed "
+                           "with defaults only.\x1b[0m"));
+    FWSClientRegistry defaults;
+    defaults.initConfig();
+    QVERIFY(fx->device->registry == defaults);
+}
+
+void TestFWSDiscovery::upload()
+{
+    FWSServer &server = fx->server;
+    QSignalSpy done(&server, &FWSServer::clientRegistrySaveComplete);
+    const quint64 mac = ServerFixture::Device;
+    FWSClientRegistry image;
+    image.initConfig();
+    const QByteArray bytes = QByteArray(reinterpret_cast<const char *>(image.buffer()), FWSClientRegistry::Size);
+
+    server.saveClientRegistry(fx->device, image);
+    QCOMPARE(texts(*byMac, 1).last(),
+             QStringLiteral("[FWS] Upload %1 config bytes to 02:00:00:00:00:01").arg(image.usedLength()));
+    QVERIFY(fx->device->registry == image);
+    // The device asks for each block by the offset it names.
+    const QList<int> offsets = {0, 1280, 2560, 3840};
+    const QList<int> sizes = {1280, 1280, 1280, 256};
+    for (int i = 0; i < offsets.size(); ++i) {
+        fx->receive(ack(mac, quint32(offsets[i])));
+        QCOMPARE(lastSent(), dataBlock(mac, 4096, quint32(offsets[i]), bytes.mid(offsets[i], sizes[i])));
+    }
+    // An acknowledgement without an offset is no answer.
+    fx->receive(frame(7, macTlv(mac)));
+    QCOMPARE(done.count(), 0);
+    fx->receive(ack(mac, 4096));
+    QCOMPARE(done.count(), 1);
+    QCOMPARE(progress(), (QList<int>{30, 61, 92, 99, -1}));
+    QCOMPARE(texts(*byMac, 1).last(), QStringLiteral("[FWS] Configuration saved to 02:00:00:00:00:01"));
+
+    // Offset 4096 right after the announcement completes at once.
+    server.saveClientRegistry(fx->device, image);
+    fx->receive(ack(mac, 4096));
+    QCOMPARE(done.count(), 2);
+}
+
+void TestFWSDiscovery::uploadSendsNoStaleBytes()
+{
+    // An image whose buffer holds an earlier, longer image past its used
+    // length.
+    FWSClientRegistry image;
+    std::memset(image.buffer(), 0xAA, FWSClientRegistry::Size);
+    image.setUsedLength(100);
+    fx->server.saveClientRegistry(fx->device, image);
+    QByteArray sent;
+    for (quint32 offset = 0; offset < 4096; offset += 1280) {
+        fx->receive(ack(ServerFixture::Device, offset));
+        const QByteArray block = lastSent();
+        // Header, MAC, TotalSize, Offset TLVs, the Data TLV header; CRC last.
+        sent += block.mid(10 + 10 + 8 + 8 + 4, block.size() - 41);
+    }
+    QCOMPARE(sent.size(), 4096);
+    QCOMPARE(sent.left(100), QByteArray(100, char(0xAA)));
+    QCOMPARE(sent.mid(100), QByteArray(3996, '\0'));
+}
+
+void TestFWSDiscovery::failures_data()
+{
+    QTest::addColumn<bool>("upload");
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("text");
+
+    for (bool up : {false, true}) {
+        const char *dir = up ? "upload" : "download";
+        QTest::newRow(qPrintable(QStringLiteral("%1 timeout").arg(dir)))
+            << up << "timeout" << "Config transfer timeout on 02:00:00:00:00:01";
+        QTest::newRow(qPrintable(QStringLiteral("%1 denied").arg(dir)))
+            << up << "denied" << "Config transfer denied by 02:00:00:00:00:01";
+        QTest::newRow(qPrintable(QStringLiteral("%1 error").arg(dir)))
+            << up << "error" << "Config transfer error at 02:00:00:00:00:01";
+        QTest::newRow(qPrintable(QStringLiteral("%1 abort").arg(dir)))
+            << up << "abort" << "Config data transfer aborted for 02:00:00:00:00:01";
+    }
+}
+
+void TestFWSDiscovery::failures()
+{
+    QFETCH(bool, upload);
+    QFETCH(QString, how);
+    QFETCH(QString, text);
+    FWSServer &server = fx->server;
+    server.setFailTimeouts(60000, 600);
+    QSignalSpy loadError(&server, &FWSServer::clientRegistryLoadError);
+    QSignalSpy saveError(&server, &FWSServer::clientRegistrySaveError);
+    const Mac mac(ServerFixture::Device);
+
+    // Without a transfer nothing happens and nothing is written.
+    server.abortClientRegistryTransfer(mac);
+    fx->receive(frame(8, macTlv(ServerFixture::Device)));
+    QCOMPARE(byMac->count(), 0);
+
+    if (upload)
+        server.saveClientRegistry(fx->device, FWSClientRegistry());
+    else
+        server.loadClientRegistry(fx->device);
+    const QByteArray first = lastSent();
+    if (how == QLatin1String("timeout")) {
+        // The first frame is sent again on the growing retry interval, and
+        // after the failure interval the transfer ends.
+        QTRY_VERIFY_WITH_TIMEOUT(fx->sent.size() >= 2, 5000);
+        QCOMPARE(fx->sent.last().data, first);
+        QTRY_VERIFY_WITH_TIMEOUT(!fx->device->config, 10000);
+    } else if (how == QLatin1String("denied")) {
+        fx->receive(frame(8, macTlv(ServerFixture::Device)));
+    } else if (how == QLatin1String("error")) {
+        fx->receive(frame(9, macTlv(ServerFixture::Device)));
+    } else {
+        server.abortClientRegistryTransfer(mac);
+    }
+    QVERIFY(!fx->device->config);
+    QSignalSpy &errors = upload ? saveError : loadError;
+    QCOMPARE(errors.count(), 1);
+    QCOMPARE(errors.at(0).at(1).toString(), text);
+    QCOMPARE((upload ? loadError : saveError).count(), 0);
+    QCOMPARE(texts(*byMac, 1).last(), "[FWS] \x1b[31m" + text + "\x1b[0m");
+    // Nothing more is sent once it ended.
+    const int sends = fx->sent.size();
+    QTest::qWait(300);
+    QCOMPARE(fx->sent.size(), sends);
+}
+
+void TestFWSDiscovery::newLoadReplacesRunning()
+{
+    FWSServer &server = fx->server;
+    QSignalSpy saveError(&server, &FWSServer::clientRegistrySaveError);
+    QSignalSpy saveDone(&server, &FWSServer::clientRegistrySaveComplete);
+    server.saveClientRegistry(fx->device, FWSClientRegistry());
+    fx->receive(ack(ServerFixture::Device, 0));
+    server.loadClientRegistry(fx->device);
+    QCOMPARE(fx->device->config->direction, FWSTFTPState::FromClient);
+    QCOMPARE(saveError.count() + saveDone.count(), 0);
+    // The old direction's answers no longer count.
+    fx->receive(ack(ServerFixture::Device, 4096));
+    QVERIFY(fx->device->config);
+    QCOMPARE(saveDone.count(), 0);
+}
+
+void TestFWSDiscovery::syslog_data()
+{
+    QTest::addColumn<QByteArray>("datagram");
+    QTest::addColumn<int>("port");
+    QTest::addColumn<QString>("line");
+
+    QTest::newRow("host name dropped") << QByteArray("<13>Jan  1 12:00:00 z7 init: started") << 514
+                                       << "Jan  1 12:00:00 init: started";
+    QTest::newRow("first word without host") << QByteArray("<13>Jan  1 12:00:00 hello world") << 65533
+                                              << "Jan  1 12:00:00 world";
+    QTest::newRow("rest without blank") << QByteArray("<13>Jan  1 12:00:00 z7") << 40000 << "Jan  1 12:00:00 z7";
+    QTest::newRow("no closing bracket") << QByteArray("<13 and no closing bracket") << 514 << " ";
+    QTest::newRow("trailing line feed") << QByteArray("<13>Jan  1 12:00:00 z7 up\n") << 514 << "Jan  1 12:00:00 up\n";
+    QTest::newRow("invalid UTF-8") << QByteArray("<13>Jan  1 12:00:00 z7 caf\xc3\xa9 \xff!") << 514
+                                   << QString::fromUtf8("Jan  1 12:00:00 caf\xc3\xa9 \xef\xbf\xbd!");
+}
+
+void TestFWSDiscovery::syslog()
+{
+    QFETCH(QByteArray, datagram);
+    QFETCH(int, port);
+    QFETCH(QString, line);
+    fx->receive(datagram, "192.0.2.20", port);
+    QCOMPARE(byIp->count(), 1);
+    QCOMPARE(byIp->at(0).at(0).value<IPv4>(), ip("192.0.2.20"));
+    QCOMPARE(byIp->at(0).at(1).toString(), line);
+    QVERIFY(byIp->at(0).at(2).toBool());
+    QVERIFY(line.size() <= datagram.size());
+    // Nine bytes that start the same way are no syslog line.
+    fx->receive(datagram.left(9), "192.0.2.20", port);
+    QCOMPARE(byIp->count(), 1);
+}
+
+VZ_NETNS_TEST_MAIN(TestFWSDiscovery)
+#include "tst_fws_discovery.moc"
