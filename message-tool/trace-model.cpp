@@ -328,6 +328,31 @@ void TraceModel::count(const QModelIndex &index)
     emit dataChanged(index.sibling(index.row(), 0), index.sibling(index.row(), ColumnCount - 1));
 }
 
+bool TraceModel::amendLastRow(const QModelIndex &index, int chop, const QString &more)
+{
+    const int n = m_root->childCount();
+    if (!index.isValid() || index.parent().isValid() || index.row() != n - 1)
+        return false;
+    TraceItem *item = index2item(index);
+    const QDateTime time = rowTime(QDateTime());
+    if (n > 1) {
+        const QDateTime &before = m_root->child(n - 2)->data.time;
+        const qint64 d = before.isValid() ? before.msecsTo(time) : 0;
+        if (d > -ReorderWindowMs && d < 0)
+            return false;
+    }
+    QString &text = item->data.text;
+    chop = qBound(0, chop, text.size());
+    text.chop(chop);
+    text += more;
+    m_totalCharacters += more.size() - chop;
+    item->data.time = time;
+    if (m_firstTimed == item)
+        m_firstTimeKnown = false;
+    emit dataChanged(index.sibling(index.row(), 0), index.sibling(index.row(), ColumnCount - 1));
+    return true;
+}
+
 bool TraceModel::remove(const QModelIndex &index)
 {
     if (!index.isValid())

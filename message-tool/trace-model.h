@@ -94,6 +94,13 @@ public:
     void msg2item(TraceItem *parent, MTD16::Message::Iterator &it);
 
     void count(const QModelIndex &index);
+    // Takes chop characters off the end of the text of the top row at index
+    // and appends more, with a new time, when that row would stay where it
+    // is if it were removed and appended again: it is the newest top row,
+    // and the new time does not move it in front of the row before it.
+    // False (nothing changed) otherwise. A line that grows piece by piece
+    // so costs the piece, not the whole line.
+    bool amendLastRow(const QModelIndex &index, int chop, const QString &more);
     bool remove(const QModelIndex &index);
     virtual bool removeRow(int row, const QModelIndex &parent);
     void clear();

@@ -65,6 +65,8 @@ private slots:
     void countLabel_data();
     void countLabel();
     void removals();
+    void amendLastRow_data();
+    void amendLastRow();
     void elementRows();
     void shortMessages();
     void nesting_data();
@@ -296,6 +298,49 @@ void TestTraceModel::removals()
     QCOMPARE(model.rowCount(), 0);
     QCOMPARE(model.totalRows(), qint64(0));
     QCOMPARE(model.totalCharacters(), qint64(0));
+}
+
+// A growing row changes in place only where removing and appending it again
+// would leave it: the newest top row, not moved in front of the one before.
+void TestTraceModel::amendLastRow_data()
+{
+    QTest::addColumn<QString>("rows");   // times as for fill(); the last row is amended
+    QTest::addColumn<int>("amended");    // the row to amend
+    QTest::addColumn<qint64>("replayAt"); // the new time, ms after Base
+    QTest::addColumn<bool>("inPlace");
+    QTest::newRow("newest row") << "0 1000" << 1 << qint64(1500) << true;
+    QTest::newRow("alone") << "1000" << 0 << qint64(0) << true;
+    QTest::newRow("later than the row before") << "0 1000" << 1 << qint64(5000) << true;
+    QTest::newRow("same time as the row before") << "0 1000" << 1 << qint64(0) << true;
+    QTest::newRow("500 ms before the row before") << "1000 2000" << 1 << qint64(500) << false;
+    QTest::newRow("2000 ms before the row before") << "3000 4000" << 1 << qint64(1000) << true;
+    QTest::newRow("after a separator") << "1000 sep 2000" << 2 << qint64(500) << true;
+    QTest::newRow("not the newest row") << "0 1000 2000" << 1 << qint64(2500) << false;
+}
+
+void TestTraceModel::amendLastRow()
+{
+    QFETCH(QString, rows);
+    QFETCH(int, amended);
+    QFETCH(qint64, replayAt);
+    QFETCH(bool, inPlace);
+    TraceModel model;
+    fill(model, rows);
+    const QModelIndex row = model.index(amended, 0);
+    model.index2item(row)->data.text = QStringLiteral("abc\x1B[");
+    const qint64 characters = model.totalCharacters();
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    model.setReplayTime(at(replayAt));
+    QCOMPARE(model.amendLastRow(row, 2, QStringLiteral("defgh")), inPlace);
+    if (!inPlace) {
+        QCOMPARE(changed.count(), 0);
+        return;
+    }
+    QCOMPARE(model.index2item(row)->data.text, QStringLiteral("abcdefgh"));
+    QCOMPARE(model.index2item(row)->data.time, at(replayAt));
+    QCOMPARE(model.totalCharacters(), characters + 3);
+    QCOMPARE(changed.count(), 1);
+    QVERIFY(!model.amendLastRow(QModelIndex(), 0, QStringLiteral("x")));
 }
 
 // A message with one integer and one list of two: the decoded rows, named

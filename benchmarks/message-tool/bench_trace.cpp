@@ -1,0 +1,242 @@
+// A million messages of a fixed mix (flat and nested, 10 to 60 bytes)
+// through a channel's receive path in 64 KiB chunks:
+//  (1)  into the trace model alone;
+//  (2a) into a shown tree view that follows the newest row once per chunk;
+//  (2b) the same without following, the current row being the oldest;
+//  (3)  single messages into a full trace, one per event-loop turn.
+// The reference is the same messages through the codec alone (collector and
+// text writer), in the same run. Prints messages per second, the ratios to
+// the reference and to (1), the cost of a turn in (3), and the resident size
+// after 200k, 500k and 1M messages of (1).
+
+#include "channel.h"
+#include "connection-settings.h"
+#include "connection.h"
+#include "mainwindow.h"
+#include "mtd16-lut.h"
+#include "mtd16-message-writer.h"
+#include "sim-messages.h"
+#include "style-settings.h"
+#include "trace-model.h"
+#include "trace-view-follower.h"
+#include "tree-view.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <unistd.h>
+
+namespace {
+
+const int Count = 1000000;
+const int ChunkSize = 64 * 1024;
+
+double residentMiB()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields.at(1).toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
+}
+
+struct Stream
+{
+    QByteArray bytes;
+    QList<QByteArray> chunks;
+    // Messages complete after each chunk.
+    QVector<int> completeAfter;
+    QVector<QByteArray> singles;
+};
+
+Stream makeStream()
+{
+    Stream s;
+    QVector<int> ends;
+    ends.reserve(Count);
+    for (int i = 0; i < Count; ++i) {
+        const MTD16::Message m = Sim::mixed(i);
+        if (i < 4096)
+            s.singles << m.bytes();
+        s.bytes += m.bytes();
+        ends << s.bytes.size();
+    }
+    int done = 0;
+    for (int pos = 0; pos < s.bytes.size(); pos += ChunkSize) {
+        s.chunks << s.bytes.mid(pos, ChunkSize);
+        const int end = qMin(pos + ChunkSize, s.bytes.size());
+        while (done < ends.size() && ends.at(done) <= end)
+            ++done;
+        s.completeAfter << done;
+    }
+    return s;
+}
+
+// Two channels wired as the main window wires them, on connections that are
+// not open: bytes come in through fakeReceive.
+struct Rig
+{
+    explicit Rig(const MTD16::TagDataLut *lut)
+    {
+        model.setLookupTable(lut);
+        model.setStyle(&style);
+        ConnectionSettings off;
+        off.mode = ConnectionSettings::Disabled;
+        for (Channel *c : { &one, &two }) {
+            c->connection()->setSettings(off);
+            c->setTraceModel(&model);
+            c->setLookupTable(lut);
+        }
+        one.setColors(3, 4, 5, 6, 7, 8);
+        two.setColors(9, 10, 11, 12, 13, 14);
+        one.setOtherChannel(&two);
+        two.setOtherChannel(&one);
+    }
+
+    StyleSettings style;
+    TraceModel model;
+    Channel one{ 1, nullptr };
+    Channel two{ 2, nullptr };
+};
+
+void line(const char *stage, qint64 ns, int messages, double reference, double base)
+{
+    const double rate = messages / (double(ns) / 1e9);
+    std::printf("%-44s %8.2f s %11.0f msg/s", stage, double(ns) / 1e9, rate);
+    if (reference > 0)
+        std::printf("  %6.2f x reference", reference / rate);
+    if (base > 0)
+        std::printf("  %6.2f x (1)", base / rate);
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
+// (2): the chunks into a shown view, following the newest row or keeping the
+// oldest current; the event loop runs once after each chunk.
+qint64 viewStage(const Stream &s, const MTD16::TagDataLut *lut, bool following)
+{
+    Rig rig(lut);
+    RowTreeView view;
+    view.setSelectionBehavior(QAbstractItemView::SelectRows);
+    view.setUniformRowHeights(true);
+    TraceViewFollower follower(&view, &rig.model);
+    view.resize(900, 600);
+    view.show();
+    QApplication::processEvents();
+    if (following)
+        QObject::connect(&rig.one, &Channel::appended, &follower, &TraceViewFollower::follow);
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < s.chunks.size(); ++i) {
+        rig.one.connection()->fakeReceive(s.chunks.at(i));
+        if (!following && !view.currentIndex().isValid() && rig.model.rowCount() > 0)
+            view.setCurrentIndex(rig.model.index(0, 0));
+        QApplication::processEvents();
+    }
+    const qint64 ns = timer.nsecsElapsed();
+    if (!following && view.currentIndex().row() != 0)
+        std::printf("  (the current row is not the oldest: row %d)\n", view.currentIndex().row());
+    return ns;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("MorvaneBench"));
+    QApplication::setApplicationName(QStringLiteral("bench_trace"));
+    std::fill(std::begin(MainWindow::global), std::end(MainWindow::global), false);
+    MainWindow::global[MainWindow::AutoScroll] = true;
+    MainWindow::global[MainWindow::TraceLut] = true;
+    MainWindow::global[MainWindow::LinkChannels] = true;
+
+    std::unique_ptr<MTD16::Item> root(Sim::definitions());
+    const MTD16::TagDataLut lut(root.get());
+    const Stream s = makeStream();
+    std::printf("%d messages, %d bytes, %d chunks of %d bytes\n", Count, s.bytes.size(), s.chunks.size(),
+                ChunkSize);
+
+    // Reference: the codec alone.
+    QElapsedTimer timer;
+    timer.start();
+    {
+        MTD16::MessageCollector collector;
+        const MTD16::MessageWriter writer(&lut, 0);
+        qint64 characters = 0;
+        for (const QByteArray &chunk : s.chunks) {
+            collector.append(chunk);
+            for (MTD16::Message m = collector.nextMessage(); !m.isEmpty(); m = collector.nextMessage()) {
+                MTD16::Message::Iterator it = m.topLevelIterator();
+                characters += writer.toText(it).size();
+            }
+        }
+        if (characters == 0)
+            std::printf("no text\n");
+    }
+    const qint64 referenceNs = timer.nsecsElapsed();
+    const double reference = Count / (double(referenceNs) / 1e9);
+    line("reference: collector and text writer", referenceNs, Count, 0, 0);
+
+    // (1) the model alone, with the resident size on the way.
+    double base = 0;
+    {
+        const double before = residentMiB();
+        Rig rig(&lut);
+        const int marks[] = { 200000, 500000, 1000000 };
+        double sizes[3] = {};
+        int mark = 0;
+        qint64 ns = 0;
+        for (int i = 0; i < s.chunks.size(); ++i) {
+            timer.start();
+            rig.one.connection()->fakeReceive(s.chunks.at(i));
+            ns += timer.nsecsElapsed();
+            while (mark < 3 && s.completeAfter.at(i) >= marks[mark])
+                sizes[mark++] = residentMiB();
+        }
+        base = Count / (double(ns) / 1e9);
+        line("(1) model alone", ns, Count, reference, 0);
+        std::printf("    resident: %.1f MiB before, %.1f MiB at 200k, %.1f MiB at 500k, %.1f MiB at 1M "
+                    "(1M / 200k = %.3f); %d top rows, %lld rows in all\n",
+                    before, sizes[0], sizes[1], sizes[2], sizes[0] > 0 ? sizes[2] / sizes[0] : 0.0,
+                    rig.model.rowCount(), rig.model.totalRows());
+    }
+
+    line("(2a) shown, following the newest row", viewStage(s, &lut, true), Count, reference, base);
+    line("(2b) shown, the oldest row current", viewStage(s, &lut, false), Count, reference, base);
+
+    // (3) a full trace, shown and following, one message per turn.
+    {
+        Rig rig(&lut);
+        RowTreeView view;
+        view.setSelectionBehavior(QAbstractItemView::SelectRows);
+        view.setUniformRowHeights(true);
+        TraceViewFollower follower(&view, &rig.model);
+        QObject::connect(&rig.one, &Channel::appended, &follower, &TraceViewFollower::follow);
+        for (const QByteArray &chunk : s.chunks)
+            rig.one.connection()->fakeReceive(chunk);
+        view.resize(900, 600);
+        view.show();
+        QApplication::processEvents();
+        const int turns = 2000;
+        qint64 worst = 0;
+        timer.start();
+        for (int i = 0; i < turns; ++i) {
+            QElapsedTimer turn;
+            turn.start();
+            rig.one.connection()->fakeReceive(s.singles.at(i % s.singles.size()));
+            QApplication::processEvents();
+            worst = qMax(worst, turn.nsecsElapsed());
+        }
+        const qint64 ns = timer.nsecsElapsed();
+        std::printf("(3) single messages into a full trace: %d turns, %.3f ms a turn on average, %.3f ms at "
+                    "most; %d top rows\n",
+                    turns, double(ns) / turns / 1e6, double(worst) / 1e6, rig.model.rowCount());
+    }
+    return 0;
+}
