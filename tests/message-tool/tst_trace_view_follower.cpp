@@ -1,0 +1,80 @@
+// The trace view's follower: the newest row becomes current once per turn
+// of the event loop, and a trim that takes the current row moves it on to
+// the next row without the view being told (which would lay it out).
+
+#include "mainwindow.h"
+#include "trace-model.h"
+#include "trace-view-follower.h"
+#include "tree-view.h"
+
+#include <QItemSelectionModel>
+#include <QtTest>
+
+class TestTraceViewFollower : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void followsOncePerTurn();
+    void trimOfTheCurrentRow_data();
+    void trimOfTheCurrentRow();
+};
+
+void TestTraceViewFollower::followsOncePerTurn()
+{
+    TraceModel model;
+    RowTreeView view;
+    TraceViewFollower follower(&view, &model);
+    QCOMPARE(view.model(), &model);
+    view.show();
+    QSignalSpy current(view.selectionModel(), &QItemSelectionModel::currentChanged);
+    for (int i = 0; i < 5; ++i)
+        follower.follow(model.append(QStringLiteral("r"), QString::number(i), StyleColor::None));
+    QCOMPARE(current.count(), 0);
+    QTRY_COMPARE(current.count(), 1);
+    QCOMPARE(view.currentIndex().row(), 4);
+    // A row gone before the turn ends is not followed.
+    follower.follow(model.append(QStringLiteral("r"), QStringLiteral("gone"), StyleColor::None));
+    model.remove(model.index(5, 0));
+    QTest::qWait(50);
+    QCOMPARE(current.count(), 1);
+    QCOMPARE(view.currentIndex().row(), 4);
+}
+
+void TestTraceViewFollower::trimOfTheCurrentRow_data()
+{
+    QTest::addColumn<int>("currentRow");
+    QTest::addColumn<bool>("trimmed");
+    QTest::newRow("oldest row current") << 0 << true;
+    QTest::newRow("a newer row current") << 3 << false;
+}
+
+void TestTraceViewFollower::trimOfTheCurrentRow()
+{
+    QFETCH(int, currentRow);
+    QFETCH(bool, trimmed);
+    TraceModel model;
+    RowTreeView view;
+    view.setSelectionBehavior(QAbstractItemView::SelectRows);
+    TraceViewFollower follower(&view, &model);
+    model.setTotalLimits(5, 1 << 20);
+    for (int i = 0; i < 5; ++i)
+        model.append(QStringLiteral("r"), QString::number(i), StyleColor::None);
+    view.show();
+    view.setCurrentIndex(model.index(currentRow, 0));
+    QCOMPARE(view.selectionModel()->selectedRows().size(), 1);
+    QSignalSpy current(view.selectionModel(), &QItemSelectionModel::currentChanged);
+
+    model.append(QStringLiteral("r"), QStringLiteral("5"), StyleColor::None); // trims row 0
+    QCOMPARE(model.rowCount(), 5);
+    QCOMPARE(model.index(0, 3).data().toString(), QStringLiteral("1"));
+    QCOMPARE(current.count(), 0);
+    const QModelIndex now = view.currentIndex();
+    QVERIFY(now.isValid());
+    // The oldest remaining row, or the same row as before, one place up.
+    QCOMPARE(now.sibling(now.row(), 3).data().toString(), QString::number(trimmed ? 1 : currentRow));
+    QCOMPARE(view.selectionModel()->selectedRows().size(), trimmed ? 0 : 1);
+}
+
+QTEST_MAIN(TestTraceViewFollower)
+#include "tst_trace_view_follower.moc"
