@@ -53,9 +53,11 @@ void TraceViewFollower::onRowsAboutToBeRemoved(const QModelIndex &parent, int fi
         next = m_model->index(first - 1, current.column());
     {
         const QSignalBlocker quiet(selection);
-        selection->select(QItemSelection(m_model->index(first, 0),
-                                         m_model->index(last, m_model->columnCount() - 1)),
-                          QItemSelectionModel::Deselect);
+        if (selection->hasSelection()) {
+            selection->select(QItemSelection(m_model->index(first, 0),
+                                             m_model->index(last, m_model->columnCount() - 1)),
+                              QItemSelectionModel::Deselect);
+        }
         selection->setCurrentIndex(next, QItemSelectionModel::NoUpdate);
     }
     m_view->viewport()->update();
