@@ -4,7 +4,12 @@
 
 #include <QNetworkInterface>
 #include <QNetworkProxy>
+#include <QSocketNotifier>
 #include <QUdpSocket>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 namespace {
 
@@ -38,6 +43,8 @@ UDPSocket::UDPSocket(QObject *parent)
 
 UDPSocket::~UDPSocket()
 {
+    delete reader; // before the descriptor it watches closes
+    reader = nullptr;
     delete socket;
     socket = nullptr;
     boundPort = -1;
@@ -81,25 +88,30 @@ bool UDPSocket::bind(int port)
         }
     }
     boundPort = port;
-    connect(socket, &QUdpSocket::readyRead, this, &UDPSocket::onReadyRead);
+    // Datagrams are read straight from the descriptor, one system call each:
+    // the socket's own path looks before every read, which a boot file
+    // transfer (one datagram per block) pays for in speed. The socket's own
+    // read notice stays quiet once a datagram went unread by it.
+    reader = new QSocketNotifier(socket->socketDescriptor(), QSocketNotifier::Read, this);
+    connect(reader, &QSocketNotifier::activated, this, &UDPSocket::onReadyRead);
     emitMessage(QStringLiteral("Listening to UDP:%1").arg(port));
     return true;
 }
 
 void UDPSocket::onReadyRead()
 {
-    // One datagram per signal: the socket looked before it signalled and
-    // signals again while more wait, so asking once more here would only
-    // add a system call per datagram (a boot file transfer is one per block).
     if (!socket)
         return;
-    char buffer[MaxDatagram];
-    QHostAddress sender;
-    quint16 senderPort = 0;
+    // One datagram per notice; the notice comes again while more wait.
+    unsigned char buffer[MaxDatagram];
+    sockaddr_in from = {};
+    socklen_t fromLength = sizeof from;
     // A longer datagram is cut: the rest is lost.
-    const qint64 n = socket->readDatagram(buffer, sizeof buffer, &sender, &senderPort);
-    if (n >= 0 && sender.protocol() == QAbstractSocket::IPv4Protocol)
-        emit received(sender, senderPort, buffer, size_t(n));
+    const ssize_t n = ::recvfrom(int(socket->socketDescriptor()), buffer, sizeof buffer, MSG_DONTWAIT,
+                                 reinterpret_cast<sockaddr *>(&from), &fromLength);
+    if (n < 0 || fromLength < socklen_t(sizeof from) || from.sin_family != AF_INET)
+        return;
+    emit received(QHostAddress(ntohl(from.sin_addr.s_addr)), ntohs(from.sin_port), buffer, size_t(n));
 }
 
 void UDPSocket::setFixedLocalAddresses(const QList<QNetworkAddressEntry> &entries)

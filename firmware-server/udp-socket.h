@@ -8,6 +8,7 @@
 #include <QNetworkAddressEntry>
 #include <QObject>
 
+class QSocketNotifier;
 class QUdpSocket;
 
 // The firmware server's one network endpoint: binds a UDP port on all IPv4
@@ -66,6 +67,7 @@ private:
 
     int boundPort = -1;
     QUdpSocket *socket = nullptr;
+    QSocketNotifier *reader = nullptr;
     QList<QNetworkAddressEntry> local;
     QList<QNetworkAddressEntry> fixed;
     bool useFixed = false;
