@@ -133,6 +133,7 @@ void TraceItem::insertBefore(int i, TraceItem *child)
     child->m_parent = this;
     child->m_slot = m_removed + i;
     m_children.insert(i, child);
+    m_childCount = m_children.size();
     for (int j = i + 1; j < m_children.size(); ++j)
         ++m_children.at(j)->m_slot;
 }
@@ -146,6 +147,7 @@ void TraceItem::remove(int i)
         return;
     }
     delete m_children.takeAt(i);
+    m_childCount = m_children.size();
     for (int j = i; j < m_children.size(); ++j)
         --m_children.at(j)->m_slot;
 }
@@ -155,6 +157,7 @@ void TraceItem::removeFirst()
     if (m_children.isEmpty())
         return;
     delete m_children.takeFirst();
+    m_childCount = m_children.size();
     ++m_removed;
 }
 

@@ -45,7 +45,7 @@ public:
     TraceItem &operator=(const TraceItem &) = delete;
 
     TraceItem *child(int i) const;
-    int childCount() const { return m_children.size(); }
+    int childCount() const { return m_childCount; }
     int row() const;
     TraceItem *parent() const { return m_parent; }
 
@@ -58,6 +58,10 @@ public:
 
 private:
     QList<TraceItem *> m_children;
+    // The size of m_children, kept beside it: a tree view asks every row
+    // whether it has children after each change, and this answers from the
+    // item alone, without a second cache miss in the list's storage.
+    int m_childCount = 0;
     TraceItem *m_parent = nullptr;
     // The position among the parent's children is m_slot - parent's
     // m_removed: dropping the first child only counts up m_removed, so the
