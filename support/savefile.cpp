@@ -61,12 +61,14 @@ Chain resolveLinks(const QString &path, QString *result)
     return Chain::Loop;
 }
 
+// Drawn from the system's source: a generator in the process's memory
+// would give forked copies of one process the same names in the same order.
 QString randomSuffix()
 {
     static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     QString text;
     for (int i = 0; i < 6; ++i)
-        text += QLatin1Char(letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))]);
+        text += QLatin1Char(letters[QRandomGenerator::system()->bounded(int(sizeof letters - 1))]);
     return text;
 }
 
@@ -118,7 +120,7 @@ bool SaveFile::fail(Step step, const QString &message, const QString &reason)
 void SaveFile::removeTemporary()
 {
     if (ownsTemporary)
-        ::unlink(encoded(out.fileName()).constData());
+        ::unlink(encoded(written).constData());
     ownsTemporary = false;
 }
 
@@ -133,6 +135,7 @@ bool SaveFile::open(QIODevice::OpenMode mode)
     inPlace = false;
     ownsTemporary = false;
     out.setFileName(QString());
+    written.clear();
 
     const Chain chain = resolveLinks(target, &resolved);
     if (chain == Chain::Loop) {
@@ -146,6 +149,7 @@ bool SaveFile::open(QIODevice::OpenMode mode)
         // descriptor: replacing it by a new file would lose it.
         inPlace = true;
         out.setFileName(resolved);
+        written = resolved;
         if (!out.open(mode | QIODevice::WriteOnly))
             return fail(OpenStep, tr("Cannot open %1 for writing: %2").arg(native(target), out.errorString()),
                         out.errorString());
@@ -162,21 +166,27 @@ bool SaveFile::open(QIODevice::OpenMode mode)
 bool SaveFile::openTemporary(QIODevice::OpenMode mode)
 {
     // A name of our own, made exclusively: two writers never share one, and
-    // nothing placed there beforehand (a link) is followed.
-    for (int attempt = 0; attempt < TemporaryNameAttempts; ++attempt) {
+    // nothing placed there beforehand (a link) is followed. Only a name
+    // that is taken leads to another try; whether it still exists a moment
+    // later says nothing, as another writer may have renamed it meanwhile.
+    int reason = EEXIST;
+    for (int attempt = 0; attempt < TemporaryNameAttempts && reason == EEXIST; ++attempt) {
         const QString name = temporaryName(resolved);
-        out.setFileName(name);
-        if (out.open(mode | QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::NewOnly)) {
-            ownsTemporary = true;
-            return true;
+        const int fd = ::open(encoded(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            reason = errno;
+            continue;
         }
-        struct stat st;
-        if (::lstat(encoded(name).constData(), &st) != 0)
-            break;
+        written = name;
+        ownsTemporary = true;
+        if (out.open(fd, mode | QIODevice::WriteOnly | QIODevice::Truncate, QFileDevice::AutoCloseHandle))
+            return true;
+        ::close(fd);
+        reason = EIO;
+        break;
     }
-    const QString reason = out.errorString();
-    out.setFileName(QString());
-    return fail(OpenStep, tr("Cannot open %1 for writing: %2").arg(native(target), reason), reason);
+    const QString text = Tools::systemErrorString(reason);
+    return fail(OpenStep, tr("Cannot open %1 for writing: %2").arg(native(target), text), text);
 }
 
 // Flushes and syncs the output and closes it, checking every step.
@@ -240,11 +250,11 @@ bool SaveFile::commit()
         committed = true;
         return true;
     }
-    if (!allowEmpty && QFileInfo(out.fileName()).size() == 0)
+    if (!allowEmpty && QFileInfo(written).size() == 0)
         return fail(WriteStep, tr("Nothing was written to %1.").arg(native(target)), QString());
     if (backup && !keepBackup())
         return false;
-    if (::rename(encoded(out.fileName()).constData(), encoded(resolved).constData()) != 0) {
+    if (::rename(encoded(written).constData(), encoded(resolved).constData()) != 0) {
         const QString reason = Tools::systemErrorString();
         return fail(RenameStep, tr("Cannot replace %1: %2").arg(native(target), reason), reason);
     }
@@ -268,11 +278,11 @@ bool SaveFile::write(const QString &path, const QByteArray &data, QString *error
     SaveFile save(path);
     save.setBackup(keepBackup);
     bool ok = save.open();
-    const qint64 written = ok ? save.out.write(data) : 0;
-    if (ok && written != data.size()) {
+    const qint64 sent = ok ? save.out.write(data) : 0;
+    if (ok && sent != data.size()) {
         // A short write leaves no reason behind; the rest fails at once, with it.
-        if (save.out.error() == QFileDevice::NoError && written >= 0)
-            save.out.write(data.constData() + written, data.size() - written);
+        if (save.out.error() == QFileDevice::NoError && sent >= 0)
+            save.out.write(data.constData() + sent, data.size() - sent);
         ok = save.fail(WriteStep, tr("Cannot write %1: %2").arg(native(path), save.out.errorString()),
                        save.out.errorString());
     }

@@ -64,7 +64,7 @@ public:
     QString path() const { return target; }
     // The file written until commit(): the temporary file, or the target
     // itself when it is written in place. Empty before open().
-    QString temporaryPath() const { return out.fileName(); }
+    QString temporaryPath() const { return written; }
     // The file that commit() replaces: the path, or the end of its links.
     QString finalPath() const { return resolved.isEmpty() ? target : resolved; }
     QString backupPath() const { return backupName.isEmpty() ? finalPath() + QLatin1String(".bak") : backupName; }
@@ -91,6 +91,7 @@ private:
     QString resolved;
     QString backupName;
     QFile out;
+    QString written;   // the temporary file, or the target written in place
     QString error;
     QString why;
     Step failed = NoStep;

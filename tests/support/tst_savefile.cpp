@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
 #include <csignal>
 #include <linux/capability.h>
 #include <sys/resource.h>
@@ -226,21 +227,35 @@ void TestSaveFile::save()
         QVERIFY(reader.waitForFinished(10000));
         piped = reader.readAllStandardOutput();
     } else if (kind == ConcurrentWriters) {
-        // Each writes its own letter, over and over; every save must be
-        // whole, so the file ends up all one letter.
+        // Each writes its own letter, over and over, both starting at once
+        // when the gate opens; every save must be whole, so the file ends up
+        // all one letter. Both are forked copies of this process.
+        int gate[2];
+        QCOMPARE(::pipe(gate), 0);
         TestChild::Forked writers[2];
         for (int w = 0; w < 2; ++w) {
             const QByteArray mine(data.size(), char('a' + w));
-            QVERIFY(writers[w].start([&, mine](QByteArray *) {
-                for (int round = 0; round < 20; ++round) {
-                    if (!SaveFile::write(target, mine))
+            QVERIFY(writers[w].start([&, mine](QByteArray *text) {
+                ::close(gate[1]);
+                char c;
+                while (::read(gate[0], &c, 1) < 0 && errno == EINTR) {}
+                QString why;
+                for (int round = 0; round < 50; ++round) {
+                    if (!SaveFile::write(target, mine, &why)) {
+                        *text = why.toUtf8();
                         return 1;
+                    }
                 }
                 return 0;
             }));
         }
-        saved = writers[0].finish(60000) == 0;
-        QCOMPARE(writers[1].finish(60000), 0);
+        ::close(gate[0]);
+        ::close(gate[1]);
+        // Generous: a loaded machine syncs slowly.
+        const int first = writers[0].finish(120000);
+        const int second = writers[1].finish(120000);
+        QVERIFY2(first == 0 && second == 0, (writers[0].text() + writers[1].text()).constData());
+        saved = true;
     } else {
         saved = SaveFile::write(target, data, &message, kind == ExistingBackup);
     }
