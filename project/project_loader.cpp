@@ -4,11 +4,26 @@
 #include "project_parser2.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
 
 bool ProjectLoader::load(const QString &fileName, ProjectSpec *spec)
 {
     error.clear();
     old = false;
+
+    // A file that cannot be read is no project only in the sense that it
+    // cannot be looked at: say why.
+    QFile file(fileName);
+    if (QFileInfo(fileName).isDir()) {
+        error = QCoreApplication::translate("ProjectLoader", "The file cannot be read: it is a folder.");
+        return false;
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = QCoreApplication::translate("ProjectLoader", "The file cannot be read: %1").arg(file.errorString());
+        return false;
+    }
+    file.close();
 
     ProjectParser2 parser2;
     if (parser2.parseProjectFile(fileName, spec))

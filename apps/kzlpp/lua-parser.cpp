@@ -328,23 +328,36 @@ bool LuaParser::readMainInput(const QString &inputName, QByteArray *data, QStrin
     if (inputName.isEmpty() || inputName == QLatin1String("-")) {
         *name = QStringLiteral("stdin");
         QFile in;
-        if (!in.open(0, QIODevice::ReadOnly) || !LuaScanner::readFile(&in, data)) {
+        if (!in.open(0, QIODevice::ReadOnly)) {
             scannerFailure();
             return false;
         }
-        return true;
+        return readInput(&in, *name, data);
     }
     QFile file(inputName);
     if (QFileInfo(inputName).isDir() || !file.open(QIODevice::ReadOnly)) {
         error("Failed to open input file " + QFile::encodeName(inputName));
         return false;
     }
-    if (!LuaScanner::readFile(&file, data)) {
-        scannerFailure();
-        return false;
-    }
     *name = inputName;
-    return true;
+    return readInput(&file, inputName, data);
+}
+
+// Reads a whole input file; false with the reason reported.
+bool LuaParser::readInput(QIODevice *device, const QString &name, QByteArray *data)
+{
+    switch (LuaScanner::readFile(device, data)) {
+    case LuaScanner::ReadOk:
+        return true;
+    case LuaScanner::ReadTooLarge:
+        fatal(QFile::encodeName(name) + " is too large for a Lua source (more than "
+              + QByteArray::number(LuaScanner::MaxFileSize) + " bytes)");
+        return false;
+    case LuaScanner::ReadFailed:
+        break;
+    }
+    scannerFailure();
+    return false;
 }
 
 bool LuaParser::parseData(const QByteArray &data, const QString &inputName, QIODevice *device)
@@ -650,7 +663,11 @@ void LuaParser::message(const QByteArray &text)
 
 void LuaParser::messageAt(const QString &file, int line, const QByteArray &text)
 {
-    message(QDir::toNativeSeparators(file).toLocal8Bit() + ':' + QByteArray::number(line) + ": " + text + '\n');
+    // Before any input is open there is no place to name: the program is.
+    if (file.isEmpty())
+        message(myname + ": " + text + '\n');
+    else
+        message(QDir::toNativeSeparators(file).toLocal8Bit() + ':' + QByteArray::number(line) + ": " + text + '\n');
 }
 
 void LuaParser::countedError(const QString &file, int line, const QByteArray &text)
@@ -768,10 +785,8 @@ bool LuaParser::openIncludeFile(const QString &name, QString *path, QByteArray *
             *data = cached.value();
             return true;
         }
-        if (!LuaScanner::readFile(&file, data)) {
-            scannerFailure();
+        if (!readInput(&file, candidate, data))
             return false;
-        }
         m_fileCache.insert(candidate, *data);
         return true;
     }

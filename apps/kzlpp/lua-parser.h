@@ -120,6 +120,7 @@ private:
     };
 
     bool readMainInput(const QString &inputName, QByteArray *data, QString *name);
+    bool readInput(QIODevice *device, const QString &name, QByteArray *data);
     bool parseToStandardOutput(const QByteArray &data, const QString &name);
     bool run(const QByteArray &data, const QString &inputName, QIODevice *device);
     void runParser(unsigned code);

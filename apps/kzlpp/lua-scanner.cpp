@@ -110,24 +110,28 @@ LuaScanner::LuaScanner(LuaParser *context) : m_context(context) {}
 
 LuaScanner::~LuaScanner() = default;
 
-bool LuaScanner::readFile(QIODevice *device, QByteArray *data)
+LuaScanner::ReadResult LuaScanner::readFile(QIODevice *device, QByteArray *data)
 {
     data->clear();
     const qint64 size = device->isSequential() ? 0 : device->size();
-    if (size > 0 && size < INT_MAX - 1)
+    if (size > MaxFileSize)
+        return ReadTooLarge;
+    if (size > 0)
         data->reserve(int(size));
     char block[65536];
     for (;;) {
         const qint64 n = device->read(block, sizeof block);
         if (n < 0)
-            return false;
+            return ReadFailed;
         if (n == 0) {
             if (device->atEnd() || device->isSequential())
-                return true;
-            return false;
+                return ReadOk;
+            return ReadFailed;
         }
-        if (qint64(data->size()) + n >= INT_MAX - 1)
-            return false;
+        if (qint64(data->size()) + n > MaxFileSize) {
+            data->clear();
+            return ReadTooLarge;
+        }
         data->append(block, int(n));
     }
 }

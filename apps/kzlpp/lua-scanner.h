@@ -86,7 +86,11 @@ public:
     unsigned lex();
 
     // Reads a whole file in blocks; false on a read error.
-    static bool readFile(QIODevice *device, QByteArray *data);
+    // The largest input file (the main file, each include); a larger one, or
+    // a device that never ends, is refused.
+    static const qint64 MaxFileSize = qint64(64) << 20;
+    enum ReadResult { ReadOk, ReadFailed, ReadTooLarge };
+    static ReadResult readFile(QIODevice *device, QByteArray *data);
 
     LuaScannerBuffer *createFileBuffer(const QByteArray &data, int begin = 0);
     LuaScannerBuffer *createStringBuffer(const QByteArray &bytes);

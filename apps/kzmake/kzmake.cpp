@@ -2,6 +2,7 @@
 
 #include "filetime.h"
 #include "findprofile.h"
+#include "interruption.h"
 #include "project.h"
 #include "project_loader.h"
 #include "report_parser.h"
@@ -125,9 +126,17 @@ int main(int argc, char *argv[])
     }
     spec.verbose = verbosity;
 
+    // Ctrl-C ends the running step like a failed one, which removes what it
+    // was making; then kzmake ends as interrupted.
+    Interruption::catchSignals();
     MakeProject project(spec);
     project.projectTime = Tools::modificationTime(file);
-    if (!project.run(operation)) {
+    const bool ok = project.run(operation);
+    if (Interruption::pending()) {
+        printLine(project.errorString());
+        Interruption::endProgram();
+    }
+    if (!ok) {
         printLine(project.errorString());
         return 1;
     }

@@ -1,5 +1,7 @@
 #include "project.h"
 
+#include "interruption.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -140,6 +142,10 @@ bool Project::runCommand(const QString &dir, const QString &name, const QString 
         msg(line);
     }
 
+    // After Ctrl-C no further tool starts; the one running gets the signal
+    // too and the build ends like a failed step.
+    if (Interruption::pending())
+        return raiseError(tr("Interrupted"));
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedChannels);
     if (!dir.isEmpty())
@@ -147,15 +153,31 @@ bool Project::runCommand(const QString &dir, const QString &name, const QString 
     child.start(program, childArgs);
     if (!child.waitForStarted(-1))
         return raiseError(tr("Command failed to run: ") + QDir::toNativeSeparators(program));
+    Interruption::setChild(child.processId());
     // The tools read nothing from kzmake: they see the end of their input.
     child.closeWriteChannel();
-    if (!child.waitForFinished(-1))
+    const bool finished = child.waitForFinished(-1);
+    Interruption::setChild(0);
+    if (Interruption::pending())
+        return raiseError(tr("Interrupted"));
+    if (!finished)
         return raiseError(tr("Command failed to run: ") + QDir::toNativeSeparators(program));
     if (child.exitStatus() != QProcess::NormalExit)
         return raiseError(tr("Command crashed"));
     if (child.exitCode() != 0)
         return raiseError(tr("Command exited with status %1").arg(child.exitCode()));
     return true;
+}
+
+bool Project::runToolMaking(const QString &name, const QStringList &args, int verbosity,
+                            const QStringList &outputs)
+{
+    if (runTool(name, args, verbosity))
+        return true;
+    // What a failed or interrupted tool left could pass for up to date.
+    for (const QString &output : outputs)
+        QFile::remove(output);
+    return false;
 }
 
 bool Project::prepareTemporaryFile(const QString &name, QString *path)

@@ -39,6 +39,12 @@ public:
     bool runCommand(const QString &dir, const QString &name, const QString &program,
                     const QStringList &args, int verbosity, bool direct = false);
 
+    // runTool for a step that makes `outputs`: when the tool fails or is
+    // interrupted, they are removed, as make removes the target of a recipe
+    // that failed, so that nothing half made passes for up to date.
+    bool runToolMaking(const QString &name, const QStringList &args, int verbosity,
+                       const QStringList &outputs);
+
     // Makes room for the object file `name` and remembers its path in *path.
     bool prepareTemporaryFile(const QString &name, QString *path);
 

@@ -6,6 +6,7 @@
 #include "project.h"
 #include "project_make.h"
 #include "project_mtd16.h"
+#include "translation_backlog.h"
 
 #include "fileext.h"
 #include "filetime.h"
@@ -70,6 +71,8 @@ struct BuildState
     int filesystemVerbosity = 1;
     QStringList imageArgs;
     QList<TranslationSources> translationSources;
+    // Only with translations on: the sources whose texts are not collected yet.
+    TranslationBacklog backlog;
 };
 
 QString filePart(const QString &text)
@@ -182,7 +185,13 @@ bool translationsStep(Project &project, BuildState &build)
     const QString report = spec.objectFilePath(QStringLiteral("translations/report.xml"));
 
     for (const TranslationSources &entry : qAsConst(build.translationSources)) {
-        if (entry.files.isEmpty())
+        // With the sources an earlier, stopped build compiled but never collected.
+        QStringList files = entry.files;
+        for (const QString &waiting : build.backlog.sources(entry.sourceRoot)) {
+            if (!files.contains(waiting))
+                files.append(waiting);
+        }
+        if (files.isEmpty())
             continue;
         QFile::remove(report);
         QStringList args;
@@ -201,11 +210,14 @@ bool translationsStep(Project &project, BuildState &build)
             args << QStringLiteral("--target-language") << language
                  << QStringLiteral("--ts") << language + QStringLiteral(".ts");
         }
-        for (const QString &file : entry.files)
+        for (const QString &file : qAsConst(files))
             args << pathFromFolder(folder, file);
         if (!project.runToolIn(folder, QStringLiteral("kzlupdate"), args,
                                build.filesystemVerbosity))
             return false;
+        QString error;
+        if (!build.backlog.clear(entry.sourceRoot, &error))
+            return project.raiseError(error);
     }
 
     for (const QString &language : spec.translationLanguages) {
@@ -217,8 +229,13 @@ bool translationsStep(Project &project, BuildState &build)
                 QStringLiteral("-removeidentical"), native(source),
                 QStringLiteral("-qm"), native(target),
             };
-            if (!project.runTool(QStringLiteral("lrelease"), args, build.filesystemVerbosity))
+            if (!project.runToolMaking(QStringLiteral("lrelease"), args, build.filesystemVerbosity, {target}))
                 return false;
+            // A full disk can leave an empty file behind a tool that says it succeeded.
+            if (QFileInfo(target).size() <= 0) {
+                QFile::remove(target);
+                return project.raiseError(Project::tr("lrelease wrote no translations to %1").arg(native(target)));
+            }
         }
         build.imageArgs << QStringLiteral("-D")
                         << QStringLiteral("usr/lib/translations/") + language + QStringLiteral(".qm")
@@ -297,7 +314,7 @@ bool imagesStep(Project &project, BuildState &build)
             const QStringList args = linkArguments(spec, kernelOf(target.model), build.rootImage,
                                                    firmware, !spec.keyFile.isEmpty(), spec.name,
                                                    build.version);
-            if (!project.runTool(QStringLiteral("kzlink"), args, build.verbosity))
+            if (!project.runToolMaking(QStringLiteral("kzlink"), args, build.verbosity, {firmware}))
                 return false;
         }
     }
@@ -341,7 +358,7 @@ bool imagesStep(Project &project, BuildState &build)
         }
         if (!content)
             return project.raiseError(Project::tr("Refusing to build an installer that installs nothing."));
-        if (!project.runTool(QStringLiteral("kzmkromfs"), args, verbosity))
+        if (!project.runToolMaking(QStringLiteral("kzmkromfs"), args, verbosity, {build.installerImage}))
             return false;
 
         const QString installer = spec.outputFilePath(
@@ -351,7 +368,7 @@ bool imagesStep(Project &project, BuildState &build)
         const QStringList linkArgs = linkArguments(
             spec, kernelOf(target.model), build.installerImage, installer,
             !spec.keyFile.isEmpty() && spec.encryptInstaller > 0, name, build.version);
-        if (!project.runTool(QStringLiteral("kzlink"), linkArgs, verbosity))
+        if (!project.runToolMaking(QStringLiteral("kzlink"), linkArgs, verbosity, {installer}))
             return false;
     }
     return true;
@@ -369,6 +386,13 @@ bool prepareStep(Project &project, BuildState &build)
             return false;
     }
 
+    if (spec.lupdateEnabled()) {
+        QString error;
+        build.backlog.setPath(spec.qmFilePath(QStringLiteral("backlog.txt")));
+        if (!build.backlog.load(&error))
+            return project.raiseError(error);
+    }
+
     build.version = project.generateVersion();
     build.namePart = filePart(spec.name);
     QString version = build.version;
@@ -383,11 +407,14 @@ bool mtd16Step(Project &project, BuildState &build)
     const ProjectSpec &spec = project.spec;
     if (!spec.mtd16Enabled())
         return true;
+    // Every path is taken from the project's folder, wherever kzmake runs.
     ProjectMtd16 mtd16(&project);
     mtd16.input = spec.mtd16Source.isEmpty() ? Tools::replaceExtension(spec.projectFile, QStringLiteral("mtdef"))
-                                             : spec.mtd16Source;
-    mtd16.header = spec.mtd16Header.effectiveValue();
-    mtd16.lua = spec.mtd16Lua.effectiveValue();
+                                             : spec.projectFilePath(spec.mtd16Source);
+    const QString header = spec.mtd16Header.effectiveValue();
+    const QString lua = spec.mtd16Lua.effectiveValue();
+    mtd16.header = header.isEmpty() ? QString() : spec.projectFilePath(header);
+    mtd16.lua = lua.isEmpty() ? QString() : spec.projectFilePath(lua);
     mtd16.force = build.force;
     mtd16.verbosity = build.verbosity;
     if (!mtd16.compile())
@@ -437,7 +464,12 @@ bool processMerge(Project &project, BuildState &build, const QString &source, co
     make.objectRoot = objectRoot;
     make.force = build.force;
     make.projectTime = project.projectTime;
-    if (!make.compile())
+    const bool compiled = make.compile();
+    // What was compiled before a failure is compiled: its texts are due.
+    QString error;
+    if (!make.translationSources.isEmpty() && !build.backlog.add(source, make.translationSources, &error))
+        return project.raiseError(compiled ? error : make.error);
+    if (!compiled)
         return project.raiseError(make.error);
 
     build.translationSources.append(TranslationSources{source, make.translationSources});
@@ -489,7 +521,8 @@ bool rootImageStep(Project &project, BuildState &build)
 {
     if (!build.filesystemDeclared)
         return true;
-    return project.runTool(QStringLiteral("kzmkromfs"), build.imageArgs, build.filesystemVerbosity);
+    return project.runToolMaking(QStringLiteral("kzmkromfs"), build.imageArgs, build.filesystemVerbosity,
+                                 {build.rootImage});
 }
 
 } // namespace

@@ -114,8 +114,10 @@ bool ProjectMake::compileFile(const QString &relative, const QString &sourcePath
         if (includeArguments.isEmpty()) {
             if (!sdkInclude.isEmpty())
                 includeArguments << QStringLiteral("-I") << QDir::toNativeSeparators(sdkInclude);
+            // The project's include folders are the project's, wherever kzmake runs.
             for (const QString &include : qAsConst(process.includes))
-                includeArguments << QStringLiteral("-I") << QDir::toNativeSeparators(include);
+                includeArguments << QStringLiteral("-I")
+                                 << QDir::toNativeSeparators(project->spec.projectFilePath(include));
         }
         if (isStale(output, sourceTime, &inputTime)) {
             QStringList args;

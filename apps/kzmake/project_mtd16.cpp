@@ -46,7 +46,8 @@ bool ProjectMtd16::compile()
     }
     if (outputs.isEmpty())
         return true;
-    args << input;
+    // A name that starts with "-" is still the definition file.
+    args << QStringLiteral("--") << input;
 
     if (!project->runTool(QStringLiteral("kzmkmtd"), args, verbosity)) {
         error = project->error;

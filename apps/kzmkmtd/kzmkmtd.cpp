@@ -139,11 +139,12 @@ bool parseIndent(const char *arg, Options *options)
     const QStringList parts = QString::fromLocal8Bit(arg).split(QLatin1Char(','));
     const unsigned first = indentCount(parts.at(0));
     const unsigned second = parts.size() > 1 ? indentCount(parts.at(1)) : first;
-    options->firstIndent = int(first);
-    options->secondIndent = int(second);
-    // Counts that read as negative are not applied; huge ones are refused.
-    if ((first < MaxIndent || options->firstIndent < 0) && (second < MaxIndent || options->secondIndent < 0))
+    // Huge counts are refused, also those past the range of a signed number.
+    if (first < MaxIndent && second < MaxIndent) {
+        options->firstIndent = int(first);
+        options->secondIndent = int(second);
         return true;
+    }
     printMessage(QStringLiteral("Indentation too large: ") + QString::fromLocal8Bit(arg));
     return false;
 }

@@ -18,6 +18,8 @@
 
 #include "stubtool.h"
 
+#include "boundedread.h"
+
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
@@ -42,16 +44,6 @@ QByteArray bigEndian(quint32 value)
     return bytes;
 }
 
-bool readFile(const QString &path, QByteArray *data, QString *error)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
-        return false;
-    }
-    *data = file.readAll();
-    return true;
-}
 
 QByteArray textField(const QString &text)
 {
@@ -100,8 +92,10 @@ int main(int argc, char *argv[])
         return StubTool::usage(Tool, Usage);
 
     QByteArray kernel, data, key;
-    if (!readFile(kernelFile, &kernel, &error) || !readFile(dataFile, &data, &error)
-        || (!keyFile.isEmpty() && !readFile(keyFile, &key, &error)))
+    if (!Tools::readBounded(kernelFile, StubTool::MaxKernelSize, QStringLiteral("a kernel"), &kernel, &error)
+        || !Tools::readBounded(dataFile, StubTool::MaxImageSize, QStringLiteral("an image"), &data, &error)
+        || (!keyFile.isEmpty()
+            && !Tools::readBounded(keyFile, StubTool::MaxKeySize, QStringLiteral("a key file"), &key, &error)))
         return StubTool::fail(Tool, error);
 
     const QByteArray payload = kernel + data;

@@ -1,19 +1,25 @@
 // kzluac, the stand-in of the SDK's Lua compiler: compiles one Lua source
 // with the system's Lua compiler. The line markers that kzlpp writes
 // ("#line N "file"") are not Lua: they become empty lines, and the compiler's
-// messages are translated back to the files and lines they name.
+// messages are translated back to the files and lines they name. The chunk
+// is named after the source (the first marker's file); a failed compile
+// leaves the output untouched.
 //
 //     kzluac [-s] -o <output> [--] <input>
 
 #include "stubtool.h"
 
+#include "boundedread.h"
+#include "interruption.h"
+
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
-#include <QTemporaryFile>
+#include <QTemporaryDir>
 #include <QVector>
 
 #include <cstdio>
@@ -89,11 +95,62 @@ QString findCompiler()
     return QString();
 }
 
+// The name the compiled chunk carries: the file the first line marker names
+// (the source's own name, as kzlpp gives it), else the input as given.
+QString chunkName(const QVector<Place> &places, const QString &input)
+{
+    for (const Place &place : places) {
+        if (place.file != input)
+            return place.file;
+    }
+    return input;
+}
+
+// `name` as a relative path below a folder: no leading "/", no "." or "..".
+QString relativeName(const QString &name)
+{
+    QStringList parts;
+    for (const QString &part : name.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (part != QLatin1String(".") && part != QLatin1String(".."))
+            parts << part;
+    }
+    return parts.isEmpty() ? QStringLiteral("input.lua") : parts.join(QLatin1Char('/'));
+}
+
+// The compiler's diagnostics with the places of the source they name.
+void reportDiagnostics(const QString &diagnostics, const QString &name, const QVector<Place> &places,
+                       const QString &input)
+{
+    // "<compiler>: <name>:<line>:" names the source's own file and line.
+    static const QRegularExpression place(QStringLiteral("^(?:[^:\\n]*: )?(.*?):(\\d+):"));
+    const QStringList lines = diagnostics.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (QString line : lines) {
+        const QRegularExpressionMatch match = place.match(line);
+        if (match.hasMatch() && match.captured(1) == name) {
+            const int number = match.captured(2).toInt();
+            const Place where = number >= 1 && number <= places.size() ? places.at(number - 1) : Place{input, number};
+            line = where.file + QLatin1Char(':') + QString::number(where.line) + QLatin1Char(':')
+                + line.mid(match.capturedEnd(0));
+        }
+        StubTool::message(Tool, line);
+    }
+}
+
+// Ends the program after Ctrl-C or SIGTERM, once the temporary files are gone.
+void endIfInterrupted(QTemporaryDir *work)
+{
+    if (!Interruption::pending())
+        return;
+    work->remove();
+    Interruption::endProgram();
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+    Interruption::catchSignals();
     QStringList args;
     if (!StubTool::arguments(Tool, argc, argv, &args))
         return 1;
@@ -119,55 +176,51 @@ int main(int argc, char *argv[])
     if (input.isEmpty() || output.isEmpty())
         return StubTool::usage(Tool, Usage);
 
-    QFile source(input);
-    if (!source.open(QIODevice::ReadOnly))
-        return StubTool::fail(Tool, QStringLiteral("cannot open %1: %2").arg(input, source.errorString()));
+    QByteArray source;
+    QString error;
+    if (!Tools::readBounded(input, StubTool::MaxSourceSize, QStringLiteral("a Lua source"), &source, &error))
+        return StubTool::fail(Tool, error);
     QVector<Place> places;
-    const QByteArray text = stripMarkers(source.readAll(), input, &places);
-    source.close();
-
-    QTemporaryFile plain(QFileInfo(output).absolutePath() + QStringLiteral("/.kzluac.XXXXXX.lua"));
-    if (!plain.open() || plain.write(text) != text.size() || !plain.flush())
-        return StubTool::fail(Tool, QStringLiteral("cannot write %1: %2")
-                                        .arg(plain.fileName(), plain.errorString()));
-    plain.close();
+    const QByteArray text = stripMarkers(source, input, &places);
 
     const QString compiler = findCompiler();
     if (compiler.isEmpty())
         return StubTool::fail(Tool, QStringLiteral("the Lua compiler luac5.4 is not installed"));
 
+    // The compiler reads the source under its own name, so that the chunk
+    // carries that name and the same source gives the same bytes; it writes
+    // into the same private folder. The output takes the result only when
+    // the compiler succeeded, and completely.
+    QTemporaryDir work(QDir::tempPath() + QStringLiteral("/kzluac.XXXXXX"));
+    if (!work.isValid())
+        return StubTool::fail(Tool, QStringLiteral("cannot make a temporary folder in %1: %2")
+                                        .arg(QDir::tempPath(), work.errorString()));
+    const QString name = relativeName(chunkName(places, input));
+    const QString plain = work.filePath(name);
+    QDir().mkpath(QFileInfo(plain).path());
+    if (!StubTool::writeFile(Tool, plain, text))
+        return 1;
+    const QString compiled = work.filePath(QStringLiteral(".kzluac.out"));
+
     QStringList compilerArgs;
     if (strip)
         compilerArgs << QStringLiteral("-s");
-    compilerArgs << QStringLiteral("-o") << output << plain.fileName();
+    compilerArgs << QStringLiteral("-o") << compiled << QStringLiteral("--") << name;
     QProcess luac;
     luac.setProcessChannelMode(QProcess::MergedChannels);
-    luac.start(compiler, compilerArgs);
-    if (!luac.waitForStarted(-1))
-        return StubTool::fail(Tool, QStringLiteral("cannot run %1").arg(compiler));
-    luac.closeWriteChannel();
-    luac.waitForFinished(-1);
-    const QString diagnostics = QString::fromLocal8Bit(luac.readAll());
-    const bool ok = luac.exitStatus() == QProcess::NormalExit && luac.exitCode() == 0;
-
-    // "<compiler>: <temporary>:<line>:" names the source's own file and line.
-    static const QRegularExpression place(QStringLiteral("^(?:[^:\\n]*: )?(.*?):(\\d+):"),
-                                          QRegularExpression::MultilineOption);
-    const QStringList lines = diagnostics.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    for (QString line : lines) {
-        QRegularExpressionMatch match = place.match(line);
-        if (match.hasMatch() && match.captured(1) == plain.fileName()) {
-            const int number = match.captured(2).toInt();
-            const Place where = number >= 1 && number <= places.size()
-                ? places.at(number - 1) : Place{input, number};
-            line = where.file + QLatin1Char(':') + QString::number(where.line)
-                + QLatin1Char(':') + line.mid(match.capturedEnd(0));
-        }
-        StubTool::message(Tool, line);
-    }
-    if (!ok) {
-        QFile::remove(output);
+    luac.setWorkingDirectory(work.path());
+    if (!StubTool::runChild(Tool, &luac, compiler, compilerArgs))
         return 1;
-    }
-    return 0;
+    endIfInterrupted(&work);
+    reportDiagnostics(QString::fromLocal8Bit(luac.readAll()), name, places, input);
+    // A failed compile leaves the output as it was.
+    if (luac.exitStatus() != QProcess::NormalExit || luac.exitCode() != 0)
+        return 1;
+
+    QByteArray object;
+    if (!Tools::readBounded(compiled, StubTool::MaxSourceSize, QStringLiteral("a compiled chunk"), &object, &error))
+        return StubTool::fail(Tool, error);
+    const bool written = StubTool::writeFile(Tool, output, object);
+    endIfInterrupted(&work);
+    return written ? 0 : 1;
 }

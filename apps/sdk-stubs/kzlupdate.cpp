@@ -13,12 +13,13 @@
 
 #include "stubtool.h"
 
+#include "boundedread.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
-#include <QRegularExpression>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -78,26 +79,66 @@ QString unescape(const QString &body)
     return out;
 }
 
-bool scanSource(const QString &path, QList<Message> *messages, QString *error)
+bool isWordChar(QChar c)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
-        return false;
+    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+        || (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('_');
+}
+
+// Skips white space (line feeds counted) from `at`; returns the new position.
+int skipSpace(const QString &text, int at, int *line)
+{
+    while (at < text.size() && text.at(at).isSpace()) {
+        if (text.at(at) == QLatin1Char('\n'))
+            ++*line;
+        ++at;
     }
-    const QString text = QString::fromUtf8(file.readAll());
-    static const QRegularExpression call(QStringLiteral(
-        "\\btr\\s*\\(\\s*(?:\"((?:[^\"\\\\\\n]|\\\\.)*)\"|'((?:[^'\\\\\\n]|\\\\.)*)')"));
-    QRegularExpressionMatchIterator it = call.globalMatch(text);
-    // Lines are counted on from the last match, not from the start each time.
+    return at;
+}
+
+// The quoted text at `at` (after its opening quote), up to the same quote
+// not escaped, on one line; -1 when it does not end there.
+int quotedEnd(const QString &text, int at, QChar quote)
+{
+    for (int i = at; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == quote)
+            return i;
+        if (c == QLatin1Char('\n'))
+            return -1;
+        if (c == QLatin1Char('\\')) {
+            if (i + 1 >= text.size() || text.at(i + 1) == QLatin1Char('\n'))
+                return -1;
+            ++i;
+        }
+    }
+    return -1;
+}
+
+// Adds each text of a tr("...") or tr('...') call, with the line it is on.
+// A plain scan: texts of any length, and every one after them, are found.
+void findTexts(const QString &text, const QString &path, QList<Message> *messages)
+{
     int line = 1;
-    int counted = 0;
-    while (it.hasNext()) {
-        const QRegularExpressionMatch match = it.next();
-        const QString body = match.captured(1).isNull() ? match.captured(2) : match.captured(1);
-        line += text.midRef(counted, match.capturedStart(0) - counted).count(QLatin1Char('\n'));
-        counted = match.capturedStart(0);
-        const QString source = unescape(body);
+    for (int i = 0; i < text.size(); ++i) {
+        if (text.at(i) == QLatin1Char('\n')) {
+            ++line;
+            continue;
+        }
+        if (text.at(i) != QLatin1Char('t') || i + 1 >= text.size() || text.at(i + 1) != QLatin1Char('r')
+            || (i > 0 && isWordChar(text.at(i - 1))) || (i + 2 < text.size() && isWordChar(text.at(i + 2))))
+            continue;
+        int lines = 0;
+        int at = skipSpace(text, i + 2, &lines);
+        if (at >= text.size() || text.at(at) != QLatin1Char('('))
+            continue;
+        at = skipSpace(text, at + 1, &lines);
+        if (at >= text.size() || (text.at(at) != QLatin1Char('"') && text.at(at) != QLatin1Char('\'')))
+            continue;
+        const int end = quotedEnd(text, at + 1, text.at(at));
+        if (end < 0)
+            continue;
+        const QString source = unescape(text.mid(at + 1, end - at - 1));
         bool known = false;
         for (Message &message : *messages) {
             if (message.source == source) {
@@ -111,20 +152,32 @@ bool scanSource(const QString &path, QList<Message> *messages, QString *error)
             message.locations.append(qMakePair(path, line));
             messages->append(message);
         }
+        line += lines;
+        i = end;
     }
+}
+
+bool scanSource(const QString &path, QList<Message> *messages, QString *error)
+{
+    QByteArray data;
+    if (!Tools::readBounded(path, StubTool::MaxSourceSize, QStringLiteral("a Lua source"), &data, error))
+        return false;
+    findTexts(QString::fromUtf8(data), path, messages);
     return true;
 }
 
 bool readTs(TsFile *ts, QString *error)
 {
-    QFile file(ts->path);
-    if (!file.exists())
+    if (!QFile::exists(ts->path))
         return true;
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("cannot read %1: %2").arg(ts->path, file.errorString());
+    QByteArray data;
+    if (!Tools::readBounded(ts->path, StubTool::MaxTranslationSize, QStringLiteral("a translation file"), &data,
+                            error))
         return false;
-    }
-    QXmlStreamReader xml(&file);
+    // Places are kept as the files they name, to be written again from the
+    // translation file's folder.
+    const QDir folder = QFileInfo(ts->path).absoluteDir();
+    QXmlStreamReader xml(data);
     Context *context = nullptr;
     Message message;
     bool inMessage = false;
@@ -143,6 +196,11 @@ bool readTs(TsFile *ts, QString *error)
             } else if (name == QLatin1String("message")) {
                 message = Message();
                 inMessage = true;
+            } else if (name == QLatin1String("location") && inMessage) {
+                const QXmlStreamAttributes attributes = xml.attributes();
+                message.locations.append(
+                    qMakePair(folder.absoluteFilePath(attributes.value(QLatin1String("filename")).toString()),
+                              attributes.value(QLatin1String("line")).toInt()));
             } else if (name == QLatin1String("source") && inMessage) {
                 message.source = xml.readElementText();
             } else if (name == QLatin1String("comment") && inMessage) {

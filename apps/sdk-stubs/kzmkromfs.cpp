@@ -11,10 +11,13 @@
 // destination; "-i" of a file puts it at the destination, or into it under its
 // own name when the destination is "/" or ends in "/". "--merge" adds the
 // files of another image. A later file at the same path replaces an earlier
-// one; names matching a "-x" pattern are left out of folders.
+// one; names matching a "-x" pattern are left out of folders. Paths are
+// cleaned below "/"; one that climbs above it is refused.
 
 #include "romfs.h"
 #include "stubtool.h"
+
+#include "boundedread.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -35,6 +38,7 @@ struct Builder
     QList<QRegularExpression> excludes;
     int verbosity = 0;
     QMap<QString, Romfs::Entry> entries;
+    qint64 total = 0;
     QString error;
 
     bool excluded(const QString &name) const
@@ -48,14 +52,16 @@ struct Builder
 
     bool addFile(const QString &imagePath, const QString &file)
     {
-        QFile in(file);
-        if (!in.open(QIODevice::ReadOnly)) {
-            error = QStringLiteral("cannot read %1: %2").arg(file, in.errorString());
+        Romfs::Entry entry;
+        if (!Tools::readBounded(file, StubTool::MaxImageSize, QStringLiteral("a file of an image"), &entry.data,
+                                &error))
+            return false;
+        total += entry.data.size();
+        if (total > StubTool::MaxImageSize) {
+            error = QStringLiteral("the image would be larger than %1 bytes at %2").arg(StubTool::MaxImageSize).arg(file);
             return false;
         }
-        Romfs::Entry entry;
         entry.path = imagePath;
-        entry.data = in.readAll();
         entry.mtime = QFileInfo(file).lastModified().toSecsSinceEpoch();
         if (verbosity > 0)
             StubTool::message(Tool, imagePath + QStringLiteral(" <- ") + file);
@@ -91,10 +97,29 @@ struct Builder
     }
 };
 
-QString imagePath(const QString &path)
+// `path` as a path in the image, below "/": "." and empty parts dropped,
+// ".." taking one part back. False for a path that climbs above "/".
+bool imagePath(const QString &path, QString *clean)
 {
-    QString clean = QDir::cleanPath(QLatin1Char('/') + path);
-    return clean;
+    QStringList parts;
+    for (const QString &part : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (part == QLatin1String("."))
+            continue;
+        if (part == QLatin1String("..")) {
+            if (parts.isEmpty())
+                return false;
+            parts.removeLast();
+            continue;
+        }
+        parts << part;
+    }
+    *clean = QLatin1Char('/') + parts.join(QLatin1Char('/'));
+    return true;
+}
+
+int outsideImage(const QString &path)
+{
+    return StubTool::fail(Tool, QStringLiteral("%1 leads outside the image").arg(path));
 }
 
 } // namespace
@@ -137,13 +162,17 @@ int main(int argc, char *argv[])
             QList<Romfs::Entry> merged;
             if (!Romfs::read(image, &mergedLabel, &merged, &error))
                 return StubTool::fail(Tool, error);
-            for (const Romfs::Entry &entry : qAsConst(merged))
+            for (Romfs::Entry &entry : merged) {
+                if (!imagePath(entry.path, &entry.path))
+                    return outsideImage(entry.path + QStringLiteral(" in ") + image);
                 builder.entries.insert(entry.path, entry);
+            }
         } else if ((arg == QLatin1String("-D") || arg == QLatin1String("--destination"))
                    && hasValue) {
             const QString path = args.at(++i);
             if (path.startsWith(QLatin1Char('/'))) {
-                base = imagePath(path);
+                if (!imagePath(path, &base))
+                    return outsideImage(path);
                 destination = base;
                 folderDestination = path.endsWith(QLatin1Char('/'));
                 baseFolder = folderDestination;
@@ -154,7 +183,8 @@ int main(int argc, char *argv[])
                 folderDestination = lastSingleFile.isEmpty() && base == QLatin1String("/");
                 oneShot = true;
             } else {
-                destination = imagePath(base + QLatin1Char('/') + path);
+                if (!imagePath(base + QLatin1Char('/') + path, &destination))
+                    return outsideImage(path);
                 folderDestination = path.endsWith(QLatin1Char('/'));
                 oneShot = true;
             }
@@ -169,7 +199,7 @@ int main(int argc, char *argv[])
             } else if (info.isFile()) {
                 QString target = destination;
                 if (folderDestination || destination == QLatin1String("/"))
-                    target = imagePath(destination + QLatin1Char('/') + info.fileName());
+                    imagePath(destination + QLatin1Char('/') + info.fileName(), &target);
                 if (!builder.addFile(target, path))
                     return StubTool::fail(Tool, builder.error);
                 if (destination == base)

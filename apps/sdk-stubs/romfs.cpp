@@ -1,4 +1,7 @@
 #include "romfs.h"
+#include "stubtool.h"
+
+#include "boundedread.h"
 
 #include <QFile>
 
@@ -98,6 +101,10 @@ bool encode(const QString &label, const QList<Entry> &entries, QByteArray *out, 
     for (const Entry &entry : entries) {
         QByteArray name, prefix;
         const QByteArray path = entry.path.mid(1).toUtf8();
+        if (path.split('/').contains("..")) {
+            *error = QStringLiteral("%1 leads outside the image").arg(entry.path);
+            return false;
+        }
         if (path.isEmpty() || !splitName(path, &name, &prefix)) {
             *error = QStringLiteral("path too long for the image: %1").arg(entry.path);
             return false;
@@ -113,12 +120,9 @@ bool encode(const QString &label, const QList<Entry> &entries, QByteArray *out, 
 
 bool read(const QString &fileName, QString *label, QList<Entry> *entries, QString *error)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("cannot open %1: %2").arg(fileName, file.errorString());
+    QByteArray data;
+    if (!Tools::readBounded(fileName, StubTool::MaxImageSize, QStringLiteral("an image"), &data, error))
         return false;
-    }
-    const QByteArray data = file.readAll();
     const auto damaged = [&]() {
         *error = QStringLiteral("%1 is not a romfs image").arg(fileName);
         return false;

@@ -1,5 +1,7 @@
 #include "stubtool.h"
 
+#include "boundedread.h"
+#include "interruption.h"
 #include "savefile.h"
 
 #include <QFile>
@@ -13,12 +15,12 @@ bool arguments(const char *tool, int argc, char **argv, QStringList *args)
     args->clear();
     if (argc == 2 && argv[1][0] == '@') {
         const QString path = QFile::decodeName(argv[1] + 1);
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            message(tool, QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
+        QByteArray data;
+        QString error;
+        if (!Tools::readBounded(path, MaxResponseFileSize, QStringLiteral("a response file"), &data, &error)) {
+            message(tool, error);
             return false;
         }
-        const QByteArray data = file.readAll();
         QList<QByteArray> lines = data.split('\n');
         // The last line feed ends the last argument; it starts no new one.
         if (!lines.isEmpty() && lines.last().isEmpty())
@@ -49,12 +51,27 @@ int usage(const char *tool, const char *synopsis)
     return fail(tool, QStringLiteral("usage: ") + QLatin1String(synopsis));
 }
 
+bool runChild(const char *tool, QProcess *process, const QString &program, const QStringList &args)
+{
+    process->start(program, args);
+    if (!process->waitForStarted(-1)) {
+        message(tool, QStringLiteral("cannot run %1").arg(program));
+        return false;
+    }
+    Interruption::setChild(process->processId());
+    process->closeWriteChannel();
+    process->waitForFinished(-1);
+    Interruption::setChild(0);
+    return true;
+}
+
 bool writeFile(const char *tool, const QString &path, const QByteArray &data)
 {
+    // The save names the file and the reason.
     QString error;
     if (SaveFile::write(path, data, &error))
         return true;
-    message(tool, QStringLiteral("cannot write %1: %2").arg(path, error));
+    message(tool, error);
     return false;
 }
 

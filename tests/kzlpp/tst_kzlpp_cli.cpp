@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include "child_process.h"
+#include "private_device.h"
 #include "test_tmp.h"
 
 namespace {
@@ -103,9 +104,9 @@ void TestCli::commandLine_data()
     QTest::newRow("define then undefine") << QStringList{"-P", "-DX", "-UX"} << QByteArray("X\n") << QByteArray("X\n")
                                           << none << 0;
     QTest::newRow("redefined by options") << QStringList{"-P", "-E", "-DX=1", "-DX=2"} << QByteArray("X\n")
-                                          << QByteArray("2\n") << QByteArray(":0: WARNING: X redefined\n") << 0;
+                                          << QByteArray("2\n") << QByteArray("kzlpp: WARNING: X redefined\n") << 0;
     QTest::newRow("undefine unknown") << QStringList{"-P", "-U", "NOPE"} << QByteArray("x\n") << QByteArray("x\n")
-                                      << QByteArray(":0: WARNING: NOPE not defined\n") << 0;
+                                      << QByteArray("kzlpp: WARNING: NOPE not defined\n") << 0;
     QTest::newRow("predefined redefined") << QStringList{"-P", "-D_LUA_=0"} << QByteArray("_LUA_\n")
                                           << QByteArray("1\n") << QByteArray("stdin:1: WARNING: _LUA_ redefined\n") << 0;
     QTest::newRow("predefined redefined with -E")
@@ -115,8 +116,8 @@ void TestCli::commandLine_data()
                                      << QByteArray("stdin:1: #warning w\n") << 1;
     QTest::newRow("-Werror as an option argument")
         << QStringList{"-P", "-U", "-Werror", "-PU", "-Werror", "--", "-Werror"} << QByteArray() << QByteArray()
-        << QByteArray(":0: WARNING: -Werror not defined\n:0: WARNING: -Werror not defined\n"
-                      ":0: Failed to open input file -Werror\n")
+        << QByteArray("kzlpp: WARNING: -Werror not defined\nkzlpp: WARNING: -Werror not defined\n"
+                      "kzlpp: Failed to open input file -Werror\n")
         << 1;
     QTest::newRow("warning alone succeeds") << QStringList{"-P"} << QByteArray("#warning w\n") << QByteArray("\n")
                                             << QByteArray("stdin:1: #warning w\n") << 0;
@@ -160,7 +161,7 @@ void TestCli::commandLine_data()
     QTest::newRow("missing argument") << QStringList{"-I"} << QByteArray() << QByteArray()
                                       << QByteArray("kzlpp: option requires an argument -- 'I'\n") + usage << 1;
     QTest::newRow("missing input") << QStringList{"--", "@nosuch.lua"} << QByteArray() << QByteArray()
-                                   << QByteArray(":0: Failed to open input file @nosuch.lua\n") << 1;
+                                   << QByteArray("kzlpp: Failed to open input file @nosuch.lua\n") << 1;
     QTest::newRow("unreadable input") << QStringList{"/proc/self/mem"} << QByteArray() << QByteArray()
                                       << QByteArray("kzlpp: Scanner input failed\n") << 2;
 }
@@ -211,13 +212,19 @@ void TestCli::unopenableFiles()
     QCOMPARE(r.err, "kzlpp: Failed to open output file " + QFile::encodeName(bad) + '\n');
     QCOMPARE(r.out, QByteArray());
 
-    r = kzlpp({"-o", "/dev/full"}, "x\n");
-    QCOMPARE(r.exitCode, 1);
-    QVERIFY2(r.err.startsWith("kzlpp: Failed to write output"), r.err.constData());
+    const QString full = tempDir() + QStringLiteral("/full");
+    QFile::remove(full);
+    if (TestDevices::make(full, TestDevices::Full)) {
+        r = kzlpp({"-o", full}, "x\n");
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.startsWith("kzlpp: Failed to write output"), r.err.constData());
+        QFileInfo node(full);
+        QVERIFY(!node.isFile() && node.exists());
+    }
 
     r = kzlpp({tempDir()});
     QCOMPARE(r.exitCode, 1);
-    QCOMPARE(r.err, ":0: Failed to open input file " + QFile::encodeName(tempDir()) + '\n');
+    QCOMPARE(r.err, "kzlpp: Failed to open input file " + QFile::encodeName(tempDir()) + '\n');
 
     QProcess closed;
     closed.start(QStringLiteral("/bin/sh"), {"-c", "exec \"$0\" >&- </dev/null", QStringLiteral(VZ_BIN_DIR "/kzlpp")});

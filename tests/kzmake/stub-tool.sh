@@ -3,7 +3,8 @@
 # working folder and arguments (for a single "@file" argument, the file's
 # lines) to $KZSTUB_LOG, writes the outputs that kzmake relies on, and then
 # fails when $KZSTUB_FAIL names it (exit status $KZSTUB_STATUS, default 2;
-# "crash" ends it by a signal).
+# "crash" ends it by a signal). When $KZSTUB_EMPTY names it, its outputs are
+# empty, as a full disk leaves them behind a tool that reports success.
 tool=$(basename "$0")
 log=${KZSTUB_LOG:?KZSTUB_LOG is not set}
 if [ $# -eq 1 ] && [ "${1#@}" != "$1" ]; then
@@ -24,7 +25,12 @@ fi
 } >> "$log"
 
 out() {
-    mkdir -p "$(dirname "$1")" && printf '%s output\n' "$tool" > "$1"
+    mkdir -p "$(dirname "$1")" || return
+    if [ "${KZSTUB_EMPTY:-}" = "$tool" ]; then
+        : > "$1"
+    else
+        printf '%s output\n' "$tool" > "$1"
+    fi
 }
 while [ $# -gt 0 ]; do
     case "$1" in

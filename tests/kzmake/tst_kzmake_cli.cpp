@@ -16,6 +16,8 @@ private slots:
     void unknownOption();
     void readerErrors_data();
     void readerErrors();
+    void unreadableProject_data();
+    void unreadableProject();
     void profileLookup_data();
     void profileLookup();
     void verbosity_data();
@@ -33,6 +35,10 @@ private slots:
     void errors();
     void failedToolRemovesOutputs_data();
     void failedToolRemovesOutputs();
+    void failedImageStepRemovesOutputs_data();
+    void failedImageStepRemovesOutputs();
+    void textsOfAFailedBuild_data();
+    void textsOfAFailedBuild();
     void symlinkLoop();
 };
 
@@ -106,6 +112,37 @@ void TestCli::readerErrors()
     QCOMPARE(r.exitCode, 1);
     QVERIFY2(r.err.startsWith(start), r.err.constData());
     QVERIFY2(r.err.contains(reason), r.err.constData());
+    QVERIFY(box.calls().isEmpty());
+}
+
+void TestCli::unreadableProject_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("missing") << "missing" << "The file cannot be read: No such file or directory";
+    QTest::newRow("folder") << "folder" << "The file cannot be read: it is a folder.";
+    QTest::newRow("links in a loop") << "loop" << "The file cannot be read: Too many levels of symbolic links";
+}
+
+// A project file that cannot be read says why, instead of calling it no
+// project file.
+void TestCli::unreadableProject()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    Sandbox box;
+    QVERIFY(box.setUp());
+    const QString file = box.project + QStringLiteral("/demo.kzp");
+    if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(file));
+    } else if (kind == QLatin1String("loop")) {
+        QVERIFY(QFile::link(QStringLiteral("other.kzp"), file));
+        QVERIFY(QFile::link(QStringLiteral("demo.kzp"), box.project + QStringLiteral("/other.kzp")));
+    }
+    const Result r = box.run({QStringLiteral("demo.kzp")});
+    QCOMPARE(r.exitCode, 1);
+    QCOMPARE(QString::fromLocal8Bit(r.err), QStringLiteral("[kzmake] demo.kzp: ") + reason + QLatin1Char('\n'));
     QVERIFY(box.calls().isEmpty());
 }
 
@@ -443,6 +480,11 @@ void TestCli::errors_data()
                                             << QByteArray("mkdir:o/root.romfs")
                                             << "Refusing to overwrite non-file o/root.romfs"
                                             << QStringList();
+    QTest::newRow("empty translation") << "Name=\"N\""
+                                       << "<Translation Enabled=\"true\"><Language>de</Language></Translation>" + fs
+                                       << QByteArray("empty:lrelease")
+                                       << "lrelease wrote no translations to obj/translations/de.qm"
+                                       << QStringList("lrelease");
     QTest::newRow("version file is a folder") << "Name=\"N\" ObjectDirectory=\"o\"" << fs
                                               << QByteArray("mkdir:o/version.txt")
                                               << "Error writing o/version.txt: Is a directory"
@@ -473,7 +515,9 @@ void TestCli::errors()
         box.write(QStringLiteral("demo.kzp"), xml);
     }
     QProcessEnvironment extra;
-    if (env.startsWith("mkdir:")) {
+    if (env.startsWith("empty:")) {
+        extra.insert(QStringLiteral("KZSTUB_EMPTY"), QString::fromUtf8(env.mid(6)));
+    } else if (env.startsWith("mkdir:")) {
         QDir().mkpath(box.project + QLatin1Char('/') + QString::fromUtf8(env.mid(6)));
     } else if (!env.isEmpty()) {
         const QList<QByteArray> parts = env.split(':');
@@ -532,6 +576,87 @@ void TestCli::failedToolRemovesOutputs()
         QVERIFY2(!box.exists(file.startsWith(QLatin1String("obj/root/lib"))
                                  ? QStringLiteral("obj/root/c.") + file.right(3) : file),
                  qPrintable(file));
+}
+
+void TestCli::failedImageStepRemovesOutputs_data()
+{
+    QTest::addColumn<QString>("tool");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("removed");
+    QTest::addColumn<QStringList>("tools");
+
+    const QStringList before = strings({"kzlpp", "kzluac", "kzlupdate", "lrelease"});
+    QTest::newRow("lrelease") << "lrelease" << "1" << "obj/translations/de.qm" << before;
+    QTest::newRow("lrelease crashed") << "lrelease" << "crash" << "obj/translations/de.qm" << before;
+    QTest::newRow("kzmkromfs") << "kzmkromfs" << "1" << "obj/root.romfs" << before + strings({"kzmkromfs"});
+    QTest::newRow("kzlink") << "kzlink" << "1" << "firmware/M-N-firmware.kzf"
+                            << before + strings({"kzmkromfs", "kzlink"});
+}
+
+// What a failed image step's tool left could pass for up to date, so that
+// the next build would pack it: it is removed.
+void TestCli::failedImageStepRemovesOutputs()
+{
+    QFETCH(QString, tool);
+    QFETCH(QString, status);
+    QFETCH(QString, removed);
+    QFETCH(QStringList, tools);
+
+    Sandbox box;
+    QVERIFY(box.setUp());
+    box.writeProject(QStringLiteral("Name=\"N\""), QStringLiteral(
+        "<Translation Enabled=\"true\"><Language>de</Language></Translation>"
+        "<Target Model=\"M\" BuildInstaller=\"false\"/><Filesystem Type=\"romfs\">"
+        "<Merge Type=\"Directory\"><Source>root</Source></Merge></Filesystem>"));
+    box.write(QStringLiteral("root/a.lua"), "print(tr(\"a\"))\n");
+    box.write(box.sdk + QStringLiteral("/kernel/M-kernel.bin"), "kernel");
+    QProcessEnvironment extra;
+    extra.insert(QStringLiteral("KZSTUB_FAIL"), tool);
+    extra.insert(QStringLiteral("KZSTUB_STATUS"), status);
+    const Result r = box.run(QStringList(), extra);
+    QCOMPARE(r.exitCode, 1);
+    QCOMPARE(box.tools(), tools);
+    QVERIFY2(!box.exists(removed), qPrintable(removed));
+}
+
+void TestCli::textsOfAFailedBuild_data()
+{
+    QTest::addColumn<QString>("status");
+    QTest::newRow("translation updater failed") << "1";
+    QTest::newRow("translation updater crashed") << "crash";
+}
+
+// Sources compiled by a build that stopped before their texts were
+// collected are passed to the translation updater by the next build, until
+// it has run for them.
+void TestCli::textsOfAFailedBuild()
+{
+    QFETCH(QString, status);
+    Sandbox box;
+    QVERIFY(box.setUp());
+    box.writeProject(QStringLiteral("Name=\"N\""), QStringLiteral(
+        "<Translation Enabled=\"true\"><Language>de</Language></Translation>"
+        "<Filesystem Type=\"romfs\"><Merge Type=\"Directory\"><Source>root</Source></Merge></Filesystem>"));
+    box.write(QStringLiteral("root/a.lua"), "print(tr(\"a\"))\n");
+    box.write(QStringLiteral("root/b.lua"), "print(tr(\"b\"))\n");
+    QProcessEnvironment failing;
+    failing.insert(QStringLiteral("KZSTUB_FAIL"), QStringLiteral("kzlupdate"));
+    failing.insert(QStringLiteral("KZSTUB_STATUS"), status);
+    QCOMPARE(box.run(QStringList(), failing).exitCode, 1);
+
+    // Nothing is compiled again, yet both sources reach the updater.
+    box.clearLog();
+    Result r = box.run(QStringList());
+    QVERIFY2(r.exitCode == 0, r.err.constData());
+    QCOMPARE(box.tools(), strings({"kzlupdate", "lrelease", "kzmkromfs"}));
+    const QStringList updater = box.calls().at(0).args;
+    QCOMPARE(updater.mid(updater.size() - 2), strings({"../root/a.lua", "../root/b.lua"}));
+
+    // Collected once, they are not passed again.
+    box.clearLog();
+    r = box.run(QStringList());
+    QVERIFY2(r.exitCode == 0, r.err.constData());
+    QCOMPARE(box.tools(), QStringList("kzmkromfs"));
 }
 
 void TestCli::symlinkLoop()

@@ -22,6 +22,8 @@ private slots:
     void svnversion();
     void filesystemVerbosity();
     void projectInSubFolder();
+    void otherWorkingFolder_data();
+    void otherWorkingFolder();
     void singleFileInDottedFolder();
 
 private:
@@ -101,7 +103,7 @@ void TestPipeline::fullBuild()
     }
 
     QCOMPARE(calls.at(0).args, strings({"--header", "include/mtd16.lh", "--lua", "gen/mtd16.lua",
-                                            "demo.mtdef"}));
+                                            "--", "demo.mtdef"}));
     QCOMPARE(calls.at(1).args, strings({"--strip", "-I", sdk + "/usr/include", "-I", "include",
                                             "--out", "obj/root/lib/c.lui", "--root", "root", "--",
                                             "root/lib/c.lua"}));
@@ -163,7 +165,7 @@ void TestPipeline::fullBuild()
     // folder of kzlupdate; the installer tools run quietly.
     const QStringList messages = r.messages();
     QCOMPARE(messages.size(), 11);
-    QCOMPARE(messages.at(0), QStringLiteral("kzmkmtd --header include/mtd16.lh --lua gen/mtd16.lua demo.mtdef"));
+    QCOMPARE(messages.at(0), QStringLiteral("kzmkmtd --header include/mtd16.lh --lua gen/mtd16.lua -- demo.mtdef"));
     QVERIFY(messages.at(4).startsWith(QStringLiteral("(in translations) kzlupdate --xml-report ")));
     QCOMPARE(messages.at(8), QStringLiteral("kzmkromfs ") + image.mid(0, 20).join(QLatin1Char(' '))
                                  + QStringLiteral(" ..."));
@@ -318,7 +320,7 @@ void TestPipeline::upToDate()
     box.clearLog();
     QCOMPARE(box.run(QStringList()).exitCode, 0);
     QCOMPARE(box.calls().at(0).tool, QStringLiteral("kzmkmtd"));
-    QCOMPARE(box.calls().at(0).args, strings({"--lua", "gen/mtd16.lua", "demo.mtdef"}));
+    QCOMPARE(box.calls().at(0).args, strings({"--lua", "gen/mtd16.lua", "--", "demo.mtdef"}));
     QCOMPARE(box.tools().mid(1), imageTools);
 
     // A changed project file makes every Lua object out of date.
@@ -340,7 +342,7 @@ void TestPipeline::rebuildAll()
     const Result r = box.run({QStringLiteral("--all")});
     QCOMPARE(r.exitCode, 0);
     QCOMPARE(box.tools(), first);
-    QCOMPARE(box.calls().at(0).args.size(), 5); // both MTD16 outputs again
+    QCOMPARE(box.calls().at(0).args.size(), 6); // both MTD16 outputs again
 }
 
 void TestPipeline::noFilesystem()
@@ -470,6 +472,46 @@ void TestPipeline::projectInSubFolder()
                                         "--target-language", "de", "--ts", "de.ts",
                                         "../../p/root/a.lua"}));
     QCOMPARE(calls.at(3).args.at(3), QStringLiteral("p/translations/de.ts"));
+}
+
+void TestPipeline::otherWorkingFolder_data()
+{
+    QTest::addColumn<QString>("cwd");    // below the sandbox
+    QTest::addColumn<QString>("prefix"); // of the project's paths as passed
+    QTest::newRow("project folder") << "p" << "";
+    QTest::newRow("folder above") << "" << "p/";
+    QTest::newRow("another project's folder") << "q" << "../p/";
+}
+
+// The definitions' outputs and the include folders are the project's,
+// wherever kzmake is started: another folder's files stay untouched.
+void TestPipeline::otherWorkingFolder()
+{
+    QFETCH(QString, cwd);
+    QFETCH(QString, prefix);
+    Sandbox box;
+    QVERIFY(box.setUp());
+    box.writeProject(QStringLiteral("Name=\"N\""), QStringLiteral(
+        "<MTD16 Enabled=\"true\"/>"
+        "<Process><Preprocess Type=\"Kzlpp\" Enabled=\"true\"><Include>include</Include></Preprocess></Process>"
+        "<Filesystem Type=\"romfs\"><Merge Type=\"Directory\"><Source>root</Source></Merge></Filesystem>"));
+    box.write(QStringLiteral("demo.mtdef"), "<mtd16/>\n");
+    box.write(QStringLiteral("root/a.lua"), "print(1)\n");
+    const QString other = box.root + QStringLiteral("/q");
+    box.write(other + QStringLiteral("/include/mtd16.lh"), "q's header");
+    box.write(other + QStringLiteral("/root/usr/lib/lua/mtd16.lua"), "q's table");
+
+    const QString from = cwd.isEmpty() ? box.root : box.root + QLatin1Char('/') + cwd;
+    const Result r = box.run({prefix + QStringLiteral("demo.kzp")}, QProcessEnvironment(), from);
+    QVERIFY2(r.exitCode == 0, r.err.constData());
+    QCOMPARE(args(box.calls(), QStringLiteral("kzmkmtd")),
+             strings({"--header", prefix + "include/mtd16.lh", "--lua", prefix + "root/usr/lib/lua/mtd16.lua",
+                      "--", prefix + "demo.mtdef"}));
+    const QStringList kzlpp = args(box.calls(), QStringLiteral("kzlpp"));
+    QCOMPARE(kzlpp.at(kzlpp.lastIndexOf(QStringLiteral("-I")) + 1), prefix + QStringLiteral("include"));
+    QCOMPARE(box.read(other + QStringLiteral("/include/mtd16.lh")), QByteArray("q's header"));
+    QCOMPARE(box.read(other + QStringLiteral("/root/usr/lib/lua/mtd16.lua")), QByteArray("q's table"));
+    QVERIFY(box.exists(QStringLiteral("include/mtd16.lh")));
 }
 
 void TestPipeline::singleFileInDottedFolder()

@@ -1,6 +1,8 @@
 // The stand-in SDK tools: what kzmake passes to each and the outputs it
 // relies on, including the single "@file" argument form.
 #include "chain.h"
+#include "private_device.h"
+#include "required_program.h"
 #include "test_tmp.h"
 
 #include "report_parser.h"
@@ -18,9 +20,20 @@ private slots:
     void romfsDestinations();
     void romfsErrors();
     void linker();
+    void romfsOutsideImage_data();
+    void romfsOutsideImage();
     void luaCompilerLineMarkers();
+    void luaCompilerFailureKeepsOutput_data();
+    void luaCompilerFailureKeepsOutput();
+    void luaCompilerChunkName();
     void translationUpdater();
+    void translationUpdaterLongText();
     void lreleaseResponseFile();
+    void lreleaseFullDisk();
+    void boundedReads_data();
+    void boundedReads();
+    void messages_data();
+    void messages();
 
 private:
     QString path(const QString &name) const { return dir->path() + QLatin1Char('/') + name; }
@@ -80,7 +93,7 @@ void TestSdkStubs::romfsDestinations()
                         "-D", "/usr/lib/lua", "-i", "src", "-D", "lib/b.lua", "-i", "obj/b.luo",
                         "-i", "more",
                         "-D", "/opt/", "-i", "single.lua", "-D", "", "-i", "single.luo",
-                        "-D", "/etc/version", "-i", "version.txt",
+                        "-D", "/usr/.././etc//version", "-i", "version.txt",
                         "-D", "usr/lib/translations/de.qm", "-i", "version.txt"},
                        viaResponseFile);
     QVERIFY2(r.exitCode == 0, r.err.constData());
@@ -122,6 +135,55 @@ void TestSdkStubs::romfsErrors()
         QVERIFY2(r.err.contains(c.message), r.err.constData());
         QVERIFY(!QFileInfo::exists(path(QStringLiteral("x.romfs"))));
     }
+}
+
+void TestSdkStubs::romfsOutsideImage_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("absolute destination") << strings({"-D", "/../../etc/", "-i", "f"})
+                                          << "kzmkromfs: /../../etc/ leads outside the image\n";
+    QTest::newRow("up and down again") << strings({"-D", "/usr/../../etc/passwd", "-i", "f"})
+                                       << "kzmkromfs: /usr/../../etc/passwd leads outside the image\n";
+    // As kzmake passes a project's <Destination>../../../etc</Destination>.
+    QTest::newRow("relative destination") << strings({"-D", "/usr/lib", "-D", "../../../etc", "-i", "f"})
+                                          << "kzmkromfs: ../../../etc leads outside the image\n";
+    QTest::newRow("merged image") << strings({"--merge", "evil.romfs"})
+                                  << "kzmkromfs: /../evil in evil.romfs leads outside the image\n";
+}
+
+// Image paths stay below "/": one that climbs above is refused, and no
+// image is written.
+void TestSdkStubs::romfsOutsideImage()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, message);
+    write(QStringLiteral("f"), "f");
+    // An image with an entry named "../evil", as another tool could make it
+    // (our own writer refuses such a name): the name put in by hand.
+    Romfs::Entry plain;
+    plain.path = QStringLiteral("/xxxxxx");
+    plain.data = "evil";
+    QByteArray evil;
+    QString error;
+    QVERIFY(Romfs::encode(QStringLiteral("root"), {plain}, &evil, &error));
+    const int at = evil.indexOf("xxxxxx");
+    QVERIFY(at >= 0);
+    evil.replace(at, 7, "../evil");
+    // The header's checksum covers the name.
+    const int header = at - (at % 512);
+    evil.replace(header + 148, 8, "        ");
+    unsigned sum = 0;
+    for (int i = header; i < header + 512; ++i)
+        sum += uchar(evil.at(i));
+    evil.replace(header + 148, 8, QByteArray::number(sum, 8).rightJustified(6, '0') + '\0' + ' ');
+    write(QStringLiteral("evil.romfs"), evil);
+
+    const Run r = tool(QStringLiteral("kzmkromfs"), strings({"-o", "x.romfs"}) + args);
+    QCOMPARE(r.exitCode, 1);
+    QCOMPARE(QString::fromLocal8Bit(r.err), message);
+    QVERIFY(!QFileInfo::exists(path(QStringLiteral("x.romfs"))));
 }
 
 void TestSdkStubs::linker()
@@ -230,6 +292,181 @@ void TestSdkStubs::lreleaseResponseFile()
                                                     "de.ts", "-qm", "de.qm"}, true);
     QVERIFY2(r.exitCode == 0, r.err.constData());
     QVERIFY(readAll(path(QStringLiteral("de.qm"))).size() > 16);
+}
+
+void TestSdkStubs::luaCompilerFailureKeepsOutput_data()
+{
+    QTest::addColumn<bool>("device");
+    QTest::newRow("previous object") << false;
+    QTest::newRow("device named as output") << true;
+}
+
+// A source that does not compile leaves what -o names as it was: the
+// previous good object, or a device that is no file of ours.
+void TestSdkStubs::luaCompilerFailureKeepsOutput()
+{
+    QFETCH(bool, device);
+    const QString output = path(QStringLiteral("m.luo"));
+    if (device)
+        VZ_PRIVATE_DEVICE(output, TestDevices::Null);
+    else
+        write(QStringLiteral("m.luo"), "previous object");
+    write(QStringLiteral("m.lui"), "#line 1 \"main.lua\"\nx = = 1\n");
+    const Run r = tool(QStringLiteral("kzluac"), {"-o", "m.luo", "--", "m.lui"});
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.startsWith("kzluac: main.lua:1:"), r.err.constData());
+    if (device) {
+        const QFileInfo node(output);
+        QVERIFY(node.exists() && !node.isFile());
+    } else {
+        QCOMPARE(readAll(output), QByteArray("previous object"));
+    }
+    // Nothing of the compiler's work is left beside the output.
+    QCOMPARE(QDir(dir->path()).entryList(QDir::Files | QDir::System | QDir::Hidden),
+             strings({"m.lui", "m.luo"}));
+}
+
+// The compiled chunk is named after the source, as kzlpp's line markers
+// give it, so that one source always gives the same bytes.
+void TestSdkStubs::luaCompilerChunkName()
+{
+    const QByteArray source = "#line 1 \"lib/main.lua\"\nlocal a = 1\nprint(a)\n";
+    write(QStringLiteral("one/m.lui"), source);
+    write(QStringLiteral("two/m.lui"), source);
+    QCOMPARE(tool(QStringLiteral("kzluac"), {"-o", "one/m.luo", "--", "one/m.lui"}).exitCode, 0);
+    QCOMPARE(tool(QStringLiteral("kzluac"), {"-o", "two/m.luo", "--", "two/m.lui"}).exitCode, 0);
+    const QByteArray object = readAll(path(QStringLiteral("one/m.luo")));
+    QVERIFY(object.startsWith("\x1bLua"));
+    QCOMPARE(readAll(path(QStringLiteral("two/m.luo"))), object);
+    QVERIFY2(object.contains("lib/main.lua"), object.toHex().constData());
+
+    // Lua names the source in its messages.
+    VZ_REQUIRE_PROGRAM(QFileInfo::exists(QStringLiteral("/usr/bin/lua5.4")), "lua5.4");
+    write(QStringLiteral("e.lui"), "#line 1 \"lib/fail.lua\"\nerror(\"x\")\n");
+    QCOMPARE(tool(QStringLiteral("kzluac"), {"-o", "e.luo", "--", "e.lui"}).exitCode, 0);
+    const Run lua = runProgram(QStringLiteral("/usr/bin/lua5.4"), {"e.luo"}, dir->path());
+    QVERIFY2(lua.err.contains("lib/fail.lua:"), lua.err.constData());
+}
+
+// Texts of any length are found, and every one after them; the places of
+// texts in files not read this time are kept.
+void TestSdkStubs::translationUpdaterLongText()
+{
+    const QByteArray longText(30000, 'w');
+    write(QStringLiteral("root/a.lua"), "print(tr(\"" + longText + "\"))\nprint(tr(\"After\"))\n");
+    write(QStringLiteral("translations/de.ts"),
+          "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!DOCTYPE TS>\n"
+          "<TS version=\"2.1\" language=\"de\" sourcelanguage=\"en\"><context><name>b.lua</name>"
+          "<message><location filename=\"../root/b.lua\" line=\"7\"/>"
+          "<source>Kept</source><translation>Behalten</translation></message>"
+          "</context></TS>\n");
+    const Run r = runProgram(QStringLiteral(VZ_BIN_DIR "/kzlupdate"),
+                             {"-B", "../root", "--target-language", "de", "--ts", "de.ts", "../root/a.lua"},
+                             path(QStringLiteral("translations")));
+    QVERIFY2(r.exitCode == 0, r.err.constData());
+    const QByteArray updated = readAll(path(QStringLiteral("translations/de.ts")));
+    QVERIFY(updated.contains("<source>" + longText + "</source>"));
+    QVERIFY(updated.contains("<source>After</source>"));
+    QVERIFY2(updated.contains("<location filename=\"../root/b.lua\" line=\"7\"/>"), updated.constData());
+}
+
+// Qt's compiler says it succeeded when a full disk cut its output short; the
+// stand-in takes only a complete file, and keeps the previous one.
+void TestSdkStubs::lreleaseFullDisk()
+{
+    QByteArray ts = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!DOCTYPE TS>\n"
+                    "<TS version=\"2.1\" language=\"de\"><context><name>a.lua</name>";
+    for (int i = 0; i < 200; ++i)
+        ts += "<message><source>Text " + QByteArray::number(i) + "</source><translation>Text "
+              + QByteArray::number(i) + " auf Deutsch</translation></message>";
+    ts += "</context></TS>\n";
+    write(QStringLiteral("de.ts"), ts);
+    write(QStringLiteral("de.qm"), "previous");
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("TMPDIR"), dir->path());
+    // A file size limit of 1 KiB (2 blocks of 512 bytes), as a full disk:
+    // writes past it fail instead of ending the program.
+    const Run r = runProgram(QStringLiteral("/bin/sh"),
+                             {"-c", "trap '' XFSZ; ulimit -f 2; exec \"$0\" -silent de.ts -qm de.qm",
+                              QStringLiteral(VZ_BIN_DIR "/lrelease")},
+                             dir->path(), env);
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY(!r.err.isEmpty());
+    QCOMPARE(readAll(path(QStringLiteral("de.qm"))), QByteArray("previous"));
+    QCOMPARE(QDir(dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             strings({"de.qm", "de.ts"}));
+
+    // Without the limit the same file compiles.
+    QCOMPARE(tool(QStringLiteral("lrelease"), {"-silent", "de.ts", "-qm", "de.qm"}).exitCode, 0);
+    QVERIFY(readAll(path(QStringLiteral("de.qm"))).size() > 1024);
+}
+
+void TestSdkStubs::boundedReads_data()
+{
+    QTest::addColumn<QString>("tool");
+    QTest::addColumn<QStringList>("args"); // "zero" is an endless device
+    QTest::addColumn<QString>("message");
+
+    const QString source = QStringLiteral("zero is too large for a Lua source (more than 67108864 bytes)");
+    QTest::newRow("kzluac source") << "kzluac" << strings({"-o", "x.luo", "--", "zero"}) << "kzluac: " + source;
+    QTest::newRow("kzlpp source") << "kzlpp" << strings({"-o", "x.lui", "--", "zero"})
+                                  << "kzlpp: zero is too large for a Lua source (more than 67108864 bytes)";
+    QTest::newRow("kzlupdate source") << "kzlupdate" << strings({"--ts", "x.ts", "zero"}) << "kzlupdate: " + source;
+    QTest::newRow("kzlupdate translations") << "kzlupdate" << strings({"--ts", "zero"})
+                                            << "kzlupdate: zero is too large for a translation file "
+                                               "(more than 67108864 bytes)";
+    QTest::newRow("kzlink key") << "kzlink"
+                                << strings({"--kernel", "k", "--data", "d", "--output", "x.kzf", "-C", "zero"})
+                                << "kzlink: zero is too large for a key file (more than 65536 bytes)";
+    QTest::newRow("kzlink kernel") << "kzlink" << strings({"--kernel", "zero", "--data", "d", "--output", "x.kzf"})
+                                   << "kzlink: zero is too large for a kernel (more than 67108864 bytes)";
+    QTest::newRow("kzmkromfs merged image") << "kzmkromfs" << strings({"-o", "x.romfs", "--merge", "zero"})
+                                            << "kzmkromfs: zero is too large for an image (more than 268435456 bytes)";
+    QTest::newRow("response file") << "kzmkromfs" << strings({"@zero"})
+                                   << "kzmkromfs: zero is too large for a response file (more than 67108864 bytes)";
+}
+
+// An input without end stops the tool with a message naming the file, and
+// no output is made.
+void TestSdkStubs::boundedReads()
+{
+    QFETCH(QString, tool);
+    QFETCH(QStringList, args);
+    QFETCH(QString, message);
+    VZ_PRIVATE_DEVICE(path(QStringLiteral("zero")), TestDevices::Zero);
+    write(QStringLiteral("k"), "kernel");
+    write(QStringLiteral("d"), "data");
+    const Run r = runProgram(QStringLiteral(VZ_BIN_DIR "/") + tool, args, dir->path());
+    QVERIFY2(r.exitCode != 0, r.err.constData());
+    QCOMPARE(QString::fromLocal8Bit(r.err), message + QLatin1Char('\n'));
+    for (const char *output : {"x.luo", "x.lui", "x.ts", "x.kzf", "x.romfs"})
+        QVERIFY2(!QFileInfo::exists(path(QLatin1String(output))), output);
+}
+
+void TestSdkStubs::messages_data()
+{
+    QTest::addColumn<QString>("tool");
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("kzluac output folder missing")
+        << "kzluac" << strings({"-o", "no/such/m.luo", "--", "m.lui"})
+        << "kzluac: Cannot open no/such/m.luo for writing: No such file or directory";
+    QTest::newRow("kzluac source missing")
+        << "kzluac" << strings({"-o", "m.luo", "--", "none.lui"})
+        << "kzluac: cannot read none.lui: No such file or directory";
+}
+
+// Each message names the file it is about.
+void TestSdkStubs::messages()
+{
+    QFETCH(QString, tool);
+    QFETCH(QStringList, args);
+    QFETCH(QString, message);
+    write(QStringLiteral("m.lui"), "#line 1 \"m.lua\"\nprint(1)\n");
+    const Run r = runProgram(QStringLiteral(VZ_BIN_DIR "/") + tool, args, dir->path());
+    QCOMPARE(r.exitCode, 1);
+    QCOMPARE(QString::fromLocal8Bit(r.err), message + QLatin1Char('\n'));
 }
 
 QTEST_GUILESS_MAIN(TestSdkStubs)

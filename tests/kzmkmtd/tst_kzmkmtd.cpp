@@ -3,6 +3,8 @@
 
 #include <QtTest>
 
+#include "private_device.h"
+
 class TestKzmkmtd : public QObject
 {
     Q_OBJECT
@@ -29,6 +31,7 @@ private slots:
     void dump_data();
     void dump();
     void emptyIndent();
+    void indentTooLarge_data();
     void indentTooLarge();
 
 private:
@@ -293,10 +296,9 @@ void TestKzmkmtd::failedWrite()
 
 void TestKzmkmtd::failedStandardOutput()
 {
-    if (!QFileInfo::exists(QStringLiteral("/dev/full")))
-        QSKIP("no /dev/full");
+    VZ_PRIVATE_DEVICE(tmp("full"), TestDevices::Full);
     const Result r = run({ QStringLiteral("--header=-"), QStringLiteral("--csharp=f.cs"), gen("example.mtdef") },
-                         QStringLiteral("/dev/full"));
+                         tmp("full"));
     QCOMPARE(r.exitCode, 1);
     QVERIFY2(r.err.startsWith("kzmkmtd: "), r.err.constData());
     QVERIFY(!QFile::exists(tmp("f.cs")));
@@ -350,13 +352,23 @@ void TestKzmkmtd::emptyIndent()
     QVERIFY2(out.contains("\n    " + QByteArray("Off").leftJustified(50) + " = 0,\n"), out.constData());
 }
 
-// An indentation that would fill memory with blanks is refused.
+void TestKzmkmtd::indentTooLarge_data()
+{
+    QTest::addColumn<QString>("indent");
+    QTest::newRow("two thousand million") << "2000000000";
+    QTest::newRow("past a signed number") << "4294967295";
+    QTest::newRow("the second count") << "2,2147483648";
+}
+
+// An indentation that would fill memory with blanks is refused, also one
+// that would wrap to a negative number.
 void TestKzmkmtd::indentTooLarge()
 {
-    const Result r = run({ QStringLiteral("--indent=2000000000"), QStringLiteral("--c++-header=i.h"),
+    QFETCH(QString, indent);
+    const Result r = run({ QStringLiteral("--indent=") + indent, QStringLiteral("--c++-header=i.h"),
                            gen("mode.mtdef") });
     QCOMPARE(r.exitCode, 1);
-    QCOMPARE(r.err, QByteArray("kzmkmtd: Indentation too large: 2000000000\n"));
+    QCOMPARE(r.err, "kzmkmtd: Indentation too large: " + indent.toLatin1() + "\n");
     QVERIFY(!QFile::exists(tmp("i.h")));
 }
 

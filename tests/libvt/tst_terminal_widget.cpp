@@ -2,6 +2,7 @@
 // drawn, fonts, separator lines, logging, replay and the line editor.
 #include "terminal_frame.h"
 #include "test_tmp.h"
+#include "private_device.h"
 #include "terminal_parser.h"
 #include "terminal_widget.h"
 
@@ -352,10 +353,11 @@ void TestTerminalWidget::logging()
 
 void TestTerminalWidget::failedLogWriteStopsLogging()
 {
-    if (!QFileInfo::exists("/dev/full"))
-        QSKIP("no /dev/full");
+    const QString full = TestTmp::root() + "/full";
+    QFile::remove(full);
+    VZ_PRIVATE_DEVICE(full, TestDevices::Full);
     TerminalWidget w;
-    QVERIFY(w.logOpen("/dev/full"));
+    QVERIFY(w.logOpen(full));
     w.input("lost\r\n");
     QVERIFY(!w.isLogging());
     QVERIFY(w.action("Log messages to file")->isEnabled());

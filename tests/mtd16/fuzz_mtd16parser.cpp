@@ -25,13 +25,27 @@ bool xmlChar(uint c)
         || (c >= 0x10000 && c <= 0x10FFFF);
 }
 
+// Whether XML can carry the text: a lone surrogate cannot, although
+// toUcs4() would turn it into U+FFFD, which can.
+bool xmlText(const QString &text)
+{
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            ++i;
+            continue;
+        }
+        if (c.isSurrogate() || !xmlChar(c.unicode()))
+            return false;
+    }
+    return true;
+}
+
 // Whether some text of the tree cannot be carried by XML at all.
 bool hasUnwritableText(const MTD16::Item *item)
 {
-    for (uint c : (item->name + item->comment).toUcs4()) {
-        if (!xmlChar(c))
-            return true;
-    }
+    if (!xmlText(item->name) || !xmlText(item->comment))
+        return true;
     for (const MTD16::Item *child : item->children) {
         if (hasUnwritableText(child))
             return true;

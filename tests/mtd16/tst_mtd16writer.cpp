@@ -2,6 +2,7 @@
 // through the reader, and saving to files and standard output.
 #include "mtd16-parser.h"
 #include "test_tmp.h"
+#include "private_device.h"
 #include "mtd16-writer.h"
 
 #include "tree-test.h"
@@ -625,14 +626,14 @@ void TestMtd16Writer::standardOutput()
 
 void TestMtd16Writer::standardOutputFailure()
 {
-    if (!QFileInfo::exists("/dev/full"))
-        QSKIP("no /dev/full");
+    const QString full = m_tmp + "/full";
+    VZ_PRIVATE_DEVICE(full, TestDevices::Full);
     Item root;
     root.type = Root;
     WriterXml w;
     bool ok;
     {
-        StdoutRedirect redirect("/dev/full");
+        StdoutRedirect redirect(full);
         ok = w.write(&root, "-");
     }
     QVERIFY(!ok);
