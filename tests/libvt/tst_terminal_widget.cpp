@@ -363,10 +363,11 @@ void TestTerminalWidget::failedLogWriteStopsLogging()
     QVERIFY(w.action("Log messages to file")->isEnabled());
     QVERIFY(!w.action("Stop logging")->isEnabled());
     QCOMPARE(rowText(&w, 0), QString("lost"));
-    bool shown = false;
+    // The message may wrap at the screen's width.
+    QString screen;
     for (int r = 0; r < w.terminalHeight(); ++r)
-        shown |= rowText(&w, r).contains("Writing to /dev/full failed");
-    QVERIFY(shown);
+        screen += rowText(&w, r).trimmed();
+    QVERIFY2(screen.contains("Writing to " + full + " failed"), qPrintable(screen));
 }
 
 void TestTerminalWidget::replayPace_data()
