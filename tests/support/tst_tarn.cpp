@@ -1,12 +1,11 @@
 #include "tarn-tool.h"
 #include "test_tmp.h"
 #include "tarn-unzip.h"
+#include "zip_writer.h"
 
 #include <QDirIterator>
 #include <QTemporaryDir>
 #include <QtTest>
-
-#include <minizip/zip.h>
 
 #include <csignal>
 #include <cstring>
@@ -15,39 +14,9 @@
 
 namespace {
 
-struct Entry
-{
-    QByteArray name;
-    QByteArray data;
-    bool stored;
-};
-
-// Writes a zip archive; every entry is dated 2021-03-04 05:06:08.
-bool writeZip(const QString &path, const QList<Entry> &entries)
-{
-    zipFile zf = zipOpen64(QFile::encodeName(path).constData(), APPEND_STATUS_CREATE);
-    if (!zf)
-        return false;
-    bool ok = true;
-    for (const Entry &entry : entries) {
-        zip_fileinfo info;
-        std::memset(&info, 0, sizeof info);
-        info.tmz_date = {8, 6, 5, 4, 2, 2021};
-        const int method = entry.stored ? 0 : Z_DEFLATED;
-        const int level = entry.stored ? 0 : Z_DEFAULT_COMPRESSION;
-        ok = ok && zipOpenNewFileInZip64(zf, entry.name.constData(), &info, nullptr, 0, nullptr, 0, nullptr,
-                                         method, level, 0) == ZIP_OK;
-        ok = ok && (entry.data.isEmpty()
-                    || zipWriteInFileInZip(zf, entry.data.constData(), unsigned(entry.data.size())) == ZIP_OK);
-        ok = ok && zipCloseFileInZip(zf) == ZIP_OK;
-    }
-    return zipClose(zf, nullptr) == ZIP_OK && ok;
-}
-
-Entry file(const char *name, const QByteArray &data, bool stored = false)
-{
-    return {QByteArray(name), data, stored};
-}
+using TestZip::Entry;
+using TestZip::file;
+using TestZip::writeZip;
 
 bool writeFile(const QString &path, const QByteArray &data)
 {
