@@ -2,7 +2,7 @@
 
 #include "numbers.h"
 #include "savefile.h"
-#include "unicode-lut.h"
+#include "code-text.h"
 
 #include <QFile>
 #include <QLoggingCategory>
@@ -236,21 +236,6 @@ int CharacterMapModel::columnCount(const QModelIndex &parent) const
     return parent.isValid() ? 0 : 3;
 }
 
-// Codes below 256 in decimal, others as U+XXXX.
-static QString codeText(QChar ch)
-{
-    if (ch.unicode() < 256)
-        return QString::number(ch.unicode());
-    return QStringLiteral("U+%1").arg(ch.unicode(), 4, 16, QLatin1Char('0')).toUpper();
-}
-
-static QString nameText(QChar ch)
-{
-    if (const char *name = unicode_name(ch.unicode()))
-        return QString::fromLatin1(name);
-    return QStringLiteral("U+%1").arg(ch.unicode(), 4, 16, QLatin1Char('0')).toUpper();
-}
-
 QVariant CharacterMapModel::data(const QModelIndex &index, int role) const
 {
     const int row = index.row();
@@ -263,7 +248,7 @@ QVariant CharacterMapModel::data(const QModelIndex &index, int role) const
     case Qt::DisplayRole:
         return index.column() == 2 ? QString(source) : codeText(shown);
     case Qt::ToolTipRole:
-        return nameText(shown);
+        return codeName(shown);
     case Qt::FontRole:
         if (index.column() == 2)
             return glyphFont;
@@ -300,11 +285,7 @@ bool CharacterMapModel::setSource(QChar dest, const QString &text, int column)
         map->map[dest] = text.at(0);
         return true;
     }
-    QString number = text.trimmed();
-    if (number.startsWith(QLatin1String("U+"), Qt::CaseInsensitive))
-        number.replace(0, 2, QStringLiteral("0x"));
-    const int source = CharacterMap::parseNumber(number.toLatin1());
-    // A text that is not pure Latin-1 turns into '?', which is no digit.
+    const int source = parseCodeText(text);
     if (source < 0 || source > 0xFFFE)
         return false;
     map->map[dest] = QChar(source);

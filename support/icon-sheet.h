@@ -1,10 +1,11 @@
 #ifndef VZ_ICON_SHEET_H
 #define VZ_ICON_SHEET_H
 
-// For the small programs that draw a folder's committed 16 x 16 icons: each
-// drawing paints one icon with QPainter (antialiased, on a transparent
-// ground), and IconSheet::run writes them all as PNG files into the folder
-// named on the command line. Header only: those programs link QtGui alone.
+// For the small programs that draw a folder's committed icons (16 x 16 unless
+// an icon asks for more): each drawing paints one icon with QPainter
+// (antialiased, on a transparent ground), and IconSheet::run writes them all
+// as PNG files into the folder named on the command line. Header only: those
+// programs link QtGui alone.
 
 #include <QColor>
 #include <QDir>
@@ -36,6 +37,7 @@ struct Icon
 {
     QString name;   // the file name, "i16_....png"
     Drawing drawing;
+    int size = 16;  // width and height; the drawing is made for 16 x 16 and scaled
 };
 
 // A closed path through the points.
@@ -59,9 +61,10 @@ inline int run(int argc, char **argv, const char *program, const QList<Icon> &ic
     const QDir folder(QString::fromLocal8Bit(argv[1]));
     bool ok = true;
     for (const Icon &icon : icons) {
-        QImage image(16, 16, QImage::Format_ARGB32);
+        QImage image(icon.size, icon.size, QImage::Format_ARGB32);
         image.fill(Qt::transparent);
         QPainter painter(&image);
+        painter.scale(icon.size / 16.0, icon.size / 16.0);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setRenderHint(QPainter::TextAntialiasing);
         icon.drawing(painter);

@@ -1,7 +1,6 @@
-// Draws the glyph editor's 16x16 icons into the folder given on the command
-// line:
+// Draws glyphkiln's icons into the folder given on the command line:
 //   cmake --build <build> --target draw-glyph-editor-icons
-//   <build>/bin/draw-glyph-editor-icons font-converter/icons
+//   QT_QPA_PLATFORM=offscreen <build>/bin/draw-glyph-editor-icons font-converter/icons
 // The PNG files are committed; run this again after changing a drawing.
 #include "icon-sheet.h"
 
@@ -125,6 +124,80 @@ void transparentSelection(QPainter &p)
     frame(p);
 }
 
+
+// A capital A built of square pixels on a paper tile: a bitmap font.
+void pixelLetter(QPainter &p)
+{
+    p.setPen(QPen(QColor(0x70, 0x70, 0x78), 1.0));
+    p.setBrush(QColor(0xfa, 0xfa, 0xf5));
+    p.drawRoundedRect(QRectF(0.5, 0.5, 15.0, 15.0), 2.0, 2.0);
+    static const char *const rows[] = { "..##..", ".#..#.", "#....#", "######", "#....#", "#....#" };
+    p.setPen(Qt::NoPen);
+    p.setBrush(blueLine);
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 6; ++x)
+            if (rows[y][x] == '#')
+                p.drawRect(QRectF(2.0 + x * 2.0, 2.0 + y * 2.0, 2.0, 2.0));
+    p.setBrush(redFill);
+    p.drawRect(QRectF(1.5, 14.0, 13.0, 0.8));
+}
+
+// An open folder with a bitmap letter rising from it: an installed font.
+void openFont(QPainter &p)
+{
+    static const char *const rows[] = { ".##.", "#..#", "####", "#..#" };
+    p.setPen(Qt::NoPen);
+    p.setBrush(blueLine);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            if (rows[y][x] == '#')
+                p.drawRect(QRectF(7.0 + x * 2.0, 0.5 + y * 2.0, 2.0, 2.0));
+    p.setPen(QPen(QColor(0xc4, 0xa0, 0x00), 1.0));
+    p.setBrush(QColor(0xed, 0xd4, 0x00));
+    p.drawPath(polygon({ { 0.5, 6.5 }, { 4.5, 6.5 }, { 5.5, 8.0 }, { 13.5, 8.0 }, { 13.5, 15.5 }, { 0.5, 15.5 } }));
+    p.setBrush(QColor(0xfc, 0xe9, 0x4f));
+    p.drawPath(polygon({ { 0.5, 15.5 }, { 2.5, 10.5 }, { 15.5, 10.5 }, { 13.5, 15.5 } }));
+}
+
+// Three bars of a chart on a base line.
+void stats(QPainter &p)
+{
+    p.setPen(QPen(QColor(0x40, 0x40, 0x48), 1.0));
+    p.drawLine(QPointF(1.0, 14.5), QPointF(15.0, 14.5));
+    bar(p, QRectF(2.5, 8.5, 3.0, 6.0), blueFill, blueLine);
+    bar(p, QRectF(6.5, 3.5, 3.0, 11.0), greenFill, greenLine);
+    bar(p, QRectF(10.5, 6.5, 3.0, 8.0), redFill, redLine);
+}
+
+// A magnifying glass with a plus or a minus in its lens.
+void magnifier(QPainter &p, bool in)
+{
+    p.setPen(QPen(QColor(0x50, 0x38, 0x18), 2.5, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(10.5, 10.5), QPointF(14.5, 14.5));
+    p.setPen(QPen(QColor(0x55, 0x57, 0x53), 1.2));
+    p.setBrush(QColor(0xe8, 0xf0, 0xfa));
+    p.drawEllipse(QPointF(6.5, 6.5), 5.0, 5.0);
+    p.setPen(QPen(blueLine, 1.6, Qt::SolidLine, Qt::FlatCap));
+    p.drawLine(QPointF(4.0, 6.5), QPointF(9.0, 6.5));
+    if (in)
+        p.drawLine(QPointF(6.5, 4.0), QPointF(6.5, 9.0));
+}
+
+void zoomIn(QPainter &p) { magnifier(p, true); }
+void zoomOut(QPainter &p) { magnifier(p, false); }
+
+// A white "i" on a blue disc.
+void information(QPainter &p)
+{
+    p.setPen(QPen(blueLine, 1.0));
+    p.setBrush(blueFill);
+    p.drawEllipse(QPointF(8.0, 8.0), 7.0, 7.0);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::white);
+    p.drawEllipse(QPointF(8.0, 4.6), 1.3, 1.3);
+    p.drawRoundedRect(QRectF(6.8, 6.8, 2.4, 6.0), 0.6, 0.6);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -141,5 +214,12 @@ int main(int argc, char **argv)
         { "i16_paint.png", paint },
         { "i16_select.png", selection },
         { "i16_select_bg.png", transparentSelection },
+        { "i16_font.png", pixelLetter },
+        { "i32_font.png", pixelLetter, 32 },
+        { "i16_open_font.png", openFont },
+        { "i16_stats.png", stats },
+        { "i16_zoomin.png", zoomIn },
+        { "i16_zoomout.png", zoomOut },
+        { "i16_information.png", information },
     });
 }
