@@ -3,11 +3,11 @@
 #include "code-text.h"
 #include "font.h"
 #include "glyph_editor_resources.h"
+#include "table-rows.h"
 #include "ui_font_widget.h"
 
 #include <QApplication>
 #include <QBitmap>
-#include <QItemSelectionModel>
 #include <QLoggingCategory>
 #include <QPalette>
 #include <QPixmap>
@@ -241,14 +241,7 @@ QString FontWidget::name() const
 
 void FontWidget::selectRow(int row)
 {
-    QItemSelectionModel *selection = m_ui->m_tv_font->selectionModel();
-    const QModelIndex first = m_model->index(row, 0);
-    if (!first.isValid()) {
-        selection->clear();
-        return;
-    }
-    selection->select(first, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    selection->setCurrentIndex(first, QItemSelectionModel::Current);
+    selectTableRow(m_ui->m_tv_font, row);
 }
 
 void FontWidget::fontChanged()
@@ -268,8 +261,7 @@ void FontWidget::onItemSelected(const QModelIndex &current, const QModelIndex &)
 
 int FontWidget::currentRow() const
 {
-    const QModelIndex current = m_ui->m_tv_font->selectionModel()->currentIndex();
-    return current.isValid() ? current.row() : -1;
+    return currentTableRow(m_ui->m_tv_font);
 }
 
 void FontWidget::plusClicked()

@@ -4,6 +4,7 @@
 #include "font-scanner.h"
 #include "font.h"
 #include "glyph_editor_resources.h"
+#include "table-rows.h"
 #include "ui_import_widget.h"
 #include "xr-system.h"
 
@@ -11,7 +12,6 @@
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QFontMetrics>
-#include <QItemSelectionModel>
 #include <QMessageBox>
 #include <QPainter>
 #include <QSettings>
@@ -203,8 +203,7 @@ void ImportWidget::saveMap()
 
 int ImportWidget::currentRow() const
 {
-    const QModelIndex current = m_ui->m_tv_map->selectionModel()->currentIndex();
-    return current.isValid() ? current.row() : -1;
+    return currentTableRow(m_ui->m_tv_map);
 }
 
 void ImportWidget::refreshMap()
@@ -214,14 +213,7 @@ void ImportWidget::refreshMap()
 
 void ImportWidget::selectGlyph(int row)
 {
-    QItemSelectionModel *selection = m_ui->m_tv_map->selectionModel();
-    const QModelIndex first = m_model->index(row, 0);
-    if (!first.isValid()) {
-        selection->clear();
-        return;
-    }
-    selection->select(first, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    selection->setCurrentIndex(first, QItemSelectionModel::Current);
+    selectTableRow(m_ui->m_tv_map, row);
 }
 
 void ImportWidget::addGlyph()
