@@ -1,6 +1,8 @@
 #ifndef GLYPH_EDITOR_RESOURCES_H
 #define GLYPH_EDITOR_RESOURCES_H
 
+#include "sharedicons.h"
+
 #include <QtGlobal>
 
 // The glyph editor's icons live in a static library, whose resource
@@ -8,6 +10,7 @@
 inline void initGlyphEditorResources()
 {
     Q_INIT_RESOURCE(glyph_editor);
+    Tools::initSharedIcons();
 }
 
 #endif

@@ -14,6 +14,7 @@
 #include <QList>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPen>
 #include <QPolygonF>
 #include <QString>
 
@@ -47,6 +48,35 @@ inline QPainterPath polygon(std::initializer_list<QPointF> points)
     path.addPolygon(QPolygonF(QVector<QPointF>(points)));
     path.closeSubpath();
     return path;
+}
+
+// A pen of round caps and joins, as the drawings use for lines.
+inline QPen roundPen(const QColor &c, qreal w = 1.0)
+{
+    return QPen(c, w, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+}
+
+// A sheet of paper with a folded top right corner.
+inline void sheet(QPainter &p, const QRectF &r, const QColor &line, const QColor &fill)
+{
+    QPainterPath path;
+    path.moveTo(r.left(), r.top());
+    path.lineTo(r.right() - 3, r.top());
+    path.lineTo(r.right(), r.top() + 3);
+    path.lineTo(r.right(), r.bottom());
+    path.lineTo(r.left(), r.bottom());
+    path.closeSubpath();
+    p.setPen(roundPen(line));
+    p.setBrush(fill);
+    p.drawPath(path);
+}
+
+// `count` lines of text, 2.5 pixels apart.
+inline void lines(QPainter &p, qreal x0, qreal x1, qreal y0, int count, const QColor &c)
+{
+    p.setPen(roundPen(c));
+    for (int i = 0; i < count; ++i)
+        p.drawLine(QPointF(x0, y0 + 2.5 * i), QPointF(x1, y0 + 2.5 * i));
 }
 
 // The whole program: "<program> <folder>". Exit code 0 when every icon was

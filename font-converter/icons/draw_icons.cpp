@@ -214,7 +214,6 @@ int main(int argc, char **argv)
         { "i16_paint.png", paint },
         { "i16_select.png", selection },
         { "i16_select_bg.png", transparentSelection },
-        { "i16_font.png", pixelLetter },
         { "i32_font.png", pixelLetter, 32 },
         { "i16_open_font.png", openFont },
         { "i16_stats.png", stats },

@@ -45,27 +45,6 @@ Draw badge(const QColor &fill, const QString &text, int pixelSize = 9)
     };
 }
 
-void sheet(QPainter &p, const QRectF &r)
-{
-    QPainterPath path;
-    path.moveTo(r.left(), r.top());
-    path.lineTo(r.right() - 3, r.top());
-    path.lineTo(r.right(), r.top() + 3);
-    path.lineTo(r.right(), r.bottom());
-    path.lineTo(r.left(), r.bottom());
-    path.closeSubpath();
-    p.setPen(pen(grey));
-    p.setBrush(paper);
-    p.drawPath(path);
-}
-
-void lines(QPainter &p, qreal x0, qreal x1, qreal y0, int count, const QColor &c)
-{
-    p.setPen(pen(c));
-    for (int i = 0; i < count; ++i)
-        p.drawLine(QPointF(x0, y0 + 2.5 * i), QPointF(x1, y0 + 2.5 * i));
-}
-
 void arrow(QPainter &p, bool forward, const QColor &c)
 {
     p.setPen(pen(c, 2));
@@ -89,17 +68,6 @@ void arrow(QPainter &p, bool forward, const QColor &c)
     p.drawPolygon(head);
 }
 
-void disk(QPainter &p)
-{
-    p.setPen(pen(blue.darker(140)));
-    p.setBrush(blue);
-    p.drawRoundedRect(QRectF(1.5, 1.5, 13, 13), 1.5, 1.5);
-    p.setBrush(paper);
-    p.drawRect(QRectF(4, 1.5, 8, 5));
-    p.setBrush(lightBlue);
-    p.drawRect(QRectF(4, 9.5, 8, 5));
-}
-
 void plusMinus(QPainter &p, bool plus, const QColor &c)
 {
     p.setPen(pen(c.darker(140)));
@@ -118,17 +86,6 @@ void bullet(QPainter &p, const QPointF &c, qreal r, const QColor &colour)
     p.drawEllipse(c, r, r);
 }
 
-void scissors(QPainter &p)
-{
-    p.setPen(pen(grey, 1.4));
-    p.drawLine(QPointF(4, 1.5), QPointF(11, 10));
-    p.drawLine(QPointF(12, 1.5), QPointF(5, 10));
-    p.setPen(pen(red, 1.4));
-    p.setBrush(Qt::NoBrush);
-    p.drawEllipse(QRectF(2, 10, 4, 4));
-    p.drawEllipse(QRectF(10, 10, 4, 4));
-}
-
 QList<IconSheet::Icon> icons()
 {
     QList<IconSheet::Icon> list;
@@ -138,12 +95,12 @@ QList<IconSheet::Icon> icons()
     add("i16_list_bullets", [](QPainter &p) {
         for (int i = 0; i < 3; ++i) {
             bullet(p, QPointF(3, 3.5 + 4.5 * i), 1.6, blue);
-            lines(p, 6, 14.5, 3.5 + 4.5 * i, 1, ink);
+            IconSheet::lines(p, 6, 14.5, 3.5 + 4.5 * i, 1, ink);
         }
     });
     add("i16_list", [](QPainter &p) {
-        sheet(p, QRectF(2.5, 1.5, 11, 13));
-        lines(p, 4.5, 11.5, 5, 4, blue);
+        IconSheet::sheet(p, QRectF(2.5, 1.5, 11, 13), grey, paper);
+        IconSheet::lines(p, 4.5, 11.5, 5, 4, blue);
     });
     add("i16_question", badge(orange, QStringLiteral("?"), 11));
     add("i16_answer", badge(green, QStringLiteral("!"), 11));
@@ -178,38 +135,10 @@ QList<IconSheet::Icon> icons()
     // Entries of the tree.
     add("i16_tiny_bullet", [](QPainter &p) { bullet(p, QPointF(8, 8), 2, ink); });
 
-    // Actions of the window.
-    add("i16_save", [](QPainter &p) { disk(p); });
-    add("i16_save_as", [](QPainter &p) {
-        disk(p);
-        p.setPen(pen(orange, 2));
-        p.drawLine(QPointF(9, 14), QPointF(15, 8));
-    });
-    add("i16_exit", [](QPainter &p) {
-        p.setPen(pen(ink));
-        p.setBrush(QColor(193, 125, 17));
-        p.drawRect(QRectF(2.5, 1.5, 8, 13));
-        p.setPen(pen(red, 2));
-        p.drawLine(QPointF(7, 8), QPointF(14, 8));
-        p.drawLine(QPointF(11.5, 5.5), QPointF(14, 8));
-        p.drawLine(QPointF(11.5, 10.5), QPointF(14, 8));
-    });
+    // Actions of the window (the clipboard, saving and leaving are the
+    // support library's).
     add("i16_add", [](QPainter &p) { plusMinus(p, true, green); });
     add("i16_remove", [](QPainter &p) { plusMinus(p, false, red); });
-    add("i16_cut", [](QPainter &p) { scissors(p); });
-    add("i16_copy", [](QPainter &p) {
-        sheet(p, QRectF(1.5, 1.5, 9, 10));
-        sheet(p, QRectF(5.5, 4.5, 9, 10));
-        lines(p, 7.5, 12.5, 8, 3, grey);
-    });
-    add("i16_paste", [](QPainter &p) {
-        p.setPen(pen(QColor(143, 89, 2)));
-        p.setBrush(QColor(193, 125, 17));
-        p.drawRoundedRect(QRectF(1.5, 2.5, 11, 12), 1.5, 1.5);
-        p.setBrush(grey);
-        p.drawRect(QRectF(4.5, 1.5, 5, 3));
-        sheet(p, QRectF(6.5, 6.5, 8, 8));
-    });
     add("i16_bomb", [](QPainter &p) {
         bullet(p, QPointF(7, 10), 5, ink);
         bullet(p, QPointF(5.5, 8.5), 1.2, grey);
@@ -219,7 +148,7 @@ QList<IconSheet::Icon> icons()
         bullet(p, QPointF(13, 2.5), 0.9, yellow);
     });
     add("i16_header", [](QPainter &p) {
-        sheet(p, QRectF(2.5, 1.5, 11, 13));
+        IconSheet::sheet(p, QRectF(2.5, 1.5, 11, 13), grey, paper);
         QFont f(QStringLiteral("DejaVu Sans"));
         f.setPixelSize(8);
         f.setBold(true);
@@ -232,18 +161,10 @@ QList<IconSheet::Icon> icons()
         bullet(p, QPointF(10, 6), 1.8, Qt::white);
         bullet(p, QPointF(14, 2), 1.6, QColor(0, 0, 128));
     });
-    add("i16_font", [](QPainter &p) {
-        QFont f(QStringLiteral("DejaVu Serif"));
-        f.setPixelSize(15);
-        f.setBold(true);
-        p.setFont(f);
-        p.setPen(ink);
-        p.drawText(QRectF(0, 0, 16, 16), Qt::AlignCenter, QStringLiteral("A"));
-    });
     add("i16_undo", [](QPainter &p) { arrow(p, false, blue); });
     add("i16_redo", [](QPainter &p) { arrow(p, true, blue); });
     add("i16_undo_history", [](QPainter &p) {
-        lines(p, 7, 14.5, 9, 3, grey);
+        IconSheet::lines(p, 7, 14.5, 9, 3, grey);
         p.save();
         p.scale(0.7, 0.7);
         arrow(p, false, blue);

@@ -1,6 +1,7 @@
-// Paints the 16 x 16 icons that several libraries show (the value types and
-// the folders) and writes them as PNG files into the folder given on the
-// command line. The images are committed; run this only to change them:
+// Paints the 16 x 16 icons that several libraries show (the value types, the
+// folders and the window commands) and writes them as PNG files into the
+// folder given on the command line. The images are committed; run this only
+// to change them:
 //     cmake --build <build> --target draw-support-icons
 //     QT_QPA_PLATFORM=offscreen <build>/bin/draw-support-icons support/icons
 #include "icon-sheet.h"
@@ -91,6 +92,104 @@ void folderOpen(QPainter &p)
     p.drawPath(IconSheet::polygon({ { 3.5, 7.5 }, { 15.5, 7.5 }, { 13.0, 13.5 }, { 1.5, 13.5 } }));
 }
 
+// The window commands that several programs show: saving, leaving and the
+// clipboard, in the colours of the definition editor, which showed them first.
+namespace commands {
+
+const QColor ink(40, 40, 48);
+const QColor blue(52, 101, 164);
+const QColor lightBlue(114, 159, 207);
+const QColor red(204, 0, 0);
+const QColor orange(245, 121, 0);
+const QColor grey(136, 138, 133);
+const QColor paper(250, 250, 245);
+
+using IconSheet::roundPen;
+
+void disk(QPainter &p)
+{
+    p.setPen(roundPen(blue.darker(140)));
+    p.setBrush(blue);
+    p.drawRoundedRect(QRectF(1.5, 1.5, 13, 13), 1.5, 1.5);
+    p.setBrush(paper);
+    p.drawRect(QRectF(4, 1.5, 8, 5));
+    p.setBrush(lightBlue);
+    p.drawRect(QRectF(4, 9.5, 8, 5));
+}
+
+void scissors(QPainter &p)
+{
+    p.setPen(roundPen(grey, 1.4));
+    p.drawLine(QPointF(4, 1.5), QPointF(11, 10));
+    p.drawLine(QPointF(12, 1.5), QPointF(5, 10));
+    p.setPen(roundPen(red, 1.4));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(QRectF(2, 10, 4, 4));
+    p.drawEllipse(QRectF(10, 10, 4, 4));
+}
+
+void sheet(QPainter &p, const QRectF &r)
+{
+    IconSheet::sheet(p, r, grey, paper);
+}
+
+void save(QPainter &p)
+{
+    disk(p);
+}
+
+void saveAs(QPainter &p)
+{
+    disk(p);
+    p.setPen(roundPen(orange, 2));
+    p.drawLine(QPointF(9, 14), QPointF(15, 8));
+}
+
+void leave(QPainter &p)
+{
+    p.setPen(roundPen(ink));
+    p.setBrush(QColor(193, 125, 17));
+    p.drawRect(QRectF(2.5, 1.5, 8, 13));
+    p.setPen(roundPen(red, 2));
+    p.drawLine(QPointF(7, 8), QPointF(14, 8));
+    p.drawLine(QPointF(11.5, 5.5), QPointF(14, 8));
+    p.drawLine(QPointF(11.5, 10.5), QPointF(14, 8));
+}
+
+void cut(QPainter &p)
+{
+    scissors(p);
+}
+
+void copyPages(QPainter &p)
+{
+    sheet(p, QRectF(1.5, 1.5, 9, 10));
+    sheet(p, QRectF(5.5, 4.5, 9, 10));
+    IconSheet::lines(p, 7.5, 12.5, 8, 3, grey);
+}
+
+void paste(QPainter &p)
+{
+    p.setPen(roundPen(QColor(143, 89, 2)));
+    p.setBrush(QColor(193, 125, 17));
+    p.drawRoundedRect(QRectF(1.5, 2.5, 11, 12), 1.5, 1.5);
+    p.setBrush(grey);
+    p.drawRect(QRectF(4.5, 1.5, 5, 3));
+    sheet(p, QRectF(6.5, 6.5, 8, 8));
+}
+
+void font(QPainter &p)
+{
+    QFont f(QStringLiteral("DejaVu Serif"));
+    f.setPixelSize(15);
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(ink);
+    p.drawText(QRectF(0, 0, 16, 16), Qt::AlignCenter, QStringLiteral("A"));
+}
+
+} // namespace commands
+
 const QList<IconSheet::Icon> &icons()
 {
     static const QList<IconSheet::Icon> list = {
@@ -127,6 +226,13 @@ const QList<IconSheet::Icon> &icons()
         { "i16_folder.png", folderClosed },
         { "i16_folder_open.png", folderOpen },
         { "i16_empty.png", [](QPainter &) {} },
+        { "i16_save.png", commands::save },
+        { "i16_save_as.png", commands::saveAs },
+        { "i16_exit.png", commands::leave },
+        { "i16_cut.png", commands::cut },
+        { "i16_copy.png", commands::copyPages },
+        { "i16_paste.png", commands::paste },
+        { "i16_font.png", commands::font },
     };
     return list;
 }
