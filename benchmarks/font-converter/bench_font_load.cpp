@@ -5,6 +5,7 @@
 // each step of the larger font against the smaller (linear: at most 2.2).
 // Times are the CPU time of the thread, the best of several runs.
 
+#include "cpu_timer.h"
 #include "font-scanner.h"
 #include "font.h"
 
@@ -46,25 +47,6 @@ void generate(Font &font, int count)
     scanner.scanFont();
     scanner.waitScan();
 }
-
-// Time as the CPU time this thread used: on a shared machine the wall
-// clock also counts the turns of other processes.
-class CpuTimer
-{
-public:
-    void start() { begin = now(); }
-    void restart() { begin = now(); }
-    double ms() const { return (now() - begin) / 1e6; }
-
-private:
-    static qint64 now()
-    {
-        timespec ts;
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-        return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-    }
-    qint64 begin = 0;
-};
 
 // Two passes of Glyph::pixel over every glyph's image, as the scan reads them.
 double reference(Font &font, long *inked)
