@@ -14,4 +14,15 @@ QString safeFileName(const QString &name)
     return result;
 }
 
+bool isPlainName(const QString &name)
+{
+    if (name == QLatin1String("..") || name == QLatin1String("."))
+        return false;
+    for (const QChar c : name) {
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() < 0x20 || c.unicode() == 0x7f)
+            return false;
+    }
+    return true;
+}
+
 } // namespace Tools

@@ -1,6 +1,7 @@
 #include "project.h"
 
 #include "interruption.h"
+#include "safefilename.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -16,20 +17,6 @@ const int MaxDirectArguments = 16;
 // The command echo shows at most this many arguments.
 const int MaxLoggedArguments = 20;
 const int SvnversionTimeout = 30000;
-
-// A name that becomes part of a file name must not reach another folder,
-// nor break the one-argument-per-line form of a response file.
-bool isPlainName(const QString &name)
-{
-    if (name == QLatin1String("..") || name == QLatin1String("."))
-        return false;
-    for (const QChar c : name) {
-        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() < 0x20
-            || c.unicode() == 0x7f)
-            return false;
-    }
-    return true;
-}
 
 } // namespace
 
@@ -76,11 +63,11 @@ bool Project::run(Operation op)
 bool Project::checkPlainNames()
 {
     for (const TargetSpec &target : spec.targets) {
-        if (!isPlainName(target.model))
+        if (!Tools::isPlainName(target.model))
             return raiseError(tr("Target model \"%1\" is not a plain name.").arg(target.model));
     }
     for (const QString &language : spec.translationLanguages) {
-        if (!isPlainName(language))
+        if (!Tools::isPlainName(language))
             return raiseError(tr("Translation language \"%1\" is not a plain name.").arg(language));
     }
     return true;

@@ -3,6 +3,7 @@
 #define KZMAKE_TEST_CHAIN_H
 
 #include "child_process.h"
+#include "test_files.h"
 #include "romfs.h"
 
 #include <QDir>
@@ -86,19 +87,6 @@ inline LinkedImage splitImage(const QByteArray &bytes)
     image.kernel = bytes.mid(int(header), int(kernel));
     image.data = bytes.mid(int(header + kernel), int(data));
     return image;
-}
-
-inline bool copyTree(const QString &from, const QString &to)
-{
-    QDirIterator it(from, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString file = it.next();
-        const QString target = to + QLatin1Char('/') + QDir(from).relativeFilePath(file);
-        QDir().mkpath(QFileInfo(target).path());
-        if (!QFile::copy(file, target))
-            return false;
-    }
-    return true;
 }
 
 #endif

@@ -26,7 +26,7 @@ void TestChain::initTestCase()
 {
     QVERIFY(dir.isValid());
     project = dir.path() + QStringLiteral("/demo");
-    QVERIFY(copyTree(QStringLiteral(VZ_SOURCE_DIR "/examples/demo"), project));
+    QVERIFY(TestFiles::copyTree(QStringLiteral(VZ_SOURCE_DIR "/examples/demo"), project));
 }
 
 Run TestChain::kzmake(const QStringList &args)
