@@ -110,15 +110,82 @@ void languageEdit(QPainter &p)
     pencilBadge(p);
 }
 
+// A sheet of paper with lines of text: a message log.
+void messageLog(QPainter &p)
+{
+    p.setPen(QPen(QColor(0x50, 0x58, 0x68), 1.0));
+    p.setBrush(QColor(0x20, 0x24, 0x2c));
+    p.drawRect(QRectF(1.5, 1.5, 13.0, 13.0));
+    p.setPen(QPen(QColor(0xc8, 0xd0, 0xd8), 1.0));
+    for (const qreal y : {4.5, 7.5, 10.5})
+        p.drawLine(QPointF(3.5, y), QPointF(y < 10 ? 12.5 : 9.5, y));
+    p.setPen(QPen(greenFill, 1.0));
+    p.drawLine(QPointF(3.5, 12.5), QPointF(5.5, 12.5));
+}
+
+// A hammer: making the firmware.
+void build(QPainter &p)
+{
+    p.setPen(QPen(QColor(0x6a, 0x40, 0x18), 1.0));
+    p.setBrush(QColor(0xc0, 0x80, 0x40));
+    p.drawPath(polygon({ { 6.2, 7.0 }, { 8.0, 8.8 }, { 2.8, 14.8 }, { 1.2, 13.2 } }));
+    p.setPen(QPen(QColor(0x40, 0x48, 0x58), 1.0));
+    p.setBrush(QColor(0x90, 0x9c, 0xb0));
+    p.drawPath(polygon({ { 5.0, 4.6 }, { 9.6, 0.8 }, { 15.2, 6.4 }, { 11.4, 11.0 } }));
+}
+
+// Two arrows chasing each other round a circle: everything again.
+void rebuild(QPainter &p)
+{
+    p.setPen(QPen(blueLine, 2.2, Qt::SolidLine, Qt::FlatCap));
+    p.setBrush(Qt::NoBrush);
+    const QRectF ring(2.5, 2.5, 11.0, 11.0);
+    p.drawArc(ring, 20 * 16, 140 * 16);
+    p.drawArc(ring, 200 * 16, 140 * 16);
+    p.setPen(Qt::NoPen);
+    p.setBrush(blueFill);
+    p.drawPath(polygon({ { 1.0, 6.0 }, { 6.0, 6.0 }, { 3.5, 9.5 } }));
+    p.drawPath(polygon({ { 15.0, 10.0 }, { 10.0, 10.0 }, { 12.5, 6.5 } }));
+}
+
+// A green arrow head: start the devices again.
+void start(QPainter &p)
+{
+    p.setPen(QPen(greenLine, 1.0));
+    p.setBrush(greenFill);
+    p.drawPath(polygon({ { 3.5, 1.5 }, { 14.0, 8.0 }, { 3.5, 14.5 } }));
+}
+
+// A speech bubble with a letter: translating the texts.
+void linguist(QPainter &p)
+{
+    p.setPen(QPen(blueLine, 1.0));
+    p.setBrush(QColor(0xe8, 0xf2, 0xff));
+    QPainterPath bubble;
+    bubble.addRoundedRect(QRectF(0.5, 1.5, 15.0, 10.0), 3.0, 3.0);
+    bubble.addPolygon(QPolygonF(QVector<QPointF>{ { 3.5, 11.0 }, { 3.0, 15.0 }, { 7.5, 11.0 } }));
+    p.drawPath(bubble.simplified());
+    p.setPen(QPen(blueFill, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    p.drawPolyline(QPolygonF(QVector<QPointF>{ { 4.5, 9.5 }, { 8.0, 3.0 }, { 11.5, 9.5 } }));
+    p.drawLine(QPointF(6.0, 7.2), QPointF(10.0, 7.2));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     return IconSheet::run(argc, argv, "draw-manager-icons", {
+        { "i16_application.png", application },
         { "i16_application_add.png", applicationAdd },
+        { "i16_build.png", build },
         { "i16_help.png", help },
         { "i16_language_add.png", languageAdd },
         { "i16_language_edit.png", languageEdit },
         { "i16_language_remove.png", languageRemove },
+        { "i16_linguist.png", linguist },
+        { "i16_log.png", messageLog },
+        { "i16_rebuild.png", rebuild },
+        { "i16_start.png", start },
     });
 }

@@ -99,7 +99,7 @@ inline bool FaultChain::setUp()
         if (!QFile::link(QStringLiteral(VZ_BIN_DIR "/") + QLatin1String(tool), bin + QLatin1Char('/') + QLatin1String(tool)))
             return false;
     }
-    if (!copyTree(QStringLiteral(VZ_SOURCE_DIR "/examples/demo"), project))
+    if (!TestFiles::copyTree(QStringLiteral(VZ_SOURCE_DIR "/examples/demo"), project))
         return false;
     // One target with its installer has every step; a second one only
     // takes time.
