@@ -138,7 +138,6 @@ QList<IconSheet::Icon> icons()
     // Actions of the window (the clipboard, saving and leaving are the
     // support library's).
     add("i16_add", [](QPainter &p) { plusMinus(p, true, green); });
-    add("i16_remove", [](QPainter &p) { plusMinus(p, false, red); });
     add("i16_bomb", [](QPainter &p) {
         bullet(p, QPointF(7, 10), 5, ink);
         bullet(p, QPointF(5.5, 8.5), 1.2, grey);

@@ -1,7 +1,7 @@
 // Paints the 16 x 16 icons that several libraries show (the value types, the
-// folders and the window commands) and writes them as PNG files into the
-// folder given on the command line. The images are committed; run this only
-// to change them:
+// folders, removal and the window commands) and writes them as PNG files into
+// the folder given on the command line. The images are committed; run this
+// only to change them:
 //     cmake --build <build> --target draw-support-icons
 //     QT_QPA_PLATFORM=offscreen <build>/bin/draw-support-icons support/icons
 #include "icon-sheet.h"
@@ -18,6 +18,7 @@ const QColor olive(115, 140, 20);
 const QColor brick(180, 60, 40);
 const QColor plum(130, 70, 130);
 const QColor paper(252, 252, 248);
+const QColor red(204, 0, 0);
 
 using Draw = IconSheet::Drawing;
 
@@ -233,6 +234,13 @@ const QList<IconSheet::Icon> &icons()
         { "i16_copy.png", commands::copyPages },
         { "i16_paste.png", commands::paste },
         { "i16_font.png", commands::font },
+        { "i16_remove.png", [](QPainter &p) {
+             p.setPen(pen(red.darker(140)));
+             p.setBrush(red);
+             p.drawEllipse(QRectF(1.5, 1.5, 13, 13));
+             p.setPen(pen(Qt::white, 2));
+             p.drawLine(QPointF(4.5, 8), QPointF(11.5, 8));
+         } },
     };
     return list;
 }

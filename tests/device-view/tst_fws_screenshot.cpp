@@ -5,8 +5,12 @@
 #include "../firmware-server/pool_fixture.h"
 #include "fws_client_dialog.h"
 #include "fws_client_properties_dialog.h"
+#include "fws_client_registry_dialog.h"
 #include "fws_pool_config_dialog.h"
 #include "fws_server.h"
+#include "fws_state_model.h"
+#include "fws_state_widget.h"
+#include "registry_fixture.h"
 #include "test_tmp.h"
 #include "window_shot.h"
 
@@ -21,6 +25,8 @@ private slots:
     void init();
     void cleanup();
     void dialogs();
+    void tab();
+    void configuration();
 
 private:
     void save(QWidget *w, const char *name);
@@ -92,6 +98,32 @@ void TestFWSScreenshot::dialogs()
     p.subArch = QStringLiteral("z7a");
     props.setClientProperties(p);
     save(&props, "client-properties");
+}
+
+void TestFWSScreenshot::tab()
+{
+    FWSClientItem *booting = pool->client(1);
+    booting->properties.address = FWSAddressEntry(ip("192.0.2.18"), ip("255.255.255.0"));
+    booting->tftp = new FWSTFTPState(booting, FWSTFTPState::ToClient);
+    booting->tftp->progress = 40;
+    auto *stranger = new FWSClientItem;
+    stranger->info.mac = Mac(0x00A0B1C2D3F0ull);
+    server->model()->addClient(server->model()->state()->alienPool(), stranger);
+
+    FWSStateWidget tab(server);
+    tab.resize(900, 260);
+    save(&tab, "tab");
+}
+
+void TestFWSScreenshot::configuration()
+{
+    RegistryTest::Image image;
+    image.fillEveryType();
+    device->registry = image.image;
+    device->registry.setUsedLength(reg_used_size(image.root));
+    FWSClientRegistryDialog dialog;
+    dialog.setup(device);
+    save(&dialog, "configuration");
 }
 
 QTEST_MAIN(TestFWSScreenshot)
