@@ -20,16 +20,12 @@ const QColor sand(237, 212, 0);
 const QColor paper(252, 252, 248);
 
 using Draw = IconSheet::Drawing;
-
-QPen pen(const QColor &c, qreal w = 1.0)
-{
-    return QPen(c, w, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-}
+using IconSheet::roundPen;
 
 // A folder with its tab, as the file icons show it.
 void folderShape(QPainter &p)
 {
-    p.setPen(pen(sand.darker(170)));
+    p.setPen(roundPen(sand.darker(170)));
     p.setBrush(sand.darker(115));
     QPainterPath back;
     back.moveTo(1.5, 3.5);
@@ -50,7 +46,7 @@ void deviceBrick(QPainter &p)
     QLinearGradient g(0, 2, 0, 9);
     g.setColorAt(0, brick.lighter(150));
     g.setColorAt(1, brick);
-    p.setPen(pen(brick.darker(170)));
+    p.setPen(roundPen(brick.darker(170)));
     p.setBrush(g);
     p.drawRect(QRectF(0.5, 2.5, 12, 6));
     p.drawLine(QPointF(6.5, 2.5), QPointF(6.5, 8.5));
@@ -66,7 +62,7 @@ void pencil(QPainter &p)
     body.lineTo(7.5, 13);
     body.lineTo(13, 7.5);
     body.closeSubpath();
-    p.setPen(pen(amber.darker(200)));
+    p.setPen(roundPen(amber.darker(200)));
     p.setBrush(amber);
     p.drawPath(body);
     p.setBrush(ink);
@@ -76,7 +72,7 @@ void pencil(QPainter &p)
 // A round badge in the lower right corner.
 void badge(QPainter &p, const QColor &fill)
 {
-    p.setPen(pen(fill.darker(170)));
+    p.setPen(roundPen(fill.darker(170)));
     p.setBrush(fill);
     p.drawEllipse(QRectF(8.5, 8.5, 7, 7));
 }
@@ -84,7 +80,7 @@ void badge(QPainter &p, const QColor &fill)
 // A small table sheet, the configuration file.
 void tableSheet(QPainter &p, const QRectF &r)
 {
-    p.setPen(pen(steel));
+    p.setPen(roundPen(steel));
     p.setBrush(paper);
     p.drawRect(r);
     p.setBrush(teal);
@@ -98,40 +94,40 @@ const QList<IconSheet::Icon> &icons()
 {
     static const QList<IconSheet::Icon> list = {
         { "i16_password.png", [](QPainter &p) {
-             p.setPen(pen(amber.darker(160), 1.6));
+             p.setPen(roundPen(amber.darker(160), 1.6));
              p.setBrush(Qt::NoBrush);
              p.drawArc(QRectF(4, 1.5, 8, 9), 0, 180 * 16);
              p.drawLine(QPointF(4, 6), QPointF(4, 7.5));
              p.drawLine(QPointF(12, 6), QPointF(12, 7.5));
-             p.setPen(pen(amber.darker(170)));
+             p.setPen(roundPen(amber.darker(170)));
              p.setBrush(amber);
              p.drawRoundedRect(QRectF(2.5, 7.5, 11, 7.5), 1.5, 1.5);
-             p.setPen(pen(ink, 1.4));
+             p.setPen(roundPen(ink, 1.4));
              p.drawLine(QPointF(8, 10), QPointF(8, 12.5));
          } },
         { "i16_brick_edit.png", [](QPainter &p) { deviceBrick(p); pencil(p); } },
         { "i16_brick_info.png", [](QPainter &p) {
              deviceBrick(p);
              badge(p, indigo);
-             p.setPen(pen(Qt::white, 1.4));
+             p.setPen(roundPen(Qt::white, 1.4));
              p.drawLine(QPointF(12, 11.5), QPointF(12, 13.5));
              p.drawPoint(QPointF(12, 10));
          } },
         { "i16_brick_delete.png", [](QPainter &p) {
              deviceBrick(p);
              badge(p, QColor(220, 30, 30));
-             p.setPen(pen(Qt::white, 1.4));
+             p.setPen(roundPen(Qt::white, 1.4));
              p.drawLine(QPointF(10.5, 12), QPointF(13.5, 12));
          } },
         { "i16_brick_lightning.png", [](QPainter &p) {
              deviceBrick(p);
-             p.setPen(pen(amber.darker(200)));
+             p.setPen(roundPen(amber.darker(200)));
              p.setBrush(sand);
              p.drawPolygon(QPolygonF({ QPointF(12, 6), QPointF(8.5, 11.5), QPointF(11, 11.5), QPointF(9.5, 15.5),
                                        QPointF(14.5, 9.5), QPointF(12, 9.5), QPointF(14, 6) }));
          } },
         { "i16_bricks_edit.png", [](QPainter &p) {
-             p.setPen(pen(brick.darker(170)));
+             p.setPen(roundPen(brick.darker(170)));
              p.setBrush(brick);
              p.drawRect(QRectF(0.5, 0.5, 6, 4));
              p.drawRect(QRectF(7.5, 0.5, 6, 4));
@@ -140,48 +136,48 @@ const QList<IconSheet::Icon> &icons()
              pencil(p);
          } },
         { "i16_music.png", [](QPainter &p) {
-             p.setPen(pen(indigo.darker(150), 1.4));
+             p.setPen(roundPen(indigo.darker(150), 1.4));
              p.drawLine(QPointF(6, 12), QPointF(6, 3));
              p.drawLine(QPointF(13, 10.5), QPointF(13, 1.5));
              p.setBrush(indigo);
              p.drawPolygon(QPolygonF({ QPointF(6, 3), QPointF(13, 1.5), QPointF(13, 4), QPointF(6, 5.5) }));
-             p.setPen(pen(indigo.darker(150)));
+             p.setPen(roundPen(indigo.darker(150)));
              p.drawEllipse(QRectF(2, 10.5, 4.5, 3.5));
              p.drawEllipse(QRectF(9, 9, 4.5, 3.5));
          } },
         { "i16_arrow_refresh.png", [](QPainter &p) {
-             p.setPen(pen(olive.darker(130), 2));
+             p.setPen(roundPen(olive.darker(130), 2));
              p.setBrush(Qt::NoBrush);
              p.drawArc(QRectF(2.5, 2.5, 11, 11), 100 * 16, 250 * 16);
-             p.setPen(pen(olive.darker(130)));
+             p.setPen(roundPen(olive.darker(130)));
              p.setBrush(olive);
              p.drawPolygon(QPolygonF({ QPointF(8, 0.5), QPointF(12, 3), QPointF(8, 5.5) }));
          } },
         { "i16_application_close.png", [](QPainter &p) {
-             p.setPen(pen(steel));
+             p.setPen(roundPen(steel));
              p.setBrush(paper);
              p.drawRect(QRectF(0.5, 1.5, 15, 13));
              p.setBrush(indigo);
              p.drawRect(QRectF(0.5, 1.5, 15, 3));
              badge(p, QColor(220, 30, 30));
-             p.setPen(pen(Qt::white, 1.3));
+             p.setPen(roundPen(Qt::white, 1.3));
              p.drawLine(QPointF(10.5, 10.5), QPointF(13.5, 13.5));
              p.drawLine(QPointF(13.5, 10.5), QPointF(10.5, 13.5));
          } },
         { "i16_new.png", [](QPainter &p) {
-             p.setPen(pen(steel));
+             p.setPen(roundPen(steel));
              p.setBrush(paper);
              p.drawPolygon(QPolygonF({ QPointF(2.5, 0.5), QPointF(9.5, 0.5), QPointF(13.5, 4.5), QPointF(13.5, 15.5),
                                        QPointF(2.5, 15.5) }));
              p.drawPolyline(QPolygonF({ QPointF(9.5, 0.5), QPointF(9.5, 4.5), QPointF(13.5, 4.5) }));
-             p.setPen(pen(amber.darker(120), 1.2));
+             p.setPen(roundPen(amber.darker(120), 1.2));
              p.drawLine(QPointF(5, 7), QPointF(11, 13));
              p.drawLine(QPointF(11, 7), QPointF(5, 13));
              p.drawLine(QPointF(8, 6), QPointF(8, 14));
          } },
         { "i16_table_save.png", [](QPainter &p) {
              tableSheet(p, QRectF(0.5, 0.5, 11, 10));
-             p.setPen(pen(indigo.darker(150)));
+             p.setPen(roundPen(indigo.darker(150)));
              p.setBrush(indigo);
              p.drawRect(QRectF(7.5, 7.5, 8, 8));
              p.setBrush(paper);
@@ -192,26 +188,26 @@ const QList<IconSheet::Icon> &icons()
              tableSheet(p, QRectF(7.5, 6.5, 8, 9));
          } },
         { "i16_bug.png", [](QPainter &p) {
-             p.setPen(pen(ink, 1.1));
+             p.setPen(roundPen(ink, 1.1));
              for (qreal y : { 6.5, 9.5, 12.5 }) {
                  p.drawLine(QPointF(2, y - 1.5), QPointF(14, y + 1.5));
                  p.drawLine(QPointF(14, y - 1.5), QPointF(2, y + 1.5));
              }
              p.drawLine(QPointF(6.5, 3), QPointF(5, 0.5));
              p.drawLine(QPointF(9.5, 3), QPointF(11, 0.5));
-             p.setPen(pen(brick.darker(170)));
+             p.setPen(roundPen(brick.darker(170)));
              p.setBrush(brick);
              p.drawEllipse(QRectF(4.5, 4.5, 7, 10.5));
              p.setBrush(ink);
              p.drawEllipse(QRectF(5.5, 2, 5, 4));
-             p.setPen(pen(ink));
+             p.setPen(roundPen(ink));
              p.drawLine(QPointF(8, 6), QPointF(8, 15));
          } },
         { "i16_vantrel.png", [](QPainter &p) {
-             p.setPen(pen(indigo.darker(150)));
+             p.setPen(roundPen(indigo.darker(150)));
              p.setBrush(indigo);
              p.drawRoundedRect(QRectF(0.5, 0.5, 15, 15), 3, 3);
-             p.setPen(pen(Qt::white, 2.2));
+             p.setPen(roundPen(Qt::white, 2.2));
              p.drawPolyline(QPolygonF({ QPointF(3.5, 4), QPointF(8, 12.5), QPointF(12.5, 4) }));
          } },
     };

@@ -23,17 +23,13 @@ const QColor grey(136, 138, 133);
 const QColor paper(250, 250, 245);
 
 using Draw = IconSheet::Drawing;
-
-QPen pen(const QColor &c, qreal w = 1.0)
-{
-    return QPen(c, w, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-}
+using IconSheet::roundPen;
 
 // A framed tile with one or two letters: the data type icons.
 Draw badge(const QColor &fill, const QString &text, int pixelSize = 9)
 {
     return [=](QPainter &p) {
-        p.setPen(pen(fill.darker(150)));
+        p.setPen(roundPen(fill.darker(150)));
         p.setBrush(fill);
         p.drawRoundedRect(QRectF(1.5, 1.5, 13, 13), 2.5, 2.5);
         QFont f(QStringLiteral("DejaVu Sans"));
@@ -47,7 +43,7 @@ Draw badge(const QColor &fill, const QString &text, int pixelSize = 9)
 
 void arrow(QPainter &p, bool forward, const QColor &c)
 {
-    p.setPen(pen(c, 2));
+    p.setPen(roundPen(c, 2));
     p.setBrush(Qt::NoBrush);
     QPainterPath arc;
     if (forward) {
@@ -70,10 +66,10 @@ void arrow(QPainter &p, bool forward, const QColor &c)
 
 void plusMinus(QPainter &p, bool plus, const QColor &c)
 {
-    p.setPen(pen(c.darker(140)));
+    p.setPen(roundPen(c.darker(140)));
     p.setBrush(c);
     p.drawEllipse(QRectF(1.5, 1.5, 13, 13));
-    p.setPen(pen(Qt::white, 2));
+    p.setPen(roundPen(Qt::white, 2));
     p.drawLine(QPointF(4.5, 8), QPointF(11.5, 8));
     if (plus)
         p.drawLine(QPointF(8, 4.5), QPointF(8, 11.5));
@@ -105,28 +101,28 @@ QList<IconSheet::Icon> icons()
     add("i16_question", badge(orange, QStringLiteral("?"), 11));
     add("i16_answer", badge(green, QStringLiteral("!"), 11));
     add("i16_message", [](QPainter &p) {
-        p.setPen(pen(blue.darker(140)));
+        p.setPen(roundPen(blue.darker(140)));
         p.setBrush(paper);
         p.drawRect(QRectF(1.5, 3.5, 13, 9));
         p.drawLine(QPointF(1.5, 3.5), QPointF(8, 9));
         p.drawLine(QPointF(14.5, 3.5), QPointF(8, 9));
     });
     add("i16_point", [](QPainter &p) {
-        p.setPen(pen(grey));
+        p.setPen(roundPen(grey));
         p.drawLine(QPointF(1.5, 8), QPointF(14.5, 8));
         p.drawLine(QPointF(8, 1.5), QPointF(8, 14.5));
         bullet(p, QPointF(8, 8), 2.6, red);
     });
     add("i16_rect", [](QPainter &p) {
-        p.setPen(pen(blue.darker(140)));
+        p.setPen(roundPen(blue.darker(140)));
         p.setBrush(lightBlue);
         p.drawRect(QRectF(2.5, 4.5, 11, 7));
     });
     add("i16_size", [](QPainter &p) {
-        p.setPen(pen(ink));
+        p.setPen(roundPen(ink));
         p.drawLine(QPointF(2, 13.5), QPointF(14, 13.5));
         p.drawLine(QPointF(2.5, 2), QPointF(2.5, 14));
-        p.setPen(pen(orange, 1.5));
+        p.setPen(roundPen(orange, 1.5));
         p.drawLine(QPointF(4.5, 11.5), QPointF(13, 3));
         p.drawLine(QPointF(13, 3), QPointF(9, 3));
         p.drawLine(QPointF(13, 3), QPointF(13, 7));
@@ -141,7 +137,7 @@ QList<IconSheet::Icon> icons()
     add("i16_bomb", [](QPainter &p) {
         bullet(p, QPointF(7, 10), 5, ink);
         bullet(p, QPointF(5.5, 8.5), 1.2, grey);
-        p.setPen(pen(QColor(143, 89, 2), 1.2));
+        p.setPen(roundPen(QColor(143, 89, 2), 1.2));
         p.drawLine(QPointF(10, 6), QPointF(12, 3.5));
         bullet(p, QPointF(13, 2.5), 1.8, orange);
         bullet(p, QPointF(13, 2.5), 0.9, yellow);
@@ -170,14 +166,14 @@ QList<IconSheet::Icon> icons()
         p.restore();
     });
     add("i16_table_edit", [](QPainter &p) {
-        p.setPen(pen(grey));
+        p.setPen(roundPen(grey));
         p.setBrush(paper);
         p.drawRect(QRectF(1.5, 1.5, 12, 11));
         p.setBrush(lightBlue);
         p.drawRect(QRectF(1.5, 1.5, 12, 3));
         p.drawLine(QPointF(6, 4.5), QPointF(6, 12.5));
         p.drawLine(QPointF(1.5, 8.5), QPointF(13.5, 8.5));
-        p.setPen(pen(orange, 2));
+        p.setPen(roundPen(orange, 2));
         p.drawLine(QPointF(8.5, 14.5), QPointF(15, 8));
     });
     return list;

@@ -21,17 +21,13 @@ const QColor paper(252, 252, 248);
 const QColor red(204, 0, 0);
 
 using Draw = IconSheet::Drawing;
-
-QPen pen(const QColor &c, qreal w = 1.0)
-{
-    return QPen(c, w, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-}
+using IconSheet::roundPen;
 
 // A rounded plate with a short label: the value type icons.
 Draw plate(const QColor &fill, const QString &label, int pixels = 8)
 {
     return [=](QPainter &p) {
-        p.setPen(pen(fill.darker(160)));
+        p.setPen(roundPen(fill.darker(160)));
         p.setBrush(fill);
         p.drawRoundedRect(QRectF(0.5, 2.5, 15, 11), 3, 3);
         QFont f(QStringLiteral("DejaVu Sans"));
@@ -45,12 +41,12 @@ Draw plate(const QColor &fill, const QString &label, int pixels = 8)
 
 void calendarSheet(QPainter &p, const QRectF &r)
 {
-    p.setPen(pen(steel));
+    p.setPen(roundPen(steel));
     p.setBrush(paper);
     p.drawRect(r);
     p.setBrush(brick);
     p.drawRect(QRectF(r.left(), r.top(), r.width(), 3));
-    p.setPen(pen(steel));
+    p.setPen(roundPen(steel));
     for (qreal y = r.top() + 5; y < r.bottom() - 1; y += 2.5)
         for (qreal x = r.left() + 2; x < r.right() - 1; x += 3)
             p.drawPoint(QPointF(x, y));
@@ -58,10 +54,10 @@ void calendarSheet(QPainter &p, const QRectF &r)
 
 void clockFace(QPainter &p, const QPointF &c, qreal radius)
 {
-    p.setPen(pen(indigo.darker(130)));
+    p.setPen(roundPen(indigo.darker(130)));
     p.setBrush(paper);
     p.drawEllipse(c, radius, radius);
-    p.setPen(pen(ink, 1.2));
+    p.setPen(roundPen(ink, 1.2));
     p.drawLine(c, c + QPointF(0, -radius * 0.7));
     p.drawLine(c, c + QPointF(radius * 0.55, 0));
 }
@@ -200,10 +196,10 @@ const QList<IconSheet::Icon> &icons()
         { "i16_enum.png", plate(plum, "#") },
         { "i16_string.png", plate(olive, "ab") },
         { "i16_bool.png", [](QPainter &p) {
-             p.setPen(pen(olive.darker(150)));
+             p.setPen(roundPen(olive.darker(150)));
              p.setBrush(paper);
              p.drawRoundedRect(QRectF(1.5, 1.5, 13, 13), 2, 2);
-             p.setPen(pen(olive.darker(120), 2));
+             p.setPen(roundPen(olive.darker(120), 2));
              p.drawPolyline(QPolygonF({ QPointF(4, 8.5), QPointF(7, 11.5), QPointF(12, 4.5) }));
          } },
         { "i16_date.png", [](QPainter &p) { calendarSheet(p, QRectF(1.5, 2.5, 13, 12)); } },
@@ -213,12 +209,12 @@ const QList<IconSheet::Icon> &icons()
              clockFace(p, QPointF(10.5, 10.5), 4.8);
          } },
         { "i16_network.png", [](QPainter &p) {
-             p.setPen(pen(teal.darker(150)));
+             p.setPen(roundPen(teal.darker(150)));
              p.setBrush(teal);
              p.drawRect(QRectF(5.5, 1.5, 5, 4));
              p.drawRect(QRectF(0.5, 10.5, 5, 4));
              p.drawRect(QRectF(10.5, 10.5, 5, 4));
-             p.setPen(pen(ink));
+             p.setPen(roundPen(ink));
              p.drawLine(QPointF(8, 5.5), QPointF(8, 8));
              p.drawLine(QPointF(3, 8), QPointF(13, 8));
              p.drawLine(QPointF(3, 8), QPointF(3, 10.5));
@@ -235,10 +231,10 @@ const QList<IconSheet::Icon> &icons()
         { "i16_paste.png", commands::paste },
         { "i16_font.png", commands::font },
         { "i16_remove.png", [](QPainter &p) {
-             p.setPen(pen(red.darker(140)));
+             p.setPen(roundPen(red.darker(140)));
              p.setBrush(red);
              p.drawEllipse(QRectF(1.5, 1.5, 13, 13));
-             p.setPen(pen(Qt::white, 2));
+             p.setPen(roundPen(Qt::white, 2));
              p.drawLine(QPointF(4.5, 8), QPointF(11.5, 8));
          } },
     };
