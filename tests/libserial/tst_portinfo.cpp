@@ -521,9 +521,10 @@ void TestPortInfo::threads()
     QAtomicInt rounds;
     for (int t = 0; t < 4; ++t) {
         threads.emplace_back(QThread::create([t, &rounds] {
+            // Every operation at least twice, however slow a loaded machine is.
             QDeadlineTimer deadline(400);
             int i = 0;
-            while (!deadline.hasExpired()) {
+            while (i < 18 || !deadline.hasExpired()) {
                 switch ((i++ + t) % 9) {
                 case 0: SerPortDeviceInfo::update(); break;
                 case 1: SerPortDeviceInfo::find("ttyS0"); break;
@@ -545,7 +546,7 @@ void TestPortInfo::threads()
     }
     for (auto &thread : threads)
         QVERIFY2(thread->wait(20000), "a registry operation did not return");
-    QVERIFY(rounds.loadRelaxed() > 36);
+    QVERIFY(rounds.loadRelaxed() >= 4 * 18);
     QCOMPARE(SerPortDeviceInfo::find("ttyS1").description, QString("16950/954"));
     QVERIFY(SerPortDeviceInfo::serialPortNames().contains("ttyT3"));
 }
