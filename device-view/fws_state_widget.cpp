@@ -63,6 +63,10 @@ FWSStateWidget::FWSStateWidget(FWSServer *fws, QWidget *parent)
     ui->m_view->setItemDelegate(new FWSStateDelegate(this));
     ui->m_view->setModel(model);
     ui->m_view->expandToDepth(1);
+    // expandToDepth() emits no expanded(): the pools learn it here, or the
+    // next layout change (a scan finding a new device) would fold them again.
+    for (int i = 0; i < model->poolCount(); ++i)
+        model->itemExpanded(model->modelIndex(i, -1));
 
     connect(ui->m_view, &QTreeView::expanded, model, &FWSStateModel::itemExpanded);
     connect(ui->m_view, &QTreeView::collapsed, model, &FWSStateModel::itemCollapsed);

@@ -315,7 +315,13 @@ void TestFWSStateWidget::drop()
 
 void TestFWSStateWidget::expandedFlags()
 {
+    // The tab opens with every pool unfolded, and a layout change (a scan
+    // finding a new device) keeps them so.
     const QModelIndex poolRow = model->modelIndex(pool);
+    emit model->layoutChanged();
+    QVERIFY(view()->isExpanded(poolRow));
+    QVERIFY(view()->isExpanded(model->modelIndex(other)));
+
     view()->collapse(poolRow);
     QVERIFY(!pool->isExpanded());
     view()->expand(poolRow);

@@ -8,14 +8,17 @@
 //       the ACK; prints "OFFER ..." / "ACK ..." lines with the reply fields
 //       and options, or "TIMEOUT <stage>" (exit code 2).
 //
-//   fws-device-sim discover <mac> <server-address> [timeout-ms]
+//   fws-device-sim discover <mac> <server-address> [timeout-ms] [refusal]
 //       First sends a syslog line to the server from a port other than
 //       65533, then answers the DISCOVER protocol until the time is up:
 //       a scan with its information (board "sim"), a configuration load
 //       with a 2000-byte image in two blocks, a configuration save by
-//       acknowledging every block. Prints "SCAN", "LOADED" and
-//       "SAVED <bytes> <first 16 bytes in hex>" as they happen, and ends
-//       after the save.
+//       acknowledging every block. Prints "SCAN", "LOADED",
+//       "SAVED <bytes> <first 16 bytes in hex>" and "IMAGE <all bytes in
+//       hex>" as they happen, and ends after the save. The refusal
+//       "deny-load" answers a load with Denied, "error-save" answers a
+//       save's announcement with Error; the simulator ends after either,
+//       printing "DENIED" or "ERROR".
 //
 // The MAC is twelve hex digits.
 #include <arpa/inet.h>
@@ -358,6 +361,9 @@ int runDiscover(int argc, char **argv)
         return 1;
     const uint32_t server = ntohl(serverAddress.s_addr);
     const int timeout = argc > 4 ? std::atoi(argv[4]) : 10000;
+    const std::string refusal = argc > 5 ? argv[5] : "";
+    if (!refusal.empty() && refusal != "deny-load" && refusal != "error-save")
+        return 1;
     openSocket();
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeout);
 
@@ -393,6 +399,18 @@ int runDiscover(int argc, char **argv)
             finish(b);
             sendTo(b, server);
             std::printf("SCAN\n");
+        } else if (f.command == 4 && f.forMe && refusal == "deny-load") {
+            Bytes b = discoverFrame(8, mac);
+            finish(b);
+            sendTo(b, server);
+            std::printf("DENIED\n");
+            return 0;
+        } else if (f.command == 5 && f.forMe && refusal == "error-save") {
+            Bytes b = discoverFrame(9, mac);
+            finish(b);
+            sendTo(b, server);
+            std::printf("ERROR\n");
+            return 0;
         } else if (f.command == 4 && f.forMe) {
             // Two blocks, the second once the first is acknowledged.
             for (uint32_t offset = 0; offset < image.size(); offset += 1000) {
@@ -425,7 +443,9 @@ int runDiscover(int argc, char **argv)
             finish(b);
             sendTo(b, server);
             if (f.command == 6 && next >= saved.size()) {
-                std::printf("SAVED %zu %s\n", saved.size(), hex(saved.data(), 16).c_str());
+                const size_t head = saved.size() < 16 ? saved.size() : 16;
+                std::printf("SAVED %zu %s\n", saved.size(), hex(saved.data(), head).c_str());
+                std::printf("IMAGE %s\n", hex(saved.data(), saved.size()).c_str());
                 return 0;
             }
         }
@@ -443,6 +463,6 @@ int main(int argc, char **argv)
     if (argc >= 2 && std::strcmp(argv[1], "discover") == 0)
         return runDiscover(argc, argv);
     std::fprintf(stderr, "usage: fws-device-sim dhcp <mac> <vendor-class> [timeout-ms]\n"
-                         "       fws-device-sim discover <mac> <server-address> [timeout-ms]\n");
+                         "       fws-device-sim discover <mac> <server-address> [timeout-ms] [deny-load|error-save]\n");
     return 1;
 }
