@@ -1,4 +1,5 @@
 #include "registry_model.h"
+#include "header.h"
 #include "md5crypt.h"
 #include "tagmap.h"
 
@@ -464,20 +465,7 @@ QModelIndex RegistryModel::buddy(const QModelIndex &index) const
 
 QVariant RegistryModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (role != Qt::DisplayRole)
-        return QVariant();
-    if (orientation == Qt::Vertical)
-        return QString::number(section + 1);
-    switch (section) {
-    case 0:
-        return tr("Tag");
-    case 1:
-        return tr("Value");
-    case 2:
-        return tr("Description");
-    default:
-        return QVariant();
-    }
+    return Tools::headerText(section, orientation, role, {tr("Tag"), tr("Value"), tr("Description")});
 }
 
 // --- data --------------------------------------------------------------------

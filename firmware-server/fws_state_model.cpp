@@ -5,6 +5,7 @@
 #include "fws_pool_writer.h"
 #include "fws_project_link.h"
 #include "fws_server.h"
+#include "header.h"
 #include "personal-name.h"
 #include "project_spec.h"
 #include "savefile.h"
@@ -180,22 +181,7 @@ bool FWSStateModel::hasChildren(const QModelIndex &parent) const
 
 QVariant FWSStateModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (role != Qt::DisplayRole)
-        return QVariant();
-    if (orientation == Qt::Vertical)
-        return QString::number(section + 1);
-    switch (section) {
-    case 0:
-        return tr("Project/MAC");
-    case 1:
-        return tr("IP");
-    case 2:
-        return tr("About");
-    case 3:
-        return tr("State");
-    default:
-        return QVariant();
-    }
+    return Tools::headerText(section, orientation, role, {tr("Project/MAC"), tr("IP"), tr("About"), tr("State")});
 }
 
 // --------------------------------------------------------------------------

@@ -157,18 +157,41 @@ private:
     bool ok = false;
 };
 
+// A veth pair from this program's namespace ("vA", address `local` with its
+// prefix, e.g. "192.0.2.1/25") into the peer's ("vB", `remote`). Each side
+// gets a default route (here through `localGateway`, in the peer through the
+// local address), so that the limited broadcast is routable on both ends.
+inline bool linkPeer(const NamedNamespace &peer, const QString &local, const QString &remote,
+                     const QString &localGateway)
+{
+    const QString localAddress = local.section(QLatin1Char('/'), 0, 0);
+    return ip(QStringLiteral("link add vA type veth peer name vB"))
+        && ip(QStringLiteral("link set vB netns ") + peer.name())
+        && ip(QStringLiteral("addr add %1 dev vA").arg(local))
+        && ip(QStringLiteral("link set vA up"))
+        && ip(QStringLiteral("route add default via %1 dev vA").arg(localGateway))
+        && peer.ip(QStringLiteral("link set lo up"))
+        && peer.ip(QStringLiteral("addr add %1 dev vB").arg(remote))
+        && peer.ip(QStringLiteral("link set vB up"))
+        && peer.ip(QStringLiteral("route add default via %1 dev vB").arg(localAddress));
+}
+
 } // namespace TestNet
 
-// A QtTest main that runs the whole program in a network namespace of its own.
-#define VZ_NETNS_TEST_MAIN(TestObject)                                                                     \
+// A QtTest main that runs the whole program in a network namespace of its
+// own, with an application object of the given class (QApplication for tests
+// with widgets).
+#define VZ_NETNS_TEST_MAIN_APP(Application, TestObject)                                                    \
     int main(int argc, char *argv[])                                                                       \
     {                                                                                                      \
         TestNet::isolate();                                                                                \
-        QCoreApplication app(argc, argv);                                                                  \
+        Application app(argc, argv);                                                                       \
         TestNet::bringUpLoopback();                                                                        \
         TestObject tc;                                                                                     \
         QTEST_SET_MAIN_SOURCE_PATH                                                                         \
         return QTest::qExec(&tc, argc, argv);                                                              \
     }
+
+#define VZ_NETNS_TEST_MAIN(TestObject) VZ_NETNS_TEST_MAIN_APP(QCoreApplication, TestObject)
 
 #endif

@@ -173,14 +173,6 @@ void TestFWSConfigDialog::startsTheServer()
     QCOMPARE(QSettings().value(QStringLiteral("FWSServer/Enabled")).toBool(), false);
 }
 
-int main(int argc, char *argv[])
-{
-    TestNet::isolate();
-    QApplication app(argc, argv);
-    TestNet::bringUpLoopback();
-    TestFWSConfigDialog tc;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&tc, argc, argv);
-}
+VZ_NETNS_TEST_MAIN_APP(QApplication, TestFWSConfigDialog)
 
 #include "tst_fws_config_dialog.moc"

@@ -73,15 +73,8 @@ void TestFWSTabNetwork::initTestCase()
     qRegisterMetaType<FWSClientItem *>();
     peer = new TestNet::NamedNamespace(QStringLiteral("tab"));
     QVERIFY2(peer->isValid(), "the peer namespace could not be made");
-    QVERIFY(TestNet::ip(QStringLiteral("link add vA type veth peer name vB")));
-    QVERIFY(TestNet::ip(QStringLiteral("link set vB netns ") + peer->name()));
-    QVERIFY(TestNet::ip(QStringLiteral("addr add 192.0.2.1/25 dev vA")));
-    QVERIFY(TestNet::ip(QStringLiteral("link set vA up")));
-    QVERIFY(TestNet::ip(QStringLiteral("route add default via 192.0.2.126 dev vA")));
-    QVERIFY(peer->ip(QStringLiteral("link set lo up")));
-    QVERIFY(peer->ip(QStringLiteral("addr add 192.0.2.20/25 dev vB")));
-    QVERIFY(peer->ip(QStringLiteral("link set vB up")));
-    QVERIFY(peer->ip(QStringLiteral("route add default via 192.0.2.1 dev vB")));
+    QVERIFY(TestNet::linkPeer(*peer, QStringLiteral("192.0.2.1/25"), QStringLiteral("192.0.2.20/25"),
+                              QStringLiteral("192.0.2.126")));
 
     QSettings().clear();
     dir = new QTemporaryDir(TestTmp::folderTemplate(QStringLiteral("tabnet")));
@@ -318,14 +311,6 @@ void TestFWSTabNetwork::failedTransfers()
     QVERIFY(!out.contains("IMAGE"));
 }
 
-int main(int argc, char *argv[])
-{
-    TestNet::isolate();
-    QApplication app(argc, argv);
-    TestNet::bringUpLoopback();
-    TestFWSTabNetwork tc;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&tc, argc, argv);
-}
+VZ_NETNS_TEST_MAIN_APP(QApplication, TestFWSTabNetwork)
 
 #include "tst_fws_tab_network.moc"

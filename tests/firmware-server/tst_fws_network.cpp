@@ -67,17 +67,8 @@ void TestFWSNetwork::initTestCase()
     curlProgram = QStandardPaths::findExecutable(QStringLiteral("curl"));
     peer = new TestNet::NamedNamespace(QStringLiteral("dev"));
     QVERIFY2(peer->isValid(), "the peer namespace could not be made");
-    // Both ends with an address and a default route, so that the limited
-    // broadcast is routable on each side.
-    QVERIFY(TestNet::ip(QStringLiteral("link add vA type veth peer name vB")));
-    QVERIFY(TestNet::ip(QStringLiteral("link set vB netns ") + peer->name()));
-    QVERIFY(TestNet::ip(QStringLiteral("addr add 192.0.2.1/25 dev vA")));
-    QVERIFY(TestNet::ip(QStringLiteral("link set vA up")));
-    QVERIFY(TestNet::ip(QStringLiteral("route add default via 192.0.2.126 dev vA")));
-    QVERIFY(peer->ip(QStringLiteral("link set lo up")));
-    QVERIFY(peer->ip(QStringLiteral("addr add 192.0.2.20/25 dev vB")));
-    QVERIFY(peer->ip(QStringLiteral("link set vB up")));
-    QVERIFY(peer->ip(QStringLiteral("route add default via 192.0.2.1 dev vB")));
+    QVERIFY(TestNet::linkPeer(*peer, QStringLiteral("192.0.2.1/25"), QStringLiteral("192.0.2.20/25"),
+                              QStringLiteral("192.0.2.126")));
 
     QSettings().clear();
     dir = new QTemporaryDir;
