@@ -1,5 +1,7 @@
 #include "message-tool-resources.h"
 
+#include "sharedicons.h"
+
 #include <QtGlobal>
 
 static bool registerMessageToolResources()
@@ -12,4 +14,5 @@ void initMessageToolResources()
 {
     static const bool registered = registerMessageToolResources();
     Q_UNUSED(registered);
+    Tools::initSharedIcons();
 }

@@ -39,6 +39,7 @@ struct Icon
     QString name;   // the file name, "i16_....png"
     Drawing drawing;
     int size = 16;  // width and height; the drawing is made for 16 x 16 and scaled
+    bool ownGrid = false; // the drawing is made for size x size: not scaled
 };
 
 // A closed path through the points.
@@ -79,6 +80,20 @@ inline void lines(QPainter &p, qreal x0, qreal x1, qreal y0, int count, const QC
         p.drawLine(QPointF(x0, y0 + 2.5 * i), QPointF(x1, y0 + 2.5 * i));
 }
 
+// A broad blue arrow pointing up, turned by `degrees` about the icon's centre.
+inline void arrow(QPainter &p, qreal degrees)
+{
+    p.save();
+    p.translate(8.0, 8.0);
+    p.rotate(degrees);
+    p.translate(-8.0, -8.0);
+    p.setPen(QPen(blueLine, 1.0, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+    p.setBrush(blueFill);
+    p.drawPath(polygon({ { 8.0, 1.5 }, { 14.5, 8.0 }, { 10.5, 8.0 }, { 10.5, 14.5 },
+                         { 5.5, 14.5 }, { 5.5, 8.0 }, { 1.5, 8.0 } }));
+    p.restore();
+}
+
 // The whole program: "<program> <folder>". Exit code 0 when every icon was
 // written.
 inline int run(int argc, char **argv, const char *program, const QList<Icon> &icons)
@@ -94,7 +109,8 @@ inline int run(int argc, char **argv, const char *program, const QList<Icon> &ic
         QImage image(icon.size, icon.size, QImage::Format_ARGB32);
         image.fill(Qt::transparent);
         QPainter painter(&image);
-        painter.scale(icon.size / 16.0, icon.size / 16.0);
+        if (!icon.ownGrid)
+            painter.scale(icon.size / 16.0, icon.size / 16.0);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setRenderHint(QPainter::TextAntialiasing);
         icon.drawing(painter);

@@ -30,23 +30,8 @@ void plus(QPainter &p)
                          { 9.5, 13.5 }, { 6.5, 13.5 }, { 6.5, 9.5 }, { 2.5, 9.5 }, { 2.5, 6.5 }, { 6.5, 6.5 } }));
 }
 
-// An arrow pointing up, turned by `degrees` about the icon's centre.
-void arrow(QPainter &p, qreal degrees)
-{
-    p.save();
-    p.translate(8.0, 8.0);
-    p.rotate(degrees);
-    p.translate(-8.0, -8.0);
-    p.setPen(QPen(blueLine, 1.0, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
-    p.setBrush(blueFill);
-    p.drawPath(polygon({ { 8.0, 1.5 }, { 14.5, 8.0 }, { 10.5, 8.0 }, { 10.5, 14.5 },
-                         { 5.5, 14.5 }, { 5.5, 8.0 }, { 1.5, 8.0 } }));
-    p.restore();
-}
-
-void up(QPainter &p) { arrow(p, 0); }
+// The side arrows (up and down are the support library's).
 void right(QPainter &p) { arrow(p, 90); }
-void down(QPainter &p) { arrow(p, 180); }
 void left(QPainter &p) { arrow(p, 270); }
 
 // The baseline as a green rule, with a small arrow that moves it.
@@ -205,8 +190,6 @@ int main(int argc, char **argv)
     return IconSheet::run(argc, argv, "draw-glyph-editor-icons", {
         { "i16_minus.png", minus },
         { "i16_plus.png", plus },
-        { "i16_up.png", up },
-        { "i16_down.png", down },
         { "i16_left.png", left },
         { "i16_right.png", right },
         { "i16_baseline_up.png", baselineUp },

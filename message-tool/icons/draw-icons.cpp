@@ -1,17 +1,12 @@
-// Paints the message tool's 24 x 24 connection and lock icons and writes
-// them as PNG files into the folder given on the command line. The images
-// are committed; run this only to change them:
+// Paints the message tool's own icons (the 24 x 24 connection and lock
+// icons, the 16 x 16 verdict and revert marks) and writes them as PNG files
+// into the folder given on the command line. The images are committed; run
+// this only to change them:
 //     cmake --build <build> --target draw-message-tool-icons
 //     QT_QPA_PLATFORM=offscreen <build>/bin/draw-message-tool-icons message-tool/icons
-#include <QDir>
-#include <QFont>
-#include <QGuiApplication>
-#include <QImage>
-#include <QPainter>
-#include <QPainterPath>
-#include <QTextStream>
+#include "icon-sheet.h"
 
-#include <functional>
+#include <QFont>
 
 namespace {
 
@@ -26,11 +21,11 @@ const QColor blue(52, 101, 164);
 const QColor gold(196, 160, 0);
 const QColor yellow(237, 212, 0);
 
-using Draw = std::function<void(QPainter &)>;
+using Draw = IconSheet::Drawing;
 
 QPen pen(const QColor &c, qreal w = 1.0)
 {
-    return QPen(c, w, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    return IconSheet::roundPen(c, w);
 }
 
 // A plug seen from the side: body with two pins pointing right, its cable
@@ -124,39 +119,68 @@ Draw lock(bool open)
     };
 }
 
-bool write(const QString &dir, const QString &name, const Draw &draw)
+// The connection and lock icons are drawn on a 24 x 24 grid.
+IconSheet::Icon large(const QString &name, const Draw &draw)
 {
-    QImage image(24, 24, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    draw(p);
-    p.end();
-    return image.save(QDir(dir).filePath(name + QStringLiteral(".png")));
+    return { name + QStringLiteral(".png"), draw, 24, true };
+}
+
+// A green tick: a valid message, Apply.
+void tick(QPainter &p)
+{
+    p.setPen(pen(green.darker(130), 3.2));
+    p.drawPolyline(QPolygonF({ QPointF(2.5, 8.5), QPointF(6.5, 12.5), QPointF(13.5, 3.5) }));
+    p.setPen(pen(lightGreen, 1.4));
+    p.drawPolyline(QPolygonF({ QPointF(2.5, 8.5), QPointF(6.5, 12.5), QPointF(13.5, 3.5) }));
+}
+
+// A red cross: an error, Revert, deleting a line.
+void cross(QPainter &p)
+{
+    for (const auto &[w, c] : { std::pair<qreal, QColor>(3.2, red.darker(130)), std::pair<qreal, QColor>(1.4, lightRed) }) {
+        p.setPen(pen(c, w));
+        p.drawLine(QPointF(3.5, 3.5), QPointF(12.5, 12.5));
+        p.drawLine(QPointF(12.5, 3.5), QPointF(3.5, 12.5));
+    }
+}
+
+// A blue arrow turning back to the left: going back to what was there.
+void revert(QPainter &p)
+{
+    QPainterPath arc;
+    arc.moveTo(4.5, 6.5);
+    arc.lineTo(9.5, 6.5);
+    arc.cubicTo(15, 6.5, 15, 13.5, 9.5, 13.5);
+    arc.lineTo(6, 13.5);
+    p.setPen(pen(blue, 2.0));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(arc);
+    p.setPen(pen(blue.darker(130)));
+    p.setBrush(blue);
+    p.drawPath(IconSheet::polygon({ { 1.0, 6.5 }, { 6.0, 2.5 }, { 6.0, 10.5 } }));
+}
+
+QList<IconSheet::Icon> icons()
+{
+    QList<IconSheet::Icon> list;
+    for (int n = 1; n <= 2; ++n) {
+        const QString suffix = QString::number(n);
+        list << large(QStringLiteral("i24_connect") + suffix, connection(true, false, n))
+             << large(QStringLiteral("i24_disconnect") + suffix, connection(false, false, n))
+             << large(QStringLiteral("i24_server_connect") + suffix, connection(true, true, n))
+             << large(QStringLiteral("i24_server_disconnect") + suffix, connection(false, true, n));
+    }
+    list << large(QStringLiteral("i24_lock"), lock(false))
+         << large(QStringLiteral("i24_lock_open"), lock(true))
+         << IconSheet::Icon{ QStringLiteral("i16_tick.png"), tick }
+         << IconSheet::Icon{ QStringLiteral("i16_cross.png"), cross }
+         << IconSheet::Icon{ QStringLiteral("i16_revert.png"), revert };
+    return list;
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QGuiApplication app(argc, argv);
-    QTextStream err(stderr);
-    if (argc != 2) {
-        err << "usage: draw-message-tool-icons <folder>\n";
-        return 2;
-    }
-    const QString dir = QString::fromLocal8Bit(argv[1]);
-    bool ok = true;
-    for (int n = 1; n <= 2; ++n) {
-        const QString suffix = QString::number(n);
-        ok &= write(dir, QStringLiteral("i24_connect") + suffix, connection(true, false, n));
-        ok &= write(dir, QStringLiteral("i24_disconnect") + suffix, connection(false, false, n));
-        ok &= write(dir, QStringLiteral("i24_server_connect") + suffix, connection(true, true, n));
-        ok &= write(dir, QStringLiteral("i24_server_disconnect") + suffix, connection(false, true, n));
-    }
-    ok &= write(dir, QStringLiteral("i24_lock"), lock(false));
-    ok &= write(dir, QStringLiteral("i24_lock_open"), lock(true));
-    if (!ok)
-        err << "could not write every icon into " << dir << "\n";
-    return ok ? 0 : 1;
+    return IconSheet::run(argc, argv, "draw-message-tool-icons", icons());
 }

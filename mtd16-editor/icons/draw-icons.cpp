@@ -64,17 +64,6 @@ void arrow(QPainter &p, bool forward, const QColor &c)
     p.drawPolygon(head);
 }
 
-void plusMinus(QPainter &p, bool plus, const QColor &c)
-{
-    p.setPen(roundPen(c.darker(140)));
-    p.setBrush(c);
-    p.drawEllipse(QRectF(1.5, 1.5, 13, 13));
-    p.setPen(roundPen(Qt::white, 2));
-    p.drawLine(QPointF(4.5, 8), QPointF(11.5, 8));
-    if (plus)
-        p.drawLine(QPointF(8, 4.5), QPointF(8, 11.5));
-}
-
 void bullet(QPainter &p, const QPointF &c, qreal r, const QColor &colour)
 {
     p.setPen(Qt::NoPen);
@@ -131,9 +120,8 @@ QList<IconSheet::Icon> icons()
     // Entries of the tree.
     add("i16_tiny_bullet", [](QPainter &p) { bullet(p, QPointF(8, 8), 2, ink); });
 
-    // Actions of the window (the clipboard, saving and leaving are the
-    // support library's).
-    add("i16_add", [](QPainter &p) { plusMinus(p, true, green); });
+    // Actions of the window (adding, the clipboard, saving and leaving are
+    // the support library's).
     add("i16_bomb", [](QPainter &p) {
         bullet(p, QPointF(7, 10), 5, ink);
         bullet(p, QPointF(5.5, 8.5), 1.2, grey);

@@ -1,7 +1,7 @@
 // Paints the 16 x 16 icons that several libraries show (the value types, the
-// folders, removal and the window commands) and writes them as PNG files into
-// the folder given on the command line. The images are committed; run this
-// only to change them:
+// folders, adding and removal, up and down, the window commands) and writes
+// them as PNG files into the folder given on the command line. The images are
+// committed; run this only to change them:
 //     cmake --build <build> --target draw-support-icons
 //     QT_QPA_PLATFORM=offscreen <build>/bin/draw-support-icons support/icons
 #include "icon-sheet.h"
@@ -19,6 +19,7 @@ const QColor brick(180, 60, 40);
 const QColor plum(130, 70, 130);
 const QColor paper(252, 252, 248);
 const QColor red(204, 0, 0);
+const QColor green(78, 154, 6);
 
 using Draw = IconSheet::Drawing;
 using IconSheet::roundPen;
@@ -87,6 +88,18 @@ void folderOpen(QPainter &p)
     p.setPen(QPen(folderLine, 1.0));
     p.setBrush(folderLight);
     p.drawPath(IconSheet::polygon({ { 3.5, 7.5 }, { 15.5, 7.5 }, { 13.0, 13.5 }, { 1.5, 13.5 } }));
+}
+
+// A round button with a plus or a minus: adding and removal.
+void plusMinus(QPainter &p, bool plus, const QColor &c)
+{
+    p.setPen(roundPen(c.darker(140)));
+    p.setBrush(c);
+    p.drawEllipse(QRectF(1.5, 1.5, 13, 13));
+    p.setPen(roundPen(Qt::white, 2));
+    p.drawLine(QPointF(4.5, 8), QPointF(11.5, 8));
+    if (plus)
+        p.drawLine(QPointF(8, 4.5), QPointF(8, 11.5));
 }
 
 // The window commands that several programs show: saving, leaving and the
@@ -230,13 +243,10 @@ const QList<IconSheet::Icon> &icons()
         { "i16_copy.png", commands::copyPages },
         { "i16_paste.png", commands::paste },
         { "i16_font.png", commands::font },
-        { "i16_remove.png", [](QPainter &p) {
-             p.setPen(roundPen(red.darker(140)));
-             p.setBrush(red);
-             p.drawEllipse(QRectF(1.5, 1.5, 13, 13));
-             p.setPen(roundPen(Qt::white, 2));
-             p.drawLine(QPointF(4.5, 8), QPointF(11.5, 8));
-         } },
+        { "i16_add.png", [](QPainter &p) { plusMinus(p, true, green); } },
+        { "i16_remove.png", [](QPainter &p) { plusMinus(p, false, red); } },
+        { "i16_up.png", [](QPainter &p) { IconSheet::arrow(p, 0); } },
+        { "i16_down.png", [](QPainter &p) { IconSheet::arrow(p, 180); } },
     };
     return list;
 }
