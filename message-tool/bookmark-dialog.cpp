@@ -2,6 +2,7 @@
 #include "ui_bookmark-dialog.h"
 
 #include "bookmark-model.h"
+#include "icon-image.h"
 #include "message-tool-resources.h"
 #include "style-settings.h"
 
@@ -10,12 +11,10 @@
 #include "mtd16-message-parser.h"
 
 #include <QAction>
-#include <QBuffer>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QSettings>
@@ -27,11 +26,6 @@ namespace {
 const char LastIconPathKey[] = "Bookmarks/LastIconPath";
 const char TickImage[] = ":/icons/i16_tick.png";
 const char CrossImage[] = ":/icons/i16_cross.png";
-
-bool fitsIcon(const QSize &size)
-{
-    return size.width() <= BookmarkDialog::MaxIconSize && size.height() <= BookmarkDialog::MaxIconSize;
-}
 
 } // namespace
 
@@ -310,29 +304,6 @@ void BookmarkDialog::onDown()
         selectRow(row + 1);
 }
 
-QImage BookmarkDialog::readIcon(QImageReader &reader, bool *tooBig)
-{
-    if (tooBig)
-        *tooBig = false;
-    // The header tells the size of most formats; a huge picture is refused
-    // before it is decoded.
-    const QSize announced = reader.size();
-    if (announced.isValid() && !fitsIcon(announced)) {
-        if (tooBig)
-            *tooBig = true;
-        return QImage();
-    }
-    const QImage image = reader.read();
-    if (image.isNull())
-        return QImage();
-    if (!fitsIcon(image.size())) {
-        if (tooBig)
-            *tooBig = true;
-        return QImage();
-    }
-    return image;
-}
-
 bool BookmarkDialog::takeIcon(const QImage &image)
 {
     const QPixmap pixmap = QPixmap::fromImage(image);
@@ -356,56 +327,17 @@ void BookmarkDialog::onIcon()
     settings.setValue(QLatin1String(LastIconPathKey), path);
     settings.sync();
 
-    // A pipe or device is not read: it could block for ever.
-    const QFileInfo info(path);
-    QImage image;
     bool tooBig = false;
-    if (info.isFile()) {
-        QImageReader reader(path);
-        image = readIcon(reader, &tooBig);
-    }
+    const QImage image = IconImage::readFile(path, &tooBig);
     if (image.isNull() || !takeIcon(image)) {
         const QString text = tooBig ? tr("File %1 is way too big for an icon.") : tr("Cannot load %1 as image.");
-        QMessageBox::warning(this, tr("Chose icon"), text.arg(info.fileName()), QMessageBox::Ok);
+        QMessageBox::warning(this, tr("Chose icon"), text.arg(QFileInfo(path).fileName()), QMessageBox::Ok);
     }
 }
 
 void BookmarkDialog::dragEnterEvent(QDragEnterEvent *e)
 {
     e->acceptProposedAction();
-}
-
-QImage BookmarkDialog::droppedImage(const QMimeData *data, bool *carriesImage)
-{
-    *carriesImage = data->hasImage();
-    if (!*carriesImage)
-        return QImage();
-
-    // Encoded pictures from another program: read the header before the
-    // picture is decoded.
-    bool encoded = false;
-    const QStringList formats = data->formats();
-    for (const QString &format : formats) {
-        if (!format.startsWith(QLatin1String("image/")))
-            continue;
-        QByteArray bytes = data->data(format);
-        if (bytes.isEmpty())
-            continue;
-        encoded = true;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::ReadOnly);
-        QImageReader reader(&buffer);
-        bool tooBig = false;
-        const QImage image = readIcon(reader, &tooBig);
-        if (!image.isNull() || tooBig)
-            return image;
-    }
-    if (encoded)
-        return QImage();
-
-    // A picture of this program's own is decoded already.
-    const QImage image = qvariant_cast<QImage>(data->imageData());
-    return fitsIcon(image.size()) ? image : QImage();
 }
 
 void BookmarkDialog::dropEvent(QDropEvent *e)
@@ -417,16 +349,11 @@ void BookmarkDialog::dropEvent(QDropEvent *e)
 
     const QMimeData *data = e->mimeData();
     bool carriesImage = false;
-    QImage image = droppedImage(data, &carriesImage);
+    QImage image = IconImage::fromMimeData(data, &carriesImage);
     if (!carriesImage) {
         const QList<QUrl> urls = data->urls();
-        if (urls.size() == 1 && urls.first().isLocalFile()) {
-            const QString path = urls.first().toLocalFile();
-            if (QFileInfo(path).isFile()) {
-                QImageReader reader(path);
-                image = readIcon(reader);
-            }
-        }
+        if (urls.size() == 1 && urls.first().isLocalFile())
+            image = IconImage::readFile(urls.first().toLocalFile());
     }
 
     if (image.isNull() || !takeIcon(image)) {

@@ -10,8 +10,6 @@
 class BookmarkModel;
 class QAction;
 class QImage;
-class QImageReader;
-class QMimeData;
 class QModelIndex;
 class StyleSettings;
 
@@ -33,9 +31,6 @@ public:
     // Hands out the name table in use at the moment of asking (or none);
     // the window replaces its table while the dialog stays open.
     using NameTable = std::function<const MTD16::TagDataLut *()>;
-
-    // The largest icon, in pixels each way.
-    static constexpr int MaxIconSize = 1024;
 
     explicit BookmarkDialog(QWidget *parent = nullptr);
     ~BookmarkDialog() override;
@@ -75,10 +70,6 @@ private slots:
     void onSelectIndex(const QModelIndex &index);
 
 private:
-    // An image that fits an icon, its size read from the header before it
-    // is decoded; a null image when it is not one or is too large.
-    static QImage readIcon(QImageReader &reader, bool *tooBig = nullptr);
-    static QImage droppedImage(const QMimeData *data, bool *carriesImage);
     // Shows the image on the icon button; false when it makes no pixmap.
     bool takeIcon(const QImage &image);
     void selectRow(int row);
