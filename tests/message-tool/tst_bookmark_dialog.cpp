@@ -13,6 +13,7 @@
 #include "mtd16-lut.h"
 #include "sim-messages.h"
 
+#include "form_check.h"
 #include "modal_answer.h"
 #include "test_files.h"
 #include "window_shot.h"
@@ -45,14 +46,7 @@
 
 namespace {
 
-template <class W>
-W *child(QWidget *d, const char *name)
-{
-    W *w = d->findChild<W *>(QLatin1String(name));
-    if (!w)
-        qFatal("no %s", name);
-    return w;
-}
+using FormCheck::child;
 
 // What the main window does for the dialog: owns the list, its model and
 // the name table, and replaces them while the dialog stays open.
@@ -312,15 +306,7 @@ void TestBookmarkDialog::tabOrder()
 {
     const QStringList expected = {"m_lv_bookmarks", "m_pb_up", "m_pb_down", "m_pb_new", "m_pb_delete", "m_le_text",
                                   "m_le_tooltip", "m_pb_icon", "m_ksq_shortcut", "m_pb_apply", "m_pb_revert"};
-    QStringList order;
-    QWidget *w = view();
-    for (int i = 0; i < expected.size(); ++i) {
-        order << w->objectName();
-        do
-            w = w->nextInFocusChain();
-        while (!expected.contains(w->objectName()) && w != view());
-    }
-    QCOMPARE(order, expected);
+    QCOMPARE(FormCheck::focusOrder(d.get(), expected), expected);
 }
 
 void TestBookmarkDialog::states_data()
