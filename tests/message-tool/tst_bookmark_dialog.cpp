@@ -269,21 +269,24 @@ void TestBookmarkDialog::form()
         const char *name;
         const char *text;
         const char *shortcut;
+        bool icon;
     };
     const Button buttons[] = {
-        {"m_pb_up", "Up", ""}, {"m_pb_down", "Down", "Ctrl+Down"}, {"m_pb_new", "New", "Ins"},
-        {"m_pb_delete", "Delete", "Del"}, {"m_pb_clear_shortcut", "Clear", ""}, {"m_pb_icon", "...", ""},
+        {"m_pb_up", "Up", "", true},          {"m_pb_down", "Down", "Ctrl+Down", true},
+        {"m_pb_new", "New", "Ins", true},     {"m_pb_delete", "Delete", "Del", true},
+        {"m_pb_clear_shortcut", "Clear", "", true}, {"m_pb_icon", "...", "", false},
+        {"m_pb_apply", "Apply", "", true},    {"m_pb_revert", "Revert", "", true},
     };
     for (const Button &b : buttons) {
-        auto *w = child<QToolButton>(d.get(), b.name);
+        auto *w = child<QAbstractButton>(d.get(), b.name);
         QCOMPARE(w->text(), QLatin1String(b.text));
         QCOMPARE(w->shortcut(), QKeySequence(QLatin1String(b.shortcut)));
+        // The icons come from the resources: a missing one leaves a blank.
+        QVERIFY2(w->icon().isNull() != b.icon, b.name);
     }
     QCOMPARE(child<QToolButton>(d.get(), "m_pb_icon")->minimumSize(), QSize(32, 32));
     QCOMPARE(child<QToolButton>(d.get(), "m_pb_icon")->maximumSize(), QSize(32, 32));
     QVERIFY(!enabled("m_pb_clear_shortcut"));
-    QCOMPARE(child<QPushButton>(d.get(), "m_pb_apply")->text(), QStringLiteral("Apply"));
-    QCOMPARE(child<QPushButton>(d.get(), "m_pb_revert")->text(), QStringLiteral("Revert"));
     QVERIFY(message()->tabChangesFocus());
     QCOMPARE(message()->lineWrapMode(), QPlainTextEdit::NoWrap);
 
