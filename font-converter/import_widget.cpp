@@ -72,28 +72,74 @@ private:
 
 } // namespace
 
+namespace {
+
+// The import's ink test: a grey value below 128, alpha ignored.
+inline bool isInk(QRgb c)
+{
+    return 11 * qRed(c) + 16 * qGreen(c) + 5 * qBlue(c) < 4096;
+}
+
+// Stretches of this many pure white pixels are passed over without testing
+// each one: the canvas is white but for one character.
+const int WhiteRun = 8;
+
+inline bool whiteRun(const QRgb *p)
+{
+    QRgb all = 0xFFFFFFFF;
+    for (int k = 0; k < WhiteRun; ++k)
+        all &= p[k];
+    return (all & 0x00FFFFFF) == 0x00FFFFFF;
+}
+
+// The first column with ink in [from, to), searching forwards, or -1.
+int firstInk(const QRgb *line, int from, int to)
+{
+    for (int x = from; x < to;) {
+        if (x + WhiteRun <= to && whiteRun(line + x)) {
+            x += WhiteRun;
+            continue;
+        }
+        if (isInk(line[x]))
+            return x;
+        ++x;
+    }
+    return -1;
+}
+
+// The last column with ink in [from, to), searching backwards; the caller
+// knows there is one.
+int lastInk(const QRgb *line, int from, int to)
+{
+    for (int x = to - 1; x > from;) {
+        if (x - WhiteRun + 1 > from && whiteRun(line + x - WhiteRun + 1)) {
+            x -= WhiteRun;
+            continue;
+        }
+        if (isInk(line[x]))
+            return x;
+        --x;
+    }
+    return from;
+}
+
+} // namespace
+
 void scanImage(const QImage &image, Bounds &bounds)
 {
     bounds.reset();
     const QImage rgb = image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32
                            ? image
                            : image.convertToFormat(QImage::Format_RGB32);
-    for (int y = 0; y < rgb.height(); ++y) {
+    const int width = rgb.width();
+    const int height = rgb.height();
+    for (int y = 0; y < height; ++y) {
         const QRgb *line = reinterpret_cast<const QRgb *>(rgb.constScanLine(y));
-        int first = -1;
-        int last = -1;
-        for (int x = 0; x < rgb.width(); ++x) {
-            const QRgb c = line[x];
-            if (11 * qRed(c) + 16 * qGreen(c) + 5 * qBlue(c) < 4096) {
-                if (first < 0)
-                    first = x;
-                last = x;
-            }
-        }
-        if (first >= 0) {
-            bounds.merge(first, y);
-            bounds.merge(last, y);
-        }
+        const int first = firstInk(line, 0, width);
+        if (first < 0)
+            continue;
+        bounds.merge(first, y);
+        bounds.merge(lastInk(line, first, width), y);
     }
 }
 

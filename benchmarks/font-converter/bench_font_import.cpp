@@ -7,6 +7,12 @@
 // reference (target: at most 3). The largest face is also imported with half
 // its map: the time per glyph of both should agree (linear in the glyphs).
 // Times are the CPU time of the thread.
+//
+// Both the import and the reference start with no glyph rasterised: the font
+// engines and their glyph caches are dropped before each. A reference drawn
+// after the import would find every glyph rasterised already and only copy
+// cached pictures, a cost the import's first drawing of each character
+// cannot have; that ratio is printed too, for comparison.
 
 #include "charmap.h"
 #include "cpu_timer.h"
@@ -15,6 +21,7 @@
 #include "import_widget.h"
 
 #include <QApplication>
+#include <QDirIterator>
 #include <QFontDatabase>
 #include <QLoggingCategory>
 #include <QPainter>
@@ -29,8 +36,27 @@ namespace {
 struct Result
 {
     int glyphs = 0;
-    double import = 0, scan = 0, save = 0, load = 0, reference = 0;
+    double import = 0, scan = 0, save = 0, load = 0, reference = 0, warmReference = 0;
 };
+
+// Any installed font file: adding and removing it as an application font
+// makes Qt drop every font engine with its glyph cache.
+QString fontFile()
+{
+    QDirIterator files(QStringLiteral("/usr/share/fonts"), { QStringLiteral("*.ttf"), QStringLiteral("*.otf") },
+                       QDir::Files, QDirIterator::Subdirectories);
+    return files.hasNext() ? files.next() : QString();
+}
+
+// Leaves the font with nothing rasterised; its metrics are loaded again
+// before the clock starts.
+bool dropGlyphCaches(const QString &file, const QFont &font)
+{
+    const int id = QFontDatabase::addApplicationFont(file);
+    if (id < 0 || !QFontDatabase::removeApplicationFont(id))
+        return false;
+    return QFontMetrics(font).height() > 0;
+}
 
 QMap<QChar, QChar> coverage(const QFont &font)
 {
@@ -63,8 +89,16 @@ double reference(const QFont &font, const QMap<QChar, QChar> &map)
     return timer.ms();
 }
 
-bool measure(const QFont &font, const QMap<QChar, QChar> &map, const QString &path, Result *result)
+bool measure(const QFont &font, const QMap<QChar, QChar> &map, const QString &path, const QString &file,
+             Result *result)
 {
+    if (!dropGlyphCaches(file, font)) {
+        std::fprintf(stderr, "  cannot drop the glyph caches through %s\n", qPrintable(file));
+        return false;
+    }
+    result->reference = reference(font, map);
+    dropGlyphCaches(file, font);
+
     QSettings().setValue(QStringLiteral("Font"), font);
     ImportWidget panel;
     panel.characterMap()->map = map;
@@ -105,7 +139,7 @@ bool measure(const QFont &font, const QMap<QChar, QChar> &map, const QString &pa
         std::fprintf(stderr, "  %d glyphs saved, %d loaded\n", result->glyphs, int(loaded.characterList().size()));
         return false;
     }
-    result->reference = reference(font, map);
+    result->warmReference = reference(font, map);
     return true;
 }
 
@@ -125,10 +159,11 @@ int main(int argc, char **argv)
     QTemporaryDir tmp;
     const QString path = tmp.filePath(QStringLiteral("import.lfn"));
 
+    const QString file = fontFile();
     QFontDatabase database;
     std::printf("%-40s %6s %10s %10s %10s %10s %10s %6s\n", "face", "glyphs", "import/s", "scan/s",
                 "save/s", "load/s", "ref/s", "ratio");
-    double worst = 0;
+    double worst = 0, worstWarm = 0;
     Result largest;
     QFont largestFont;
     QMap<QChar, QChar> largestMap;
@@ -140,10 +175,11 @@ int main(int argc, char **argv)
             if (map.isEmpty())
                 continue;
             Result result;
-            if (!measure(font, map, path, &result))
+            if (!measure(font, map, path, file, &result))
                 return 1;
             const double ratio = (result.import + result.scan) / result.reference;
             worst = qMax(worst, ratio);
+            worstWarm = qMax(worstWarm, (result.import + result.scan) / result.warmReference);
             std::printf("%-40s %6d %10.0f %10.0f %10.0f %10.0f %10.0f %6.2f\n",
                         qPrintable((family + QLatin1Char(' ') + style).left(40)), result.glyphs,
                         perSecond(result.glyphs, result.import), perSecond(result.glyphs, result.scan),
@@ -157,19 +193,32 @@ int main(int argc, char **argv)
         }
     }
     std::printf("worst ratio of import plus scan to the reference: %.2f (target: at most 3)\n", worst);
+    std::printf("worst ratio to the reference drawn from the glyph cache the import filled: %.2f\n", worstWarm);
 
-    // Half the map of the largest face: time per glyph against the whole.
+    // Half the map of the largest face against the whole, each the best of
+    // a few rounds: a single round swings with the load of the machine.
     QMap<QChar, QChar> half;
     int k = 0;
     for (auto it = largestMap.cbegin(); it != largestMap.cend(); ++it, ++k)
         if (k % 2 == 0)
             half.insert(it.key(), it.value());
-    Result small;
-    if (!measure(largestFont, half, path, &small))
-        return 1;
-    const double whole = (largest.import + largest.scan) / largest.glyphs;
-    const double part = (small.import + small.scan) / small.glyphs;
-    std::printf("import plus scan per glyph, %d glyphs: %.4f ms; %d glyphs: %.4f ms; ratio %.2f (linear: near 1)\n",
-                largest.glyphs, whole, small.glyphs, part, whole / part);
+    double whole = (largest.import + largest.scan) / largest.glyphs;
+    double part = 0;
+    const int rounds = 3;
+    for (int round = 0; round < rounds; ++round) {
+        Result result;
+        if (!measure(largestFont, half, path, file, &result))
+            return 1;
+        const double perGlyph = (result.import + result.scan) / result.glyphs;
+        part = round == 0 ? perGlyph : qMin(part, perGlyph);
+        if (round + 1 < rounds) {
+            if (!measure(largestFont, largestMap, path, file, &result))
+                return 1;
+            whole = qMin(whole, (result.import + result.scan) / result.glyphs);
+        }
+    }
+    std::printf("import plus scan per glyph, best of %d: %d glyphs: %.4f ms; %d glyphs: %.4f ms; ratio %.2f "
+                "(linear: near 1)\n",
+                rounds, largest.glyphs, whole, int(half.size()), part, whole / part);
     return 0;
 }

@@ -55,6 +55,8 @@ private slots:
     void initTestCase();
     void init();
     void scanImageThreshold();
+    void scanImageRows_data();
+    void scanImageRows();
     void description_data();
     void description();
     void bearings();
@@ -104,6 +106,52 @@ void TestImportWidget::scanImageThreshold()
     image.fill(Qt::white);
     scanImage(image, bounds);
     QVERIFY(bounds.isEmpty());
+}
+
+// A wide canvas is searched in runs of white: ink at the edges of a run, at
+// the image's edges and behind pixels that are light but not white is found
+// all the same.
+void TestImportWidget::scanImageRows_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QVector<QPoint>>("ink");
+    QTest::addColumn<QVector<QPoint>>("light");
+    QTest::addColumn<QRect>("bounds");
+
+    QTest::newRow("both edges") << 37 << QVector<QPoint>{ { 0, 1 }, { 36, 1 } } << QVector<QPoint>{}
+                                << QRect(QPoint(0, 1), QPoint(36, 1));
+    QTest::newRow("one pixel") << 37 << QVector<QPoint>{ { 17, 2 } } << QVector<QPoint>{}
+                               << QRect(QPoint(17, 2), QPoint(17, 2));
+    QTest::newRow("run borders") << 40 << QVector<QPoint>{ { 7, 0 }, { 8, 1 }, { 31, 2 }, { 32, 0 } }
+                                 << QVector<QPoint>{} << QRect(QPoint(7, 0), QPoint(32, 2));
+    QTest::newRow("behind light grey") << 37 << QVector<QPoint>{ { 12, 1 }, { 24, 1 } }
+                                       << QVector<QPoint>{ { 3, 1 }, { 11, 1 }, { 25, 1 }, { 35, 1 } }
+                                       << QRect(QPoint(12, 1), QPoint(24, 1));
+    QTest::newRow("light grey only") << 37 << QVector<QPoint>{}
+                                     << QVector<QPoint>{ { 0, 0 }, { 9, 1 }, { 36, 2 } } << QRect();
+    QTest::newRow("narrower than a run") << 5 << QVector<QPoint>{ { 4, 0 }, { 1, 2 } } << QVector<QPoint>{ { 0, 0 } }
+                                         << QRect(QPoint(1, 0), QPoint(4, 2));
+}
+
+void TestImportWidget::scanImageRows()
+{
+    QFETCH(int, width);
+    QFETCH(QVector<QPoint>, ink);
+    QFETCH(QVector<QPoint>, light);
+    QFETCH(QRect, bounds);
+    QImage image(width, 3, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    for (const QPoint &p : light)
+        image.setPixel(p, qRgb(200, 200, 200));
+    for (const QPoint &p : ink)
+        image.setPixel(p, qRgb(90, 90, 90));
+    Bounds found;
+    scanImage(image, found);
+    if (bounds.isNull()) {
+        QVERIFY(found.isEmpty());
+        return;
+    }
+    QCOMPARE(QRect(QPoint(found.left, found.top), QPoint(found.right, found.bottom)), bounds);
 }
 
 void TestImportWidget::description_data()
