@@ -334,7 +334,10 @@ void ImportWidget::merge(Font *font)
         canvas.render(it.value(), &inks[i]);
         all.merge(inks[i]);
     }
-    const int T = all.isEmpty() ? 0 : all.top - canvas.H;
+    // T: the font's top row, counted from the line's top. It is the map's
+    // highest ink; a map inked only below the baseline ("_" or ",") starts at
+    // the baseline instead, which would otherwise lie above the font.
+    const int T = all.isEmpty() ? 0 : qMin(all.top - canvas.H, canvas.A);
 
     // Second pass: the glyphs, their ink placed below that top row.
     i = 0;
@@ -354,9 +357,19 @@ void ImportWidget::merge(Font *font)
 
     GlyphMetrics metrics;
     metrics.height = canvas.H;
-    // Without any ink there is no top row to count from: the baseline stays
-    // at the ascent, within the font's rows.
-    metrics.baseline = all.isEmpty() ? qBound(0, canvas.A, canvas.H - 1) : canvas.A - T;
+    if (all.isEmpty()) {
+        // Without any ink there is no top row to count from: the baseline
+        // stays at the ascent, within the font's rows.
+        metrics.baseline = qBound(0, canvas.A, canvas.H - 1);
+    } else {
+        metrics.baseline = canvas.A - T;
+        // Ink reaching far above the line (the marks of a whole face) puts
+        // the baseline below the line height, and no format can store such
+        // a font: the rows then reach down to the line's bottom and to the
+        // lowest ink.
+        if (metrics.baseline >= canvas.H)
+            metrics.height = qMax(canvas.H - T, all.bottom - canvas.H - T + 1);
+    }
     font->metrics = metrics;
     font->name = fontDescription();
 

@@ -113,14 +113,6 @@ bool measure(const QFont &font, const QMap<QChar, QChar> &map, const QString &pa
     scanner.scanFont();
     scanner.waitScan();
     result->scan = timer.ms();
-    // A full map reaches far above and below the line: the import keeps the
-    // line height, so the rows are raised to hold all ink before saving.
-    int bottom = target.metrics.height;
-    for (QChar ch : target.characterList()) {
-        const Glyph *glyph = target.at(ch);
-        bottom = qMax(bottom, glyph->oy + glyph->image.height());
-    }
-    target.metrics.height = qMax(bottom, target.metrics.baseline + 1);
     timer.restart();
     if (!target.saveFont(path, "lfn")) {
         std::fprintf(stderr, "  cannot save: %s\n", qPrintable(target.errorString));

@@ -27,6 +27,7 @@
 namespace {
 
 const QString Family = QStringLiteral("DejaVu Sans");
+const QString MathFamily = QStringLiteral("DejaVu Math TeX Gyre");
 
 QMap<QChar, QChar> identity(const QString &chars)
 {
@@ -43,6 +44,17 @@ T *child(QWidget *parent, const char *name)
     if (!found)
         qFatal("no child %s", name);
     return found;
+}
+
+// The inked pixels of a glyph in glyph coordinates.
+QSet<QPair<int, int>> inkOf(const Glyph &glyph)
+{
+    QSet<QPair<int, int>> ink;
+    for (int y = glyph.oy; y < glyph.oy + glyph.image.height(); ++y)
+        for (int x = glyph.ox; x < glyph.ox + glyph.image.width(); ++x)
+            if (glyph.pixel(x, y))
+                ink.insert({ x, y });
+    return ink;
 }
 
 } // namespace
@@ -62,6 +74,8 @@ private slots:
     void bearings();
     void topAndBaseline();
     void spaceGlyph();
+    void saveAndReopen_data();
+    void saveAndReopen();
     void mergeAndImport();
     void emptyMap();
     void chooseFont();
@@ -283,6 +297,65 @@ void TestImportWidget::spaceGlyph()
     child<QSpinBox>(&panel, "m_sb_left_bearing")->setValue(-128);
     panel.import(&font);
     QCOMPARE(font.at(QLatin1Char(' '))->width, 1);
+}
+
+// An imported font is saved and opened again unchanged, whatever the map:
+// the font's rows hold its baseline and its ink. The line height stays where
+// it already does so.
+void TestImportWidget::saveAndReopen_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<QString>("chars");
+    QTest::addColumn<bool>("lineHeight");
+
+    QString latin;
+    for (QChar ch : CharacterMap().map)
+        latin += ch;
+    QTest::newRow("default map") << Family << latin << true;
+    // Pieces of tall brackets and integrals reach far above the line.
+    QTest::newRow("ink far above the line") << MathFamily << QStringLiteral("\u2320\u23A1Hg_") << false;
+    QTest::newRow("ink below the baseline only") << Family << QStringLiteral("_") << true;
+    QTest::newRow("no ink") << Family << QStringLiteral(" ") << true;
+}
+
+void TestImportWidget::saveAndReopen()
+{
+    QFETCH(QString, family);
+    QFETCH(QString, chars);
+    QFETCH(bool, lineHeight);
+    VZ_REQUIRE_PROGRAM(QFontDatabase().families().contains(family), "The DejaVu fonts (fonts-dejavu-extra)");
+    QSettings().setValue(QStringLiteral("Font"), QFont(family, 12));
+    ImportWidget panel;
+    panel.characterMap()->map = identity(chars);
+    panel.refreshMap();
+    Font font;
+    panel.import(&font);
+    FontScanner scanner(&font);
+    scanner.scanFont();
+    scanner.waitScan();
+
+    const int H = QFontMetrics(QFont(family, 12)).height();
+    QVERIFY(font.metrics.baseline >= 0);
+    QVERIFY(font.metrics.baseline < font.metrics.height);
+    if (lineHeight)
+        QCOMPARE(font.metrics.height, H);
+    else
+        QVERIFY(font.metrics.height > H);
+    // Every imported pixel lies within the font's rows.
+    QVERIFY2(font.metrics.invalid.isEmpty(), qPrintable(font.metrics.invalid));
+
+    const QString path = m_tmp.filePath(QStringLiteral("imported.lfn"));
+    QVERIFY2(font.saveFont(path, "lfn"), qPrintable(font.errorString));
+    Font reopened;
+    QCOMPARE(reopened.loadFont(path), QByteArray("lfn"));
+    QCOMPARE(reopened.name, font.name);
+    QCOMPARE(reopened.metrics.height, font.metrics.height);
+    QCOMPARE(reopened.metrics.baseline, font.metrics.baseline);
+    QCOMPARE(reopened.characterList(), font.characterList());
+    for (QChar ch : font.characterList()) {
+        QCOMPARE(reopened.at(ch)->width, font.at(ch)->width);
+        QVERIFY2(inkOf(*reopened.at(ch)) == inkOf(*font.at(ch)), qPrintable(QString(ch)));
+    }
 }
 
 // Merge keeps glyphs the map does not name and, for a source without ink,
