@@ -133,9 +133,11 @@ void TraceItem::insertBefore(int i, TraceItem *child)
     child->m_parent = this;
     child->m_slot = m_removed + i;
     m_children.insert(i, child);
-    m_childCount = m_children.size();
+    if (m_childCounts)
+        m_childCounts->insert(m_childCounts->begin() + i, child->m_childCount);
     for (int j = i + 1; j < m_children.size(); ++j)
         ++m_children.at(j)->m_slot;
+    childCountChanged();
 }
 
 void TraceItem::remove(int i)
@@ -147,9 +149,11 @@ void TraceItem::remove(int i)
         return;
     }
     delete m_children.takeAt(i);
-    m_childCount = m_children.size();
+    if (m_childCounts)
+        m_childCounts->erase(m_childCounts->begin() + i);
     for (int j = i; j < m_children.size(); ++j)
         --m_children.at(j)->m_slot;
+    childCountChanged();
 }
 
 void TraceItem::removeFirst()
@@ -157,8 +161,24 @@ void TraceItem::removeFirst()
     if (m_children.isEmpty())
         return;
     delete m_children.takeFirst();
-    m_childCount = m_children.size();
+    if (m_childCounts)
+        m_childCounts->pop_front();
     ++m_removed;
+    childCountChanged();
+}
+
+void TraceItem::keepChildCounts()
+{
+    m_childCounts.reset(new std::deque<int>);
+    for (const TraceItem *child : qAsConst(m_children))
+        m_childCounts->push_back(child->childCount());
+}
+
+void TraceItem::childCountChanged()
+{
+    m_childCount = m_children.size();
+    if (m_parent && m_parent->m_childCounts)
+        (*m_parent->m_childCounts)[size_t(row())] = m_childCount;
 }
 
 // ---- TraceModel
@@ -166,6 +186,7 @@ void TraceItem::removeFirst()
 TraceModel::TraceModel(QObject *parent)
     : QAbstractItemModel(parent), m_root(new TraceItem)
 {
+    m_root->keepChildCounts();
 }
 
 TraceModel::~TraceModel()
@@ -382,6 +403,7 @@ void TraceModel::clear()
     beginResetModel();
     delete m_root;
     m_root = new TraceItem;
+    m_root->keepChildCounts();
     m_totalRows = 0;
     m_totalCharacters = 0;
     m_firstTimeKnown = false;
@@ -483,6 +505,11 @@ int TraceModel::rowCount(const QModelIndex &parent) const
 {
     if (parent.column() > 0)
         return 0;
+    // A top row is answered from the root's list without touching the row
+    // itself: a tree view asks every top row after each change of them.
+    const int row = parent.row();
+    if (parent.isValid() && m_root->child(row) == parent.internalPointer())
+        return m_root->childCountAt(row);
     return index2item(parent)->childCount();
 }
 

@@ -11,6 +11,9 @@
 #include <QList>
 #include <QString>
 
+#include <deque>
+#include <memory>
+
 namespace MTD16 {
 class MessageWriter;
 class TagDataLut;
@@ -46,6 +49,15 @@ public:
 
     TraceItem *child(int i) const;
     int childCount() const { return m_childCount; }
+    // Makes the item keep its children's child counts in a list of its own
+    // (the root of the trace: see m_childCounts).
+    void keepChildCounts();
+    // The child count of child i: from that list when kept, else from the
+    // child.
+    int childCountAt(int i) const
+    {
+        return m_childCounts ? (*m_childCounts)[size_t(i)] : m_children.at(i)->childCount();
+    }
     int row() const;
     TraceItem *parent() const { return m_parent; }
 
@@ -57,11 +69,18 @@ public:
     TraceData data;
 
 private:
+    void childCountChanged();
+
     QList<TraceItem *> m_children;
-    // The size of m_children, kept beside it: a tree view asks every row
-    // whether it has children after each change, and this answers from the
-    // item alone, without a second cache miss in the list's storage.
+    // The size of m_children, kept beside it, so that the item answers
+    // without a second cache miss in the list's storage.
     int m_childCount = 0;
+    // Each child's child count, in the order of m_children; the root's
+    // only, the other items hold a null pointer (that costs no memory: the
+    // item's allocation has the room). A tree view asks every top row
+    // whether it has children after each change of the top rows; this
+    // answers from one list instead of from 100000 rows scattered in memory.
+    std::unique_ptr<std::deque<int>> m_childCounts;
     TraceItem *m_parent = nullptr;
     // The position among the parent's children is m_slot - parent's
     // m_removed: dropping the first child only counts up m_removed, so the

@@ -65,6 +65,7 @@ private slots:
     void countLabel_data();
     void countLabel();
     void removals();
+    void topRowChildren();
     void amendLastRow_data();
     void amendLastRow();
     void elementRows();
@@ -298,6 +299,40 @@ void TestTraceModel::removals()
     QCOMPARE(model.rowCount(), 0);
     QCOMPARE(model.totalRows(), qint64(0));
     QCOMPARE(model.totalCharacters(), qint64(0));
+}
+
+// A tree view asks each top row for its children after every change; the
+// answer comes from the root's own list, which follows reordered appends,
+// removals of top and element rows, trims and clear.
+void TestTraceModel::topRowChildren()
+{
+    TraceModel model;
+    model.setLookupTable(lut.get());
+    auto counts = [&model] {
+        QVector<int> found;
+        for (int i = 0; i < model.rowCount(); ++i)
+            found << model.rowCount(model.index(i, 0));
+        return found;
+    };
+    model.append(QStringLiteral("a"), Sim::withList(), StyleColor::MessageRx1, at(1000));
+    model.append(QStringLiteral("b"), QStringLiteral("text"), StyleColor::None, at(2000));
+    const QModelIndex c = model.append(QStringLiteral("c"), Sim::withList(), StyleColor::MessageRx1, at(1500));
+    QCOMPARE(c.row(), 1);
+    QCOMPARE(counts(), QVector<int>({ 2, 2, 0 }));
+    QVERIFY(model.removeRow(0, c));
+    QCOMPARE(counts(), QVector<int>({ 2, 1, 0 }));
+    QVERIFY(model.remove(model.index(0, 0)));
+    QCOMPARE(counts(), QVector<int>({ 1, 0 }));
+
+    // Each message is five rows: the oldest go until two of them fit.
+    model.setTotalLimits(12, 100000);
+    for (int i = 0; i < 3; ++i)
+        model.append(QStringLiteral("d"), Sim::withList(), StyleColor::MessageRx1, at(3000 + i));
+    QCOMPARE(model.rowCount(), 2);
+    QCOMPARE(counts(), QVector<int>({ 2, 2 }));
+    model.clear();
+    model.append(QStringLiteral("e"), Sim::nested(5), StyleColor::MessageRx1);
+    QCOMPARE(counts(), QVector<int>({ 1 }));
 }
 
 // A growing row changes in place only where removing and appending it again
