@@ -1,10 +1,44 @@
 #ifndef VZ_MSG_MAINWINDOW_H
 #define VZ_MSG_MAINWINDOW_H
 
-// kzmsgui's main window. Here only the display toggles that the trace model
-// and the channels read without knowing the window.
-class MainWindow
+#include "style-settings.h"
+
+#include <QList>
+#include <QMainWindow>
+#include <QModelIndex>
+#include <QPair>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+class BookmarkList;
+class BookmarkModel;
+class BookmarkWidget;
+class Channel;
+class QAction;
+class QDockWidget;
+class QFile;
+class QLabel;
+class QTimer;
+class StyleSettingsDialog;
+class TraceModel;
+class TraceViewFollower;
+class Ui_MainWindow;
+
+namespace MTD16 {
+class EditorWindow;
+class Item;
+class TagDataLut;
+} // namespace MTD16
+
+// kzmsgui's main window: the trace of both channels, the send row, the
+// definitions that name what is traced and sent, the display toggles and
+// the bookmark dock. It owns and wires everything the message tool is made
+// of; its own status and error rows go into the trace through message().
+class MainWindow : public QMainWindow
 {
+    Q_OBJECT
+
 public:
     // The entries of global, in their fixed order.
     enum Toggle {
@@ -23,6 +57,115 @@ public:
     // The toggles' states as the window's actions show them; all false until
     // the window copies its actions in. Read on the GUI thread only.
     static bool global[ToggleCount];
+
+    // The files named on a command line (program path first): "--definitions"
+    // or "-d" and "--bookmarks" or "-b", each followed by its file; a later
+    // one wins, an option in the last place and anything else is ignored.
+    struct CommandLine
+    {
+        QString definitions;
+        QString bookmarks;
+    };
+    static CommandLine parseCommandLine(const QStringList &arguments);
+
+    // One category of the actions offered for the user's own tool bars.
+    using ActionCategory = QPair<QString, QList<QAction *>>;
+
+    explicit MainWindow(QWidget *parent = nullptr);
+    // As above with the given command line in place of the application's.
+    explicit MainWindow(const QStringList &arguments, QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    // The commands that may go on tool bars, by translated category, in the
+    // order they are offered.
+    QList<ActionCategory> toolBarCategories() const;
+
+    bool loadDefinitionFile(const QString &path);
+    void setTags(MTD16::Item *tags);
+    void selectTarget(int channel);
+    void updateStyle();
+    void setBookmarks(BookmarkList *list);
+
+    QString definitionsPath() const { return m_definitionsPath; }
+    QString bookmarksPath() const { return m_bookmarksPath; }
+    Channel *channel(int number) const { return number == 2 ? m_channel2 : m_channel1; }
+    Channel *target() const { return m_target; }
+    TraceModel *traceModel() const { return m_traceModel; }
+    const MTD16::TagDataLut *lookupTable() const { return m_lut; }
+    const StyleSettings *style() const { return m_style; }
+    BookmarkList *bookmarkList() const { return m_bookmarkList; }
+    BookmarkModel *bookmarkModel() const { return m_bookmarkModel; }
+    BookmarkWidget *bookmarkWidget() const { return m_bookmarkWidget; }
+    QDockWidget *bookmarkDock() const { return m_bookmarkDock; }
+    QLabel *hideDuplicatesLabel() const { return m_hideDupLabel; }
+    MTD16::EditorWindow *editor() const;
+
+signals:
+    void globalsChanged();
+
+public slots:
+    void about();
+    void message(const QString &str);
+    void message(const QString &str, const QString &context);
+    void message(const QString &str, StyleColor color);
+    void message(const QString &str, StyleColor color, const QString &context);
+
+    void saveSettings();
+    void saveHistory();
+    void updateToggles();
+
+    void onEnter();
+    void onGo1();
+    void onGo2();
+    void onOpenDefinitions();
+    void onEditDefinitions();
+    void onDefinitionsEdited(MTD16::Item *tags, const QString &filename);
+    void initialize();
+    void onStateChanged1();
+    void onStateChanged2();
+    void onExpandAll();
+    void onCollapseAll();
+    void onShowBookmarks();
+    void onBookmarkActivated(QAction *act);
+    void onDeleteLine();
+    void onAddSeparator();
+    void onClearAll();
+    void onAppended(const QModelIndex &index);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    void createChannel(Channel *channel, int firstColour, QAction *connect, QAction *edit, QAction *disturb,
+                       QAction *ssl);
+    void connectActions();
+    void restoreHistory();
+    void restoreToggles();
+    void restoreLayout();
+
+    Ui_MainWindow *m_ui;
+    QString m_definitionsPath;
+    QString m_bookmarksPath;
+    QPointer<MTD16::EditorWindow> m_editor;
+    Channel *m_channel1 = nullptr;
+    Channel *m_channel2 = nullptr;
+    Channel *m_target = nullptr;
+    TraceModel *m_traceModel = nullptr;
+    TraceViewFollower *m_follower = nullptr;
+    MTD16::TagDataLut *m_lut = nullptr;
+    StyleSettings *m_style = nullptr;
+    QPointer<StyleSettingsDialog> m_styleDialog;
+    BookmarkList *m_bookmarkList = nullptr;
+    BookmarkModel *m_bookmarkModel = nullptr;
+    QFile *m_logFile = nullptr;
+    QTimer *m_flushTimer = nullptr;
+    QDockWidget *m_bookmarkDock = nullptr;
+    BookmarkWidget *m_bookmarkWidget = nullptr;
+    bool m_dockWasShown = false;
+    QLabel *m_hideDupLabel = nullptr;
+    QWidget *m_cornerWidget = nullptr;
 };
 
 #endif

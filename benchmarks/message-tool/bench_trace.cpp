@@ -3,6 +3,7 @@
 //  (1)  into the trace model alone;
 //  (2a) into a shown tree view that follows the newest row once per chunk;
 //  (2b) the same without following, the current row being the oldest;
+//  (2w) into kzmsgui's main window, shown, with Auto scroll on;
 //  (3)  single messages into a full trace, one per event-loop turn.
 // The reference is the same messages through the codec alone (collector and
 // text writer), in the same run. Prints messages per second, the ratios to
@@ -24,6 +25,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSettings>
 
 #include <algorithm>
 #include <cstdio>
@@ -143,6 +145,32 @@ qint64 viewStage(const Stream &s, const MTD16::TagDataLut *lut, bool following)
     return ns;
 }
 
+// (2w): the chunks into channel 1 of a shown main window with Auto scroll
+// on and the same definitions, the event loop running once after each chunk.
+qint64 windowStage(const Stream &s, MTD16::Item *definitions)
+{
+    QSettings().clear();
+    MainWindow window(QStringList{ QStringLiteral("bench_trace") });
+    window.setTags(definitions);
+    window.resize(900, 600);
+    window.show();
+    // Past the delayed start, so that it does not fall into the measurement.
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 400)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    if (!MainWindow::global[MainWindow::AutoScroll])
+        std::printf("  (Auto scroll is off)\n");
+    Connection *connection = window.channel(1)->connection();
+    QElapsedTimer timer;
+    timer.start();
+    for (const QByteArray &chunk : s.chunks) {
+        connection->fakeReceive(chunk);
+        QApplication::processEvents();
+    }
+    return timer.nsecsElapsed();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -209,6 +237,7 @@ int main(int argc, char **argv)
 
     line("(2a) shown, following the newest row", viewStage(s, &lut, true), Count, reference, base);
     line("(2b) shown, the oldest row current", viewStage(s, &lut, false), Count, reference, base);
+    line("(2w) main window, Auto scroll on", windowStage(s, root.get()), Count, reference, base);
 
     // (3) a full trace, shown and following, one message per turn.
     {

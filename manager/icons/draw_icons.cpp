@@ -110,18 +110,6 @@ void languageEdit(QPainter &p)
     pencilBadge(p);
 }
 
-// A sheet of paper with lines of text: a message log.
-void messageLog(QPainter &p)
-{
-    p.setPen(QPen(QColor(0x50, 0x58, 0x68), 1.0));
-    p.setBrush(QColor(0x20, 0x24, 0x2c));
-    p.drawRect(QRectF(1.5, 1.5, 13.0, 13.0));
-    p.setPen(QPen(QColor(0xc8, 0xd0, 0xd8), 1.0));
-    for (const qreal y : {4.5, 7.5, 10.5})
-        p.drawLine(QPointF(3.5, y), QPointF(y < 10 ? 12.5 : 9.5, y));
-    p.setPen(QPen(greenFill, 1.0));
-    p.drawLine(QPointF(3.5, 12.5), QPointF(5.5, 12.5));
-}
 
 // A hammer: making the firmware.
 void build(QPainter &p)
@@ -184,7 +172,6 @@ int main(int argc, char **argv)
         { "i16_language_edit.png", languageEdit },
         { "i16_language_remove.png", languageRemove },
         { "i16_linguist.png", linguist },
-        { "i16_log.png", messageLog },
         { "i16_rebuild.png", rebuild },
         { "i16_start.png", start },
     });

@@ -102,6 +102,19 @@ void plusMinus(QPainter &p, bool plus, const QColor &c)
         p.drawLine(QPointF(8, 4.5), QPointF(8, 11.5));
 }
 
+// A sheet of paper with lines of text: a message log.
+void messageLog(QPainter &p)
+{
+    p.setPen(QPen(QColor(0x50, 0x58, 0x68), 1.0));
+    p.setBrush(QColor(0x20, 0x24, 0x2c));
+    p.drawRect(QRectF(1.5, 1.5, 13.0, 13.0));
+    p.setPen(QPen(QColor(0xc8, 0xd0, 0xd8), 1.0));
+    for (const qreal y : {4.5, 7.5, 10.5})
+        p.drawLine(QPointF(3.5, y), QPointF(y < 10 ? 12.5 : 9.5, y));
+    p.setPen(QPen(IconSheet::greenFill, 1.0));
+    p.drawLine(QPointF(3.5, 12.5), QPointF(5.5, 12.5));
+}
+
 // The window commands that several programs show: saving, leaving and the
 // clipboard, in the colours of the definition editor, which showed them first.
 namespace commands {
@@ -247,6 +260,7 @@ const QList<IconSheet::Icon> &icons()
         { "i16_remove.png", [](QPainter &p) { plusMinus(p, false, red); } },
         { "i16_up.png", [](QPainter &p) { IconSheet::arrow(p, 0); } },
         { "i16_down.png", [](QPainter &p) { IconSheet::arrow(p, 180); } },
+        { "i16_log.png", messageLog },
     };
     return list;
 }

@@ -1,0 +1,27 @@
+// kzmsgui: traces and sends the messages of the controllers over two
+// channels (serial line, TCP client or TCP server).
+#include "constants.h"
+#include "mainwindow.h"
+#include "message-tool-resources.h"
+#include "mtd16-editor-resources.h"
+
+#include <QApplication>
+#include <QIcon>
+
+int main(int argc, char *argv[])
+{
+    auto *app = new QApplication(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("kzmsgui"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Morvane"));
+    QCoreApplication::setOrganizationDomain(QLatin1String(Vz::OrganizationDomain));
+    MTD16::initEditorResources();
+    initMessageToolResources();
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/i16_message.png")));
+
+    auto *window = new MainWindow;
+    window->show();
+    const int result = app->exec();
+    delete window;
+    delete app;
+    return result;
+}

@@ -1,0 +1,463 @@
+// kzmsgui's main window as a user meets it: the first start and what it
+// stores, the command line, the form's menus, tool bar and shortcuts, the
+// display toggles, the window's status rows and the trace commands, and
+// the floating bookmark dock.
+
+#include "mainwindow-fixture.h"
+
+#include <QDockWidget>
+#include <QLabel>
+#include <QMenuBar>
+#include <QToolBar>
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void firstStart();
+    void commandLine_data();
+    void commandLine();
+    void commandLineThroughWindow_data();
+    void commandLineThroughWindow();
+    void menus();
+    void toolBar();
+    void shortcuts_data();
+    void shortcuts();
+    void initialStates();
+    void categories();
+    void toggleStorage();
+    void hideDuplicatesLabel();
+    void messageSplitting();
+    void deleteLine();
+    void expandAndCollapse();
+    void floatingDockFollowsWindow();
+    void closeWritesLayout();
+};
+
+void TestMainWindow::initTestCase()
+{
+    WindowRig::setIdentity();
+}
+
+void TestMainWindow::init()
+{
+    QSettings().clear();
+}
+
+void TestMainWindow::firstStart()
+{
+    WindowRig rig;
+    MainWindow &w = *rig.window;
+    QCOMPARE(w.windowTitle(), QStringLiteral("Message Testing Tool"));
+    QCOMPARE(w.objectName(), QStringLiteral("MainWindow"));
+
+    const bool expected[MainWindow::ToggleCount] = { true, false, false, false, false, true, false, true, false };
+    for (int i = 0; i < MainWindow::ToggleCount; ++i)
+        QVERIFY2(MainWindow::global[i] == expected[i], qPrintable(QString::number(i)));
+    for (const char *on : { "m_act_autoscroll", "m_act_trace_lut", "m_act_link" })
+        QVERIFY2(rig.action(on)->isChecked(), on);
+    for (const char *off : { "m_act_trace_raw", "m_act_trace_msg", "m_act_reltime", "m_act_hungarian",
+                             "m_act_hide_dup", "m_act_pause" })
+        QVERIFY2(!rig.action(off)->isChecked(), off);
+
+    QVERIFY(w.hideDuplicatesLabel()->text().isEmpty());
+    QCOMPARE(w.target(), w.channel(1));
+    QCOMPARE(rig.box()->count(), 0);
+    QVERIFY(rig.box()->currentText().isEmpty());
+    QVERIFY(w.bookmarkList());
+    QCOMPARE(w.bookmarkList()->count(), 0);
+    QVERIFY(w.bookmarkDock()->isVisibleTo(&w));
+    QCOMPARE(w.bookmarkDock()->objectName(), QStringLiteral("BookmarkDock"));
+    QCOMPARE(w.bookmarkDock()->windowTitle(), QStringLiteral("Bookmarks"));
+    QCOMPARE(w.dockWidgetArea(w.bookmarkDock()), Qt::LeftDockWidgetArea);
+
+    // Both channels are asked to connect, with nothing configured.
+    rig.waitForStart();
+    QVERIFY(rig.hasRow(QStringLiteral("1 Con"), QStringLiteral("Not configured")));
+    QVERIFY(rig.hasRow(QStringLiteral("2 Con"), QStringLiteral("Not configured")));
+    QVERIFY(!w.lookupTable());
+    QVERIFY(w.definitionsPath().isEmpty());
+
+    w.close();
+    QSettings settings;
+    const QStringList stored = { "TraceRaw", "TraceMessage", "TraceLut", "TraceRelTime", "HungarianNotation",
+                                 "HideDup", "LinkChannels", "AutoScroll" };
+    for (const QString &key : stored)
+        QVERIFY2(settings.contains(QStringLiteral("MainWindow/") + key), qPrintable(key));
+    QVERIFY(settings.value(QStringLiteral("MainWindow/TraceLut")).toBool());
+    QVERIFY(!settings.value(QStringLiteral("MainWindow/TraceRaw")).toBool());
+    QVERIFY(!settings.contains(QStringLiteral("MainWindow/Pause")));
+    QCOMPARE(settings.value(QStringLiteral("MainWindow/History")).toStringList(), QStringList());
+    QCOMPARE(settings.value(QStringLiteral("MainWindow/HistoryIndex")).toInt(), -1);
+    QCOMPARE(settings.value(QStringLiteral("MainWindow/TargetChannel")).toInt(), 1);
+    QVERIFY(!settings.contains(QStringLiteral("MainWindow/LastDefinitionsPath")));
+}
+
+void TestMainWindow::commandLine_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("definitions");
+    QTest::addColumn<QString>("bookmarks");
+    QTest::newRow("none") << QStringList{ "kzmsgui" } << "" << "";
+    QTest::newRow("both, long") << QStringList{ "kzmsgui", "--definitions", "a.mtdef", "--bookmarks", "b.xml" }
+                                << "a.mtdef" << "b.xml";
+    QTest::newRow("both, short") << QStringList{ "kzmsgui", "-b", "b.xml", "-d", "a.mtdef" } << "a.mtdef"
+                                 << "b.xml";
+    QTest::newRow("-d last") << QStringList{ "kzmsgui", "-d" } << "" << "";
+    QTest::newRow("-d last after a file") << QStringList{ "kzmsgui", "-d", "a", "x", "-d" } << "a" << "";
+    QTest::newRow("two -d") << QStringList{ "kzmsgui", "-d", "first", "-d", "second" } << "second" << "";
+    QTest::newRow("--bookmarks -d") << QStringList{ "kzmsgui", "--bookmarks", "-d" } << "" << "-d";
+    QTest::newRow("case matters") << QStringList{ "kzmsgui", "-D", "a", "--Bookmarks", "b" } << "" << "";
+    QTest::newRow("program path is no option") << QStringList{ "-d", "a" } << "" << "";
+    QTest::newRow("others ignored") << QStringList{ "kzmsgui", "-x", "-d=a", "a", "-b", "b" } << "" << "b";
+}
+
+void TestMainWindow::commandLine()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, definitions);
+    QFETCH(QString, bookmarks);
+    const MainWindow::CommandLine line = MainWindow::parseCommandLine(arguments);
+    QCOMPARE(line.definitions, definitions);
+    QCOMPARE(line.bookmarks, bookmarks);
+}
+
+void TestMainWindow::commandLineThroughWindow_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("loaded");
+    QTest::newRow("no option: the remembered file") << QStringList() << "remembered.mtdef";
+    QTest::newRow("-d last: the remembered file") << QStringList{ "-d" } << "remembered.mtdef";
+    QTest::newRow("two -d: the second") << QStringList{ "-d", "@first.mtdef", "-d", "@second.mtdef" }
+                                       << "second.mtdef";
+    QTest::newRow("--definitions") << QStringList{ "--definitions", "@first.mtdef" } << "first.mtdef";
+}
+
+// A file given on the command line is loaded for this run only.
+void TestMainWindow::commandLineThroughWindow()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QString, loaded);
+    const QString remembered = WindowRig::writeDefinitions(QStringLiteral("remembered.mtdef"));
+    WindowRig::writeDefinitions(QStringLiteral("first.mtdef"));
+    WindowRig::writeDefinitions(QStringLiteral("second.mtdef"));
+    QSettings().setValue(QStringLiteral("MainWindow/LastDefinitionsPath"), remembered);
+    for (QString &o : options)
+        if (o.startsWith(QLatin1Char('@')))
+            o = WindowRig::tmpPath(o.mid(1));
+
+    WindowRig rig(options);
+    rig.waitForStart();
+    QCOMPARE(QFileInfo(rig.window->definitionsPath()).fileName(), loaded);
+    QVERIFY(rig.window->lookupTable());
+    QVERIFY(rig.hasRow(QStringLiteral("Main"), QStringLiteral("Loaded definitions from ") + loaded));
+    rig.window->close();
+    QCOMPARE(QSettings().value(QStringLiteral("MainWindow/LastDefinitionsPath")).toString(), remembered);
+}
+
+void TestMainWindow::menus()
+{
+    WindowRig rig;
+    QStringList titles;
+    QStringList names;
+    for (QAction *a : rig.window->menuBar()->actions()) {
+        titles << a->text();
+        names << a->menu()->objectName();
+    }
+    QCOMPARE(titles, (QStringList{ "File", "Trace", "Bookmarks", "Preferences", "Help" }));
+    QCOMPARE(names, (QStringList{ "m_mnu_file", "m_mnu_trace", "m_mnu_bookmarks", "m_mnu_connection", "m_mnu_help" }));
+
+    const QMap<QString, QString> entries = {
+        { "m_mnu_file", "m_act_open_definitions - m_act_close" },
+        { "m_mnu_trace", "m_act_trace_raw m_act_trace_msg m_act_trace_lut m_act_reltime m_act_hungarian "
+                         "m_act_hide_dup - m_act_add_separator m_act_delete_line m_act_clear_all "
+                         "m_act_autoscroll - m_act_log_start m_act_log_stop m_act_log_play m_act_log_play_hex "
+                         "- m_act_disturb1 m_act_disturb2" },
+        { "m_mnu_bookmarks", "m_act_open_bookmarks m_act_save_bookmarks m_act_save_bookmarks_as "
+                             "m_act_edit_bookmarks m_act_show_bookmarks" },
+        { "m_mnu_connection", "m_act_connection1 m_act_connection2 - m_act_style m_act_edit_toolbars "
+                              "m_act_edit_definitions" },
+        { "m_mnu_help", "m_act_about" },
+    };
+    for (auto it = entries.begin(); it != entries.end(); ++it) {
+        QMenu *menu = rig.window->findChild<QMenu *>(it.key());
+        QVERIFY2(menu, qPrintable(it.key()));
+        QCOMPARE(WindowRig::names(menu->actions()), it.value());
+    }
+}
+
+void TestMainWindow::toolBar()
+{
+    WindowRig rig;
+    QToolBar *bar = rig.window->findChild<QToolBar *>(QStringLiteral("m_tb_connections"));
+    QVERIFY(bar);
+    QCOMPARE(bar->windowTitle(), QStringLiteral("toolBar"));
+    QCOMPARE(rig.window->toolBarArea(bar), Qt::TopToolBarArea);
+    QCOMPARE(WindowRig::names(bar->actions()),
+             QStringLiteral("m_act_connect1 m_act_ssl1 m_act_link m_act_connect2 m_act_ssl2 - m_act_disturb1 "
+                            "m_act_disturb2 - m_act_pause - m_act_trace_raw m_act_trace_msg m_act_trace_lut - "
+                            "m_act_collapse_all m_act_expand_all"));
+}
+
+void TestMainWindow::shortcuts_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QKeySequence>("keys");
+    QTest::newRow("Open Definitions") << "m_act_open_definitions" << QKeySequence(Qt::CTRL + Qt::Key_O);
+    QTest::newRow("Edit Definitions") << "m_act_edit_definitions" << QKeySequence(Qt::CTRL + Qt::Key_T);
+    QTest::newRow("Close") << "m_act_close" << QKeySequence(Qt::CTRL + Qt::Key_Q);
+    QTest::newRow("Edit Bookmarks") << "m_act_edit_bookmarks"
+                                    << QKeySequence(Qt::CTRL + Qt::Key_B, Qt::CTRL + Qt::Key_E);
+    QTest::newRow("Open Bookmarks") << "m_act_open_bookmarks"
+                                    << QKeySequence(Qt::CTRL + Qt::Key_B, Qt::CTRL + Qt::Key_O);
+    QTest::newRow("Save Bookmarks") << "m_act_save_bookmarks"
+                                    << QKeySequence(Qt::CTRL + Qt::Key_B, Qt::CTRL + Qt::Key_S);
+    QTest::newRow("Add separator") << "m_act_add_separator" << QKeySequence(Qt::Key_F7);
+    QTest::newRow("Delete line") << "m_act_delete_line" << QKeySequence(Qt::Key_Delete);
+    QTest::newRow("Clear all") << "m_act_clear_all" << QKeySequence(Qt::Key_F8);
+    QTest::newRow("Pause") << "m_act_pause" << QKeySequence(Qt::Key_F9);
+    QTest::newRow("Auto scroll: none") << "m_act_autoscroll" << QKeySequence();
+}
+
+void TestMainWindow::shortcuts()
+{
+    QFETCH(QString, action);
+    QFETCH(QKeySequence, keys);
+    WindowRig rig;
+    QCOMPARE(rig.action(action)->shortcut(), keys);
+}
+
+void TestMainWindow::initialStates()
+{
+    WindowRig rig;
+    QVERIFY(!rig.action("m_act_log_stop")->isEnabled());
+    QVERIFY(!rig.action("m_act_ssl1")->isEnabled());
+    QVERIFY(!rig.action("m_act_ssl2")->isEnabled());
+    QVERIFY(!rig.action("m_act_save_bookmarks")->isEnabled());
+    QCOMPARE(rig.action("m_act_connect1")->toolTip(), QStringLiteral("Open/close connection 1"));
+    QCOMPARE(rig.action("m_act_disturb2")->toolTip(), QStringLiteral("Generates DTR+RTS pulses on channel 2"));
+
+    // Two-state icons: the first picture while off, the second while on.
+    const auto shows = [](QAction *a, QIcon::State state, const char *file) {
+        const QImage want = QImage(QString::fromLatin1(file)).convertToFormat(QImage::Format_ARGB32);
+        const QImage got = a->icon().pixmap(want.size(), QIcon::Normal, state).toImage()
+                               .convertToFormat(QImage::Format_ARGB32);
+        return !want.isNull() && got == want;
+    };
+    QVERIFY(shows(rig.action("m_act_pause"), QIcon::Off, ":/icons/i16_pause.png"));
+    QVERIFY(shows(rig.action("m_act_pause"), QIcon::On, ":/icons/i16_play.png"));
+    QVERIFY(shows(rig.action("m_act_link"), QIcon::Off, ":/icons/i24_link_break.png"));
+    QVERIFY(shows(rig.action("m_act_link"), QIcon::On, ":/icons/i24_link_on.png"));
+
+    // The send row: target label, box, the two buttons.
+    QCOMPARE(rig.box()->maxCount(), 100);
+    QVERIFY(rig.box()->isEditable());
+    QToolButton *go1 = rig.window->findChild<QToolButton *>(QStringLiteral("m_pb_go1"));
+    QCOMPARE(go1->text(), QString(QChar(0x21E8)) + QStringLiteral(" 1"));
+    QLabel *target = rig.window->findChild<QLabel *>(QStringLiteral("m_lbl_target"));
+    QCOMPARE(target->size(), QSize(16, 16));
+    QVERIFY(!target->pixmap(Qt::ReturnByValue).isNull());
+}
+
+void TestMainWindow::categories()
+{
+    WindowRig rig;
+    QStringList got;
+    int count = 0;
+    for (const MainWindow::ActionCategory &c : rig.window->toolBarCategories()) {
+        got << c.first + QLatin1Char(':') + WindowRig::names(c.second);
+        count += c.second.size();
+    }
+    QCOMPARE(count, 34);
+    QCOMPARE(got, (QStringList{
+                      "File:m_act_open_definitions m_act_close",
+                      "Trace:m_act_trace_raw m_act_trace_msg m_act_trace_lut m_act_reltime m_act_link "
+                      "m_act_autoscroll m_act_hungarian m_act_hide_dup m_act_delete_line m_act_add_separator "
+                      "m_act_clear_all m_act_log_start m_act_log_stop m_act_log_play m_act_log_play_hex",
+                      "Bookmark Manager:m_act_open_bookmarks m_act_edit_bookmarks m_act_save_bookmarks "
+                      "m_act_save_bookmarks_as",
+                      "Preferences:m_act_connection1 m_act_connection2 m_act_edit_definitions m_act_style",
+                      "Connection:m_act_connect1 m_act_ssl1 m_act_connect2 m_act_ssl2 m_act_pause "
+                      "m_act_disturb1 m_act_disturb2",
+                      "View:m_act_expand_all m_act_collapse_all",
+                  }));
+}
+
+// Each toggle mirrors into global and is stored at once; Pause is never
+// stored and Auto scroll alone stores without touching global.
+void TestMainWindow::toggleStorage()
+{
+    WindowRig rig;
+    QSettings settings;
+
+    rig.action("m_act_trace_raw")->trigger();
+    QVERIFY(MainWindow::global[MainWindow::TraceRaw]);
+    QVERIFY(settings.value(QStringLiteral("MainWindow/TraceRaw")).toBool());
+
+    settings.remove(QStringLiteral("MainWindow/TraceRaw"));
+    rig.action("m_act_pause")->trigger();
+    QVERIFY(MainWindow::global[MainWindow::Pause]);
+    QVERIFY(settings.value(QStringLiteral("MainWindow/TraceRaw")).toBool());
+    QVERIFY(!settings.contains(QStringLiteral("MainWindow/Pause")));
+
+    rig.action("m_act_autoscroll")->trigger();
+    QVERIFY(!settings.value(QStringLiteral("MainWindow/AutoScroll")).toBool());
+    QVERIFY(MainWindow::global[MainWindow::AutoScroll]);
+    rig.action("m_act_reltime")->trigger();
+    QVERIFY(!MainWindow::global[MainWindow::AutoScroll]);
+    QVERIFY(MainWindow::global[MainWindow::TraceRelTime]);
+
+    // After a restart Pause is off and the rest comes back.
+    rig.window.reset();
+    WindowRig again;
+    QVERIFY(!again.action("m_act_pause")->isChecked());
+    QVERIFY(!MainWindow::global[MainWindow::Pause]);
+    QVERIFY(again.action("m_act_trace_raw")->isChecked());
+    QVERIFY(again.action("m_act_reltime")->isChecked());
+    QVERIFY(!again.action("m_act_autoscroll")->isChecked());
+}
+
+void TestMainWindow::hideDuplicatesLabel()
+{
+    WindowRig rig;
+    QLabel *label = rig.window->hideDuplicatesLabel();
+    QCOMPARE(rig.window->menuBar()->cornerWidget(Qt::TopRightCorner), label->parentWidget());
+    rig.action("m_act_hide_dup")->trigger();
+    QCOMPARE(label->text(), QStringLiteral("<font color=\"red\"><b>HIDE DUPLICATES</b></font>"));
+    QVERIFY(MainWindow::global[MainWindow::HideDup]);
+    QCOMPARE(rig.window->menuBar()->cornerWidget(Qt::TopRightCorner), label->parentWidget());
+    rig.action("m_act_trace_msg")->trigger();
+    QVERIFY(!label->text().isEmpty());
+    rig.action("m_act_hide_dup")->trigger();
+    QVERIFY(label->text().isEmpty());
+
+    // Restored as on, the label shows from the start.
+    rig.action("m_act_hide_dup")->trigger();
+    rig.window.reset();
+    WindowRig again;
+    QVERIFY(!again.window->hideDuplicatesLabel()->text().isEmpty());
+}
+
+void TestMainWindow::messageSplitting()
+{
+    WindowRig rig;
+    TraceModel *model = rig.window->traceModel();
+    const int before = model->rowCount();
+    rig.window->message(QStringLiteral("\n\nA\n\nB\n\n"));
+    QCOMPARE(rig.rowsFrom(before), (QStringList{ "Main|A|1", "Main||1", "Main|B|1" }));
+
+    const int next = model->rowCount();
+    rig.window->message(QStringLiteral("bad\n"), StyleColor::Error, QStringLiteral("Definitions"));
+    rig.window->message(QStringLiteral("\n\n"));
+    rig.window->message(QStringLiteral("note"), QStringLiteral("Log"));
+    QCOMPARE(rig.rowsFrom(next), (QStringList{ "Definitions|bad|2", "Log|note|1" }));
+}
+
+void TestMainWindow::deleteLine()
+{
+    WindowRig rig;
+    TraceModel *model = rig.window->traceModel();
+    model->clear();
+    model->append(QStringLiteral("one"), QStringLiteral("first"), StyleColor::Text);
+    const QModelIndex message = model->append(QStringLiteral("two"), Sim::withList(), StyleColor::MessageRx1);
+    QVERIFY(model->rowCount(message) > 0);
+    QTreeView *view = rig.view();
+
+    rig.action("m_act_delete_line")->trigger();   // nothing current: nothing happens
+    QCOMPARE(model->rowCount(), 2);
+
+    view->setCurrentIndex(model->index(0, 0, message));
+    rig.action("m_act_delete_line")->trigger();
+    QCOMPARE(model->rowCount(), 2);
+    QCOMPARE(view->currentIndex().parent(), QModelIndex());
+    QCOMPARE(view->currentIndex().row(), 1);
+
+    rig.action("m_act_delete_line")->trigger();
+    QCOMPARE(model->rowCount(), 1);
+    QCOMPARE(model->index(0, TraceModel::TextColumn).data().toString(), QStringLiteral("first"));
+}
+
+void TestMainWindow::expandAndCollapse()
+{
+    WindowRig rig;
+    TraceModel *model = rig.window->traceModel();
+    model->clear();
+    const QPersistentModelIndex a = model->append(QStringLiteral("a"), Sim::withList(), StyleColor::MessageRx1);
+    const QPersistentModelIndex b = model->append(QStringLiteral("b"), Sim::withList(), StyleColor::MessageRx1);
+    const QModelIndex aList = model->index(1, 0, a);
+    const QModelIndex bList = model->index(1, 0, b);
+    QVERIFY(model->rowCount(aList) > 0);
+    QTreeView *view = rig.view();
+
+    rig.action("m_act_expand_all")->trigger();
+    for (const QModelIndex &i : { QModelIndex(a), aList, QModelIndex(b), bList })
+        QVERIFY(view->isExpanded(i));
+    rig.action("m_act_collapse_all")->trigger();
+    for (const QModelIndex &i : { QModelIndex(a), aList, QModelIndex(b), bList })
+        QVERIFY(!view->isExpanded(i));
+
+    view->setCurrentIndex(b);
+    rig.action("m_act_expand_all")->trigger();
+    QVERIFY(view->isExpanded(b) && view->isExpanded(bList));
+    QVERIFY(!view->isExpanded(a) && !view->isExpanded(aList));
+    view->expand(a);
+    rig.action("m_act_collapse_all")->trigger();
+    QVERIFY(!view->isExpanded(b) && !view->isExpanded(bList));
+    QVERIFY(view->isExpanded(a));
+}
+
+void TestMainWindow::floatingDockFollowsWindow()
+{
+    WindowRig rig;
+    MainWindow &w = *rig.window;
+    QDockWidget *dock = w.bookmarkDock();
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w, 10000));
+
+    // Docked: hiding the window leaves the dock as it is.
+    w.hide();
+    QVERIFY(!dock->isHidden());
+    w.show();
+    QVERIFY(dock->isVisible());
+
+    dock->setFloating(true);
+    QTRY_VERIFY_WITH_TIMEOUT(dock->isVisible(), 10000);
+    w.hide();
+    QVERIFY(dock->isHidden());
+    w.show();
+    QTRY_VERIFY_WITH_TIMEOUT(dock->isVisible(), 10000);
+
+    // A floating dock the user closed stays closed.
+    dock->close();
+    w.hide();
+    w.show();
+    QVERIFY(dock->isHidden());
+}
+
+void TestMainWindow::closeWritesLayout()
+{
+    {
+        WindowRig rig;
+        rig.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(rig.window.get(), 10000));
+        rig.window->resize(640, 480);
+        rig.window->bookmarkDock()->hide();
+        rig.view()->header()->resizeSection(0, 77);
+        rig.window->close();
+        QSettings settings;
+        for (const char *key : { "MainWindow/Geometry", "MainWindow/State", "MainWindow/TreeHeader" })
+            QVERIFY2(!settings.value(QLatin1String(key)).toByteArray().isEmpty(), key);
+    }
+    // The next start puts it back.
+    WindowRig rig;
+    QCOMPARE(rig.window->size(), QSize(640, 480));
+    QVERIFY(rig.window->bookmarkDock()->isHidden());
+    QCOMPARE(rig.view()->header()->sectionSize(0), 77);
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"
