@@ -16,6 +16,8 @@
 #include "raise.h"
 #include "sharedicons.h"
 #include "style-dialog.h"
+#include "toolbar-dialog.h"
+#include "toolbar-manager.h"
 #include "trace-model.h"
 #include "trace-view-follower.h"
 
@@ -46,6 +48,7 @@ const char LastDefinitionsKey[] = "MainWindow/LastDefinitionsPath";
 const char LastBookmarksKey[] = "MainWindow/LastBookmarksPath";
 const char StyleGroup[] = "MainWindow/Style";
 const char StateKey[] = "MainWindow/State";
+const char ToolBarsKey[] = "MainWindow/ToolBars";
 const char GeometryKey[] = "MainWindow/Geometry";
 const char TreeHeaderKey[] = "MainWindow/TreeHeader";
 
@@ -149,6 +152,12 @@ MainWindow::MainWindow(const QStringList &arguments, QWidget *parent)
     m_style->restoreFromSettings(QLatin1String(StyleGroup));
     m_traceModel->setStyle(m_style);
 
+    m_toolBarManager = new QtToolBarManager(this);
+    m_toolBarManager->setMainWindow(this);
+    for (const ActionCategory &category : toolBarCategories())
+        for (QAction *action : category.second)
+            m_toolBarManager->addAction(action, category.first);
+
     updateToggles();
     updateStyle();
 
@@ -162,6 +171,7 @@ MainWindow::MainWindow(const QStringList &arguments, QWidget *parent)
 
 MainWindow::~MainWindow()
 {
+    delete m_toolBarDialog;
     delete m_bookmarkWidget;
     delete m_bookmarkModel;
     delete m_bookmarkList;
@@ -196,11 +206,12 @@ void MainWindow::connectActions()
     connect(ui->m_act_add_separator, &QAction::triggered, this, &MainWindow::onAddSeparator);
     connect(ui->m_act_delete_line, &QAction::triggered, this, &MainWindow::onDeleteLine);
     connect(ui->m_act_clear_all, &QAction::triggered, this, &MainWindow::onClearAll);
+    connect(ui->m_act_edit_toolbars, &QAction::triggered, this, &MainWindow::onEditToolbars);
     connect(ui->m_act_about, &QAction::triggered, this, &MainWindow::about);
 
     // Commands whose windows and files are not wired here stay disabled,
     // so that no menu entry does nothing.
-    for (QAction *a : { ui->m_act_style, ui->m_act_edit_toolbars, ui->m_act_edit_bookmarks,
+    for (QAction *a : { ui->m_act_style, ui->m_act_edit_bookmarks,
                         ui->m_act_open_bookmarks, ui->m_act_save_bookmarks_as, ui->m_act_log_start,
                         ui->m_act_log_play, ui->m_act_log_play_hex })
         a->setEnabled(false);
@@ -270,6 +281,9 @@ void MainWindow::restoreLayout()
 {
     QSettings settings;
     restoreState(settings.value(QLatin1String(StateKey)).toByteArray(), 0);
+    // Own tool bars did not exist for the line above; they take their
+    // places beside the window's tool bars here.
+    m_toolBarManager->restoreState(settings.value(QLatin1String(ToolBarsKey)).toByteArray(), 0);
     Tools::restoreWidgetGeometry(this, settings.value(QLatin1String(GeometryKey)).toByteArray());
     m_ui->m_tv_trace->header()->restoreState(settings.value(QLatin1String(TreeHeaderKey)).toByteArray());
 }
@@ -605,10 +619,30 @@ void MainWindow::closeEvent(QCloseEvent *event)
     QSettings settings;
     settings.setValue(QLatin1String(GeometryKey), Tools::saveWidgetGeometry(this));
     settings.setValue(QLatin1String(StateKey), saveState(0));
+    settings.setValue(QLatin1String(ToolBarsKey), m_toolBarManager->saveState(0));
     settings.setValue(QLatin1String(TreeHeaderKey), m_ui->m_tv_trace->header()->saveState());
     saveSettings();
     saveHistory();
     event->accept();
+}
+
+void MainWindow::onEditToolbars()
+{
+    if (m_toolBarDialog) {
+        Tools::raiseWindow(m_toolBarDialog);
+        return;
+    }
+    m_toolBarDialog = new QtToolBarDialog(this);
+    connect(m_toolBarDialog, &QtToolBarDialog::toolbarsChanged, this, &MainWindow::onToolbarsChanged);
+    m_toolBarDialog->setAttribute(Qt::WA_DeleteOnClose);
+    m_toolBarDialog->setToolBarManager(m_toolBarManager);
+    m_toolBarDialog->show();
+}
+
+// Tool bar changes count as unsaved bookmark changes, so closing asks.
+void MainWindow::onToolbarsChanged()
+{
+    m_bookmarkList->setDirty();
 }
 
 MTD16::EditorWindow *MainWindow::editor() const

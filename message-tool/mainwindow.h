@@ -20,6 +20,8 @@ class QDockWidget;
 class QFile;
 class QLabel;
 class QTimer;
+class QtToolBarDialog;
+class QtToolBarManager;
 class StyleSettingsDialog;
 class TraceModel;
 class TraceViewFollower;
@@ -99,6 +101,7 @@ public:
     QDockWidget *bookmarkDock() const { return m_bookmarkDock; }
     QLabel *hideDuplicatesLabel() const { return m_hideDupLabel; }
     MTD16::EditorWindow *editor() const;
+    QtToolBarManager *toolBarManager() const { return m_toolBarManager; }
 
 signals:
     void globalsChanged();
@@ -130,6 +133,8 @@ public slots:
     void onDeleteLine();
     void onAddSeparator();
     void onClearAll();
+    void onEditToolbars();
+    void onToolbarsChanged();
     void onAppended(const QModelIndex &index);
 
 protected:
@@ -157,6 +162,8 @@ private:
     MTD16::TagDataLut *m_lut = nullptr;
     StyleSettings *m_style = nullptr;
     QPointer<StyleSettingsDialog> m_styleDialog;
+    QtToolBarManager *m_toolBarManager = nullptr;
+    QPointer<QtToolBarDialog> m_toolBarDialog;
     BookmarkList *m_bookmarkList = nullptr;
     BookmarkModel *m_bookmarkModel = nullptr;
     QFile *m_logFile = nullptr;
