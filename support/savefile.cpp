@@ -273,19 +273,25 @@ void SaveFile::cancel(bool keepTemporary)
     ownsTemporary = false;
 }
 
+bool SaveFile::writeAll(const QByteArray &data)
+{
+    if (!out.isOpen())
+        return fail(failed == NoStep ? OpenStep : failed,
+                    error.isEmpty() ? tr("%1 is not open for writing.").arg(native(target)) : error, why);
+    const qint64 sent = out.write(data);
+    if (sent == data.size())
+        return true;
+    // A short write leaves no reason behind; the rest fails at once, with it.
+    if (out.error() == QFileDevice::NoError && sent >= 0)
+        out.write(data.constData() + sent, data.size() - sent);
+    return fail(WriteStep, tr("Cannot write %1: %2").arg(native(target), out.errorString()), out.errorString());
+}
+
 bool SaveFile::write(const QString &path, const QByteArray &data, QString *errorString, bool keepBackup)
 {
     SaveFile save(path);
     save.setBackup(keepBackup);
-    bool ok = save.open();
-    const qint64 sent = ok ? save.out.write(data) : 0;
-    if (ok && sent != data.size()) {
-        // A short write leaves no reason behind; the rest fails at once, with it.
-        if (save.out.error() == QFileDevice::NoError && sent >= 0)
-            save.out.write(data.constData() + sent, data.size() - sent);
-        ok = save.fail(WriteStep, tr("Cannot write %1: %2").arg(native(path), save.out.errorString()),
-                       save.out.errorString());
-    }
+    bool ok = save.open() && save.writeAll(data);
     if (ok)
         ok = save.commit();
     if (!ok && errorString)

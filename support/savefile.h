@@ -53,6 +53,10 @@ public:
     // Where to write between open() and commit().
     QFile *file() { return &out; }
 
+    // Writes all of `data` to file(); on a failure the output is given up as
+    // on a failed commit(), and errorString() holds the system's reason.
+    bool writeAll(const QByteArray &data);
+
     // Flushes, checks every write, syncs, closes, makes the backup when asked
     // and renames the temporary file to the path. On failure the temporary
     // file is removed and the path is unchanged.

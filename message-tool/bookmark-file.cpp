@@ -1,0 +1,316 @@
+#include "bookmark-file.h"
+
+#include "bookmark-list.h"
+#include "savefile.h"
+
+#include <QAction>
+#include <QBuffer>
+#include <QDir>
+#include <QIcon>
+#include <QImage>
+#include <QImageReader>
+#include <QKeySequence>
+#include <QPixmap>
+#include <QXmlStreamWriter>
+
+namespace {
+
+// Icons wider or taller than this are refused before they are decoded.
+const int MaxIconSize = 1024;
+
+// The picture in the bytes, its format found from them; null when they hold
+// none or one beyond MaxIconSize either way. The size comes from the
+// picture's header where its format tells it, so a huge picture is refused
+// before any pixel is decoded.
+QImage iconImage(const QByteArray &bytes)
+{
+    QByteArray data = bytes;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize announced = reader.size();
+    if (announced.isValid() && (announced.width() > MaxIconSize || announced.height() > MaxIconSize))
+        return QImage();
+    const QImage image = reader.read();
+    if (image.width() > MaxIconSize || image.height() > MaxIconSize)
+        return QImage();
+    return image;
+}
+
+// The icon as PNG in Base64: the picture at the first size the icon offers.
+QString iconText(const QIcon &icon)
+{
+    const QList<QSize> sizes = icon.availableSizes(QIcon::Normal, QIcon::Off);
+    if (sizes.isEmpty())
+        return QString();
+    const QPixmap pixmap = icon.pixmap(sizes.first(), QIcon::Normal, QIcon::Off);
+    if (pixmap.isNull())
+        return QString();
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!pixmap.toImage().save(&buffer, "PNG"))
+        return QString();
+    return QString::fromLatin1(png.toBase64());
+}
+
+// A carriage return in element text would come back as a line feed, since
+// readers normalise line ends: it is written as a character reference.
+void writeTextElement(QXmlStreamWriter &xml, const QString &name, const QString &text)
+{
+    xml.writeStartElement(name);
+    int from = 0;
+    for (int cr = text.indexOf(QLatin1Char('\r')); cr >= 0; cr = text.indexOf(QLatin1Char('\r'), from)) {
+        xml.writeCharacters(text.mid(from, cr - from));
+        xml.writeEntityReference(QStringLiteral("#13"));
+        from = cr + 1;
+    }
+    xml.writeCharacters(text.mid(from));
+    xml.writeEndElement();
+}
+
+// XML 1.0 has no means to carry control characters other than tab, line
+// feed and carriage return, U+FFFE, U+FFFF or halves of surrogate pairs.
+bool fitsXml(const QString &text)
+{
+    for (int i = 0; i < text.size(); ++i) {
+        const ushort c = text.at(i).unicode();
+        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r')
+            return false;
+        if (c == 0xFFFE || c == 0xFFFF)
+            return false;
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && QChar::isLowSurrogate(text.at(i + 1).unicode())) {
+            ++i;
+            continue;
+        }
+        if (QChar::isSurrogate(c))
+            return false;
+    }
+    return true;
+}
+
+bool fitsXml(const QAction *action)
+{
+    return fitsXml(action->text()) && fitsXml(action->toolTip()) && fitsXml(action->data().toString())
+        && fitsXml(action->shortcut().toString(QKeySequence::PortableText));
+}
+
+QString native(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+} // namespace
+
+BookmarkParser::BookmarkParser(BookmarkList *list)
+    : m_list(list)
+{
+}
+
+BookmarkParser::~BookmarkParser() = default;
+
+bool BookmarkParser::parser()
+{
+    m_list->clear();
+    if (readNext(SkipCommentsAndSpace) != StartDocument) {
+        raiseError(tr("This doesn't look like an XML file."));
+        return false;
+    }
+    if (readNext(SkipCommentsAndSpace) != StartElement || name() != QLatin1String("mtdbm")) {
+        raiseError(tr("This doesn't look like a bookmark file."));
+        return false;
+    }
+    bool reading = true;
+    while (reading && !hasError()) {
+        switch (readNext(SkipCommentsAndSpace)) {
+        case EndElement:
+            reading = false;
+            break;
+        case StartElement:
+            if (name() == QLatin1String("bookmark")) {
+                parseBookmark();
+            } else if (name() == QLatin1String("separator")) {
+                parseSeparator();
+            } else {
+                raiseUnexpectedElementWarning(QStringLiteral("<bookmark>"));
+                skipElement();
+            }
+            break;
+        case Characters:
+            raiseUnexpectedCharactersWarning();
+            break;
+        case EndDocument:
+            raiseUnexpectedEndError();
+            reading = false;
+            break;
+        default:
+            // A malformed document keeps the reader's own error.
+            if (!hasError())
+                raiseStartElementExpectedError();
+            reading = false;
+            break;
+        }
+    }
+    if (!hasError())
+        return true;
+    m_list->clear();
+    return false;
+}
+
+bool BookmarkParser::otherContent(QXmlStreamReader::TokenType token)
+{
+    switch (token) {
+    case EndElement:
+        return false;
+    case StartElement:
+        raiseUnexpectedElementWarning(QString());
+        return skipElement();
+    case Characters:
+        raiseUnexpectedCharactersWarning();
+        return true;
+    case EndDocument:
+        raiseUnexpectedEndError();
+        return false;
+    default:
+        if (!hasError())
+            raiseStartElementExpectedError();
+        return false;
+    }
+}
+
+void BookmarkParser::parseSeparator()
+{
+    auto *action = new QAction(nullptr);
+    action->setSeparator(true);
+    m_list->addAction(action);
+    while (!hasError() && otherContent(readNext(SkipCommentsAndSpace))) {
+    }
+}
+
+void BookmarkParser::parseBookmark()
+{
+    auto *action = new QAction(nullptr);
+    const QString objectName = attributes().value(QLatin1String("name")).toString();
+    action->setObjectName(objectName);
+    action->setSeparator(true);
+    while (!hasError()) {
+        const TokenType token = readNext(SkipCommentsAndSpace);
+        if (token == StartElement && name() == QLatin1String("text")) {
+            const QString text = readCharacters();
+            action->setText(text);
+            if (objectName.isEmpty())
+                action->setObjectName(text);
+            action->setSeparator(text.isEmpty());
+        } else if (token == StartElement && name() == QLatin1String("tooltip")) {
+            action->setToolTip(readCharacters());
+        } else if (token == StartElement && name() == QLatin1String("message")) {
+            action->setData(readCharacters());
+        } else if (token == StartElement && name() == QLatin1String("icon")) {
+            readIcon(action);
+        } else if (token == StartElement && name() == QLatin1String("shortcut")) {
+            action->setShortcut(QKeySequence::fromString(readCharacters(), QKeySequence::PortableText));
+        } else if (!otherContent(token)) {
+            break;
+        }
+    }
+    m_list->addAction(action);
+}
+
+void BookmarkParser::readIcon(QAction *action)
+{
+    const QString content = readCharacters();
+    if (content.isEmpty())
+        return;
+    const QImage image = iconImage(QByteArray::fromBase64(content.toLatin1()));
+    if (image.isNull())
+        raiseWarning(tr("Invalid icon data"));
+    else
+        action->setIcon(QIcon(QPixmap::fromImage(image)));
+}
+
+bool BookmarkWriter::write(const BookmarkList *list, QIODevice *device)
+{
+    for (int i = 0; i < list->count(); ++i) {
+        if (!fitsXml(list->action(i))) {
+            m_errorString = tr("Bookmark %1 holds a character that a bookmark file cannot hold.").arg(i + 1);
+            return false;
+        }
+    }
+    QXmlStreamWriter xml(device);
+    xml.setAutoFormatting(true);
+    xml.setAutoFormattingIndent(2);
+    xml.writeStartDocument(QStringLiteral("1.0"));
+    const QByteArray mode(" <!-- -*- nxml -*- -->");
+    const bool wroteMode = device->write(mode) == mode.size();
+    xml.writeStartElement(QStringLiteral("mtdbm"));
+    for (int i = 0; i < list->count(); ++i) {
+        const QAction *action = list->action(i);
+        const QString text = action->text();
+        const QString toolTip = action->toolTip();
+        const QString message = action->data().toString();
+        const QString icon = iconText(action->icon());
+        const QString shortcut = action->shortcut().toString(QKeySequence::PortableText);
+        if (text.isEmpty() && toolTip.isEmpty() && message.isEmpty() && icon.isEmpty()) {
+            xml.writeEmptyElement(QStringLiteral("separator"));
+            continue;
+        }
+        xml.writeStartElement(QStringLiteral("bookmark"));
+        if (!text.isEmpty())
+            writeTextElement(xml, QStringLiteral("text"), text);
+        if (!toolTip.isEmpty() && toolTip != text)
+            writeTextElement(xml, QStringLiteral("tooltip"), toolTip);
+        if (!message.isEmpty())
+            writeTextElement(xml, QStringLiteral("message"), message);
+        if (!icon.isEmpty())
+            xml.writeTextElement(QStringLiteral("icon"), icon);
+        if (!shortcut.isEmpty())
+            writeTextElement(xml, QStringLiteral("shortcut"), shortcut);
+        xml.writeEndElement();
+    }
+    xml.writeEndDocument();
+    if (!wroteMode || xml.hasError()) {
+        m_errorString = device->errorString();
+        return false;
+    }
+    m_errorString.clear();
+    return true;
+}
+
+bool BookmarkWriter::write(const BookmarkList *list, const QString &fileName)
+{
+    // The document is made in memory first: what cannot be written fails
+    // before the file is touched.
+    QByteArray document;
+    QBuffer buffer(&document);
+    buffer.open(QIODevice::WriteOnly);
+    if (!write(list, &buffer))
+        return false;
+    SaveFile file(fileName);
+    file.setBackup(true);
+    // Unbuffered, so that a short write meets the system's reason at once.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || !file.writeAll(document)) {
+        m_errorString = file.errorString();
+        return false;
+    }
+    if (file.commit()) {
+        m_errorString.clear();
+        return true;
+    }
+    switch (file.failedStep()) {
+    case SaveFile::RemoveBackupStep:
+        m_errorString = tr("Could not delete old backup %1: %2").arg(native(file.backupPath()), file.failureReason());
+        break;
+    case SaveFile::BackupStep:
+        m_errorString = tr("Could not rename %1 to %2: %3")
+                            .arg(native(fileName), native(file.backupPath()), file.failureReason());
+        break;
+    case SaveFile::RenameStep:
+        m_errorString = tr("Could not rename %1 to %2: %3")
+                            .arg(native(file.temporaryPath()), native(fileName), file.failureReason());
+        break;
+    default:
+        m_errorString = file.errorString();
+        break;
+    }
+    return false;
+}
