@@ -37,6 +37,21 @@ QImage iconImage(const QByteArray &bytes)
     return image;
 }
 
+// A shortcut in portable text; strokes that name no key are left out, so
+// that what is read is what a later save writes.
+QKeySequence readShortcut(const QString &text)
+{
+    const QKeySequence parsed = QKeySequence::fromString(text, QKeySequence::PortableText);
+    int keys[4] = { 0, 0, 0, 0 };
+    int n = 0;
+    for (int i = 0; i < parsed.count(); ++i) {
+        const int key = parsed[uint(i)];
+        if (key != 0 && (key & ~Qt::KeyboardModifierMask) != Qt::Key_unknown)
+            keys[n++] = key;
+    }
+    return QKeySequence(keys[0], keys[1], keys[2], keys[3]);
+}
+
 // The icon as PNG in Base64: the picture at the first size the icon offers.
 QString iconText(const QIcon &icon)
 {
@@ -208,7 +223,7 @@ void BookmarkParser::parseBookmark()
         } else if (token == StartElement && name() == QLatin1String("icon")) {
             readIcon(action);
         } else if (token == StartElement && name() == QLatin1String("shortcut")) {
-            action->setShortcut(QKeySequence::fromString(readCharacters(), QKeySequence::PortableText));
+            action->setShortcut(readShortcut(readCharacters()));
         } else if (!otherContent(token)) {
             break;
         }

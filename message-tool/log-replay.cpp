@@ -52,8 +52,13 @@ LogReplay::LogReplay(TraceModel *model, const MTD16::TagDataLut *lut)
 
 bool LogReplay::readLine(QIODevice *file, QString *line)
 {
-    const QByteArray bytes = file->readLine(MaxLineBytes);
-    *line = QString::fromUtf8(bytes.constData(), int(qstrnlen(bytes.constData(), uint(bytes.size()))));
+    m_lineBuffer.resize(MaxLineBytes + 1);
+    const qint64 n = file->readLine(m_lineBuffer.data(), m_lineBuffer.size());
+    if (n <= 0) {
+        line->clear();
+        return false;
+    }
+    *line = QString::fromUtf8(m_lineBuffer.constData(), int(qstrnlen(m_lineBuffer.constData(), uint(n))));
     return !line->isEmpty();
 }
 
@@ -121,6 +126,7 @@ qint64 LogReplay::replay(QIODevice *file, Mode mode)
         }
     }
     finish();
+    m_lineBuffer = QByteArray();
     return lines;
 }
 
@@ -195,9 +201,10 @@ void LogReplay::gather(int channel, char byte)
             dump.overflow = false;
         return;
     }
-    if (byte != FrameEnd && dump.data.size() >= MaxFrameBytes) {
+    if (dump.data.size() >= m_frameLimit) {
+        // No room for this byte: the frame is dropped up to its end byte.
         dump.data.clear();
-        dump.overflow = true;
+        dump.overflow = byte != FrameEnd;
         return;
     }
     dump.data.append(byte);

@@ -57,6 +57,8 @@ public:
     LogReplay(TraceModel *model, const MTD16::TagDataLut *lut);
 
     void setFrameSink(FrameSink sink) { m_sink = std::move(sink); }
+    // The gathering bound, lowered by tests.
+    void setFrameLimit(int bytes) { m_frameLimit = bytes; }
 
     // Reads the open file to its end (or to a line that begins with a NUL
     // byte) and replays each line. Returns the number of lines read.
@@ -73,7 +75,7 @@ public:
 
     // The next line of the file, decoded from UTF-8 up to its first NUL
     // byte; false when reading ends.
-    static bool readLine(QIODevice *file, QString *line);
+    bool readLine(QIODevice *file, QString *line);
     // A logged time: 19 characters of ISO date and time in local time, with
     // the milliseconds after a "." at position 19. Invalid when unreadable.
     static QDateTime readTime(const QString &field);
@@ -98,7 +100,10 @@ private:
     TraceModel *m_model;
     const MTD16::TagDataLut *m_lut;
     FrameSink m_sink;
+    int m_frameLimit = MaxFrameBytes;
     Gathering m_dump[2];
+    // Room for the longest line, made once per replay rather than per line.
+    QByteArray m_lineBuffer;
 };
 
 #endif

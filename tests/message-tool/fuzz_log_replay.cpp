@@ -72,10 +72,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     TraceModel hexModel;
     hexModel.setLookupTable(&lut);
     LogReplay hex(&hexModel, &lut);
+    // A low bound, so that inputs reach it.
+    const int frameLimit = 40;
+    hex.setFrameLimit(frameLimit);
     qint64 frameBytes = 0;
     hex.setFrameSink([&](int channel, const QDateTime &, const QByteArray &frame) {
         check(channel == 1 || channel == 2);
-        check(!frame.isEmpty() && frame.size() <= LogReplay::MaxFrameBytes && frame.endsWith(char(0x93)));
+        check(!frame.isEmpty() && frame.size() <= frameLimit && frame.endsWith(char(0x93)));
         check(hex.pending(channel).isEmpty());
         frameBytes += frame.size();
     });

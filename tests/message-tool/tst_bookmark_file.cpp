@@ -290,6 +290,10 @@ void TestBookmarkFile::readWarnings_data()
                       "<bookmark><tooltip>Tip</tooltip><text>Three</text></bookmark></mtdbm>")
         << QStringList{ "act|One|One|Status|F5|first|-", "act|Two|Two|||Two|-", "act|Three|Tip|||Three|-" }
         << QStringList();
+    QTest::newRow("strokes that name no key are left out")
+        << QByteArray("<mtdbm><bookmark><text>K</text><shortcut>Ctrl+B, Cuktrl+S, F5</shortcut></bookmark>"
+                      "<bookmark><text>N</text><shortcut>nothing</shortcut></bookmark></mtdbm>")
+        << QStringList{ "act|K|K||Ctrl+B, F5|K|-", "act|N|N|||N|-" } << QStringList();
     QTest::newRow("a repeated child overrides")
         << QByteArray("<mtdbm><bookmark><text>A</text><message>m1</message><message>m2</message><text></text>"
                       "</bookmark></mtdbm>")

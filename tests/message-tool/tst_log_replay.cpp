@@ -277,15 +277,17 @@ void TestLogReplay::hexFrames()
 // up to the next end byte, and the frame after it comes through whole.
 void TestLogReplay::hexRunWithoutEnd()
 {
+    const int limit = 4096;
     Replayer r;
+    r.replay->setFrameLimit(limit);
     const QByteArray sixteen = QByteArray::fromHex("0102030405060708090A0B0C0D0E0F10");
-    const int rows = LogReplay::MaxFrameBytes / 16 + 4;
+    const int rows = limit / 16 + 4;
     int largest = 0;
     for (int i = 0; i < rows; ++i) {
         r.replay->hexLine(rawLine("1 Raw", Then, i * 16 % 0x10000, sixteen));
         largest = qMax(largest, r.replay->pending(1).size());
     }
-    QCOMPARE(largest, int(LogReplay::MaxFrameBytes));
+    QCOMPARE(largest, limit);
     QVERIFY(r.frames.isEmpty());
     r.replay->hexLine(rawLine("1 Raw", Then, 0, QByteArray::fromHex("0193" "9102")));
     QVERIFY(r.frames.isEmpty());
@@ -294,6 +296,13 @@ void TestLogReplay::hexRunWithoutEnd()
     QCOMPARE(r.frames.at(0).data, QByteArray::fromHex("910293"));
     r.replay->finish();
     QVERIFY(r.replay->pending(1).isEmpty());
+
+    // A frame that just fills the bound comes through whole.
+    QByteArray whole = QByteArray(limit - 1, '\x01') + '\x93';
+    for (int offset = 0; offset < limit; offset += 16)
+        r.replay->hexLine(rawLine("2 Raw", Then, offset, whole.mid(offset, 16)));
+    QCOMPARE(r.frames.size(), 2);
+    QCOMPARE(r.frames.at(1).data, whole);
 }
 
 // Rows of every kind that channels trace, logged as the window logs them
