@@ -1,6 +1,7 @@
 #include "log-replay.h"
 
 #include "mtd16-message-parser.h"
+#include "numbers.h"
 #include "splitcsv.h"
 #include "trace-model.h"
 
@@ -21,14 +22,8 @@ const int LastByte = 54;
 
 int hexDigit(QChar c)
 {
-    const ushort u = c.unicode();
-    if (u >= '0' && u <= '9')
-        return u - '0';
-    if (u >= 'a' && u <= 'f')
-        return u - 'a' + 10;
-    if (u >= 'A' && u <= 'F')
-        return u - 'A' + 10;
-    return -1;
+    const int d = Numbers::cton(c.unicode());
+    return d < 16 ? d : -1;
 }
 
 // 1 or 2 for a " Raw" row of channel 1 or 2; 0 for any other row.
