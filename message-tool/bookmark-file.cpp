@@ -1,6 +1,7 @@
 #include "bookmark-file.h"
 
 #include "bookmark-list.h"
+#include "icon-image.h"
 #include "savefile.h"
 
 #include <QAction>
@@ -8,34 +9,11 @@
 #include <QDir>
 #include <QIcon>
 #include <QImage>
-#include <QImageReader>
 #include <QKeySequence>
 #include <QPixmap>
 #include <QXmlStreamWriter>
 
 namespace {
-
-// Icons wider or taller than this are refused before they are decoded.
-const int MaxIconSize = 1024;
-
-// The picture in the bytes, its format found from them; null when they hold
-// none or one beyond MaxIconSize either way. The size comes from the
-// picture's header where its format tells it, so a huge picture is refused
-// before any pixel is decoded.
-QImage iconImage(const QByteArray &bytes)
-{
-    QByteArray data = bytes;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    const QSize announced = reader.size();
-    if (announced.isValid() && (announced.width() > MaxIconSize || announced.height() > MaxIconSize))
-        return QImage();
-    const QImage image = reader.read();
-    if (image.width() > MaxIconSize || image.height() > MaxIconSize)
-        return QImage();
-    return image;
-}
 
 // A shortcut in portable text; strokes that name no key are left out, so
 // that what is read is what a later save writes.
@@ -236,7 +214,10 @@ void BookmarkParser::readIcon(QAction *action)
     const QString content = readCharacters();
     if (content.isEmpty())
         return;
-    const QImage image = iconImage(QByteArray::fromBase64(content.toLatin1()));
+    QByteArray bytes = QByteArray::fromBase64(content.toLatin1());
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    const QImage image = IconImage::read(&buffer);
     if (image.isNull())
         raiseWarning(tr("Invalid icon data"));
     else
