@@ -153,17 +153,6 @@ const QList<IconSheet::Icon> &icons()
              p.setBrush(olive);
              p.drawPolygon(QPolygonF({ QPointF(8, 0.5), QPointF(12, 3), QPointF(8, 5.5) }));
          } },
-        { "i16_application_close.png", [](QPainter &p) {
-             p.setPen(roundPen(steel));
-             p.setBrush(paper);
-             p.drawRect(QRectF(0.5, 1.5, 15, 13));
-             p.setBrush(indigo);
-             p.drawRect(QRectF(0.5, 1.5, 15, 3));
-             badge(p, QColor(220, 30, 30));
-             p.setPen(roundPen(Qt::white, 1.3));
-             p.drawLine(QPointF(10.5, 10.5), QPointF(13.5, 13.5));
-             p.drawLine(QPointF(13.5, 10.5), QPointF(10.5, 13.5));
-         } },
         { "i16_new.png", [](QPainter &p) {
              p.setPen(roundPen(steel));
              p.setBrush(paper);

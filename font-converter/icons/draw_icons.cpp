@@ -171,18 +171,6 @@ void magnifier(QPainter &p, bool in)
 void zoomIn(QPainter &p) { magnifier(p, true); }
 void zoomOut(QPainter &p) { magnifier(p, false); }
 
-// A white "i" on a blue disc.
-void information(QPainter &p)
-{
-    p.setPen(QPen(blueLine, 1.0));
-    p.setBrush(blueFill);
-    p.drawEllipse(QPointF(8.0, 8.0), 7.0, 7.0);
-    p.setPen(Qt::NoPen);
-    p.setBrush(Qt::white);
-    p.drawEllipse(QPointF(8.0, 4.6), 1.3, 1.3);
-    p.drawRoundedRect(QRectF(6.8, 6.8, 2.4, 6.0), 0.6, 0.6);
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -202,6 +190,5 @@ int main(int argc, char **argv)
         { "i16_stats.png", stats },
         { "i16_zoomin.png", zoomIn },
         { "i16_zoomout.png", zoomOut },
-        { "i16_information.png", information },
     });
 }

@@ -261,6 +261,31 @@ const QList<IconSheet::Icon> &icons()
         { "i16_up.png", [](QPainter &p) { IconSheet::arrow(p, 0); } },
         { "i16_down.png", [](QPainter &p) { IconSheet::arrow(p, 180); } },
         { "i16_log.png", messageLog },
+        { "i16_information.png", [](QPainter &p) {
+             // A white "i" on a blue disc.
+             p.setPen(QPen(IconSheet::blueLine, 1.0));
+             p.setBrush(IconSheet::blueFill);
+             p.drawEllipse(QPointF(8.0, 8.0), 7.0, 7.0);
+             p.setPen(Qt::NoPen);
+             p.setBrush(Qt::white);
+             p.drawEllipse(QPointF(8.0, 4.6), 1.3, 1.3);
+             p.drawRoundedRect(QRectF(6.8, 6.8, 2.4, 6.0), 0.6, 0.6);
+         } },
+        { "i16_application_close.png", [](QPainter &p) {
+             // A window with a red closing badge.
+             p.setPen(roundPen(steel));
+             p.setBrush(paper);
+             p.drawRect(QRectF(0.5, 1.5, 15, 13));
+             p.setBrush(indigo);
+             p.drawRect(QRectF(0.5, 1.5, 15, 3));
+             const QColor badge(220, 30, 30);
+             p.setPen(roundPen(badge.darker(170)));
+             p.setBrush(badge);
+             p.drawEllipse(QRectF(8.5, 8.5, 7, 7));
+             p.setPen(roundPen(Qt::white, 1.3));
+             p.drawLine(QPointF(10.5, 10.5), QPointF(13.5, 13.5));
+             p.drawLine(QPointF(13.5, 10.5), QPointF(10.5, 13.5));
+         } },
     };
     return list;
 }
