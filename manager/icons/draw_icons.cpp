@@ -159,6 +159,72 @@ void linguist(QPainter &p)
     p.drawLine(QPointF(6.0, 7.2), QPointF(10.0, 7.2));
 }
 
+void applicationGo(QPainter &p)
+{
+    application(p);
+    badge(p, greenFill, greenLine);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::white);
+    p.drawPath(polygon({ { 10.2, 9.4 }, { 13.8, 11.5 }, { 10.2, 13.6 } }));
+}
+
+void applicationEdit(QPainter &p)
+{
+    application(p);
+    pencilBadge(p);
+}
+
+// A pencil across the whole square.
+void edit(QPainter &p)
+{
+    p.setPen(QPen(QColor(0x70, 0x48, 0x10), 1.0));
+    p.setBrush(QColor(0xf4, 0xa8, 0x30));
+    p.drawPath(polygon({ { 12.0, 1.5 }, { 14.5, 4.0 }, { 5.0, 13.5 }, { 1.5, 14.5 }, { 2.5, 11.0 } }));
+    p.setBrush(QColor(0xe0, 0x70, 0x70));
+    p.drawPath(polygon({ { 12.0, 1.5 }, { 14.5, 4.0 }, { 13.0, 5.5 }, { 10.5, 3.0 } }));
+}
+
+// A parcel tied with string: an SDK archive.
+void package(QPainter &p)
+{
+    p.setPen(QPen(QColor(0x7a, 0x54, 0x20), 1.0));
+    p.setBrush(QColor(0xd8, 0xa8, 0x60));
+    p.drawRect(QRectF(1.5, 3.5, 11.0, 9.0));
+    p.setPen(QPen(QColor(0x7a, 0x54, 0x20), 1.0));
+    p.drawLine(QPointF(7.0, 3.5), QPointF(7.0, 12.5));
+    p.drawLine(QPointF(1.5, 7.5), QPointF(12.5, 7.5));
+}
+
+void packageAdd(QPainter &p)
+{
+    package(p);
+    plusBadge(p);
+}
+
+// A globe with a broom stroke: unused translations swept out.
+void languageClear(QPainter &p)
+{
+    globe(p);
+    badge(p, QColor(0xf0, 0xd0, 0x60), QColor(0x8a, 0x6a, 0x10));
+    p.setPen(QPen(QColor(0x8a, 0x6a, 0x10), 1.2));
+    for (const qreal x : {10.0, 11.5, 13.0})
+        p.drawLine(QPointF(x, 9.5), QPointF(x - 0.5, 13.5));
+}
+
+// A server box with a green chip: the firmware server.
+void serverFirmware(QPainter &p)
+{
+    p.setPen(QPen(QColor(0x40, 0x48, 0x58), 1.0));
+    p.setBrush(QColor(0xa8, 0xb4, 0xc4));
+    p.drawRect(QRectF(3.5, 0.5, 9.0, 15.0));
+    p.setPen(QPen(QColor(0x40, 0x48, 0x58), 1.0));
+    for (const qreal y : {3.5, 6.5})
+        p.drawLine(QPointF(5.0, y), QPointF(11.0, y));
+    p.setPen(QPen(greenLine, 1.0));
+    p.setBrush(greenFill);
+    p.drawRect(QRectF(5.5, 9.5, 5.0, 4.0));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -166,13 +232,19 @@ int main(int argc, char **argv)
     return IconSheet::run(argc, argv, "draw-manager-icons", {
         { "i16_application.png", application },
         { "i16_application_add.png", applicationAdd },
+        { "i16_application_edit.png", applicationEdit },
+        { "i16_application_go.png", applicationGo },
         { "i16_build.png", build },
+        { "i16_edit.png", edit },
         { "i16_help.png", help },
         { "i16_language_add.png", languageAdd },
+        { "i16_language_clear.png", languageClear },
         { "i16_language_edit.png", languageEdit },
         { "i16_language_remove.png", languageRemove },
         { "i16_linguist.png", linguist },
+        { "i16_package_add.png", packageAdd },
         { "i16_rebuild.png", rebuild },
+        { "i16_server_firmware.png", serverFirmware },
         { "i16_start.png", start },
     });
 }

@@ -1,0 +1,275 @@
+// kzmgr as the one instance per user: real kzmgr processes against each
+// other, and the test process serving a real main window while the real
+// kzmgr starts second. Every first kzmgr runs offscreen with folders of its
+// own and its firmware server disabled, so no port is bound.
+#include "fws_server.h"
+#include "mainwindow.h"
+#include "single_instance_guard.h"
+#include "terminal_widget.h"
+#include "test_files.h"
+#include "workspace_fixture.h"
+
+#include <QDirIterator>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QtEndian>
+#include <QtTest>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace WorkspaceTest;
+
+namespace {
+
+const char Program[] = VZ_BIN_DIR "/kzmgr";
+const char Id[] = "MorvaneVantrelManager";
+
+// One kzmgr process with a home and settings folder of its own; the
+// runtime folder, where the instances meet, is the test's.
+class Kzmgr
+{
+public:
+    explicit Kzmgr(const QString &base, const QString &name)
+    {
+        home = base + QLatin1Char('/') + name;
+        QDir().mkpath(home + QStringLiteral("/config/Morvane"));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home);
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        process.setProcessEnvironment(env);
+        process.setProcessChannelMode(QProcess::ForwardedChannels);
+    }
+    ~Kzmgr()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            ::kill(pid_t(process.processId()), SIGCONT);
+            process.kill();
+            process.waitForFinished(10000);
+        }
+    }
+    // The server stays off: nothing binds UDP port 65533.
+    void disableServer()
+    {
+        TestFiles::writeAll(home + QStringLiteral("/config/Morvane/VantrelManager.conf"),
+                            "[FWSServer]\nEnabled=false\n");
+    }
+    void start(const QStringList &args = {}) { process.start(QLatin1String(Program), args); }
+    // The files kzmgr left in its settings folder.
+    QStringList settingsFiles() const
+    {
+        QStringList files;
+        QDirIterator it(home + QStringLiteral("/config"), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files << it.next();
+        return files;
+    }
+
+    QString home;
+    QProcess process;
+};
+
+QString socketPath()
+{
+    return SingleInstanceGuard(QLatin1String(Id)).socketPath();
+}
+
+int mode(const QString &path)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return -1;
+    return int(st.st_mode & 0777);
+}
+
+QByteArray frame(const QByteArray &text, quint32 length)
+{
+    QByteArray bytes(4, '\0');
+    qToBigEndian<quint32>(length, bytes.data());
+    return bytes + text;
+}
+
+} // namespace
+
+class TestSingleInstance : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void secondStartForwards();
+    void privateFolderFallback();
+    void receiving_data();
+    void receiving();
+    void badSendersDropped();
+
+private:
+    QTemporaryDir *dir = nullptr;
+};
+
+void TestSingleInstance::initTestCase()
+{
+    QVERIFY2(QFileInfo(QLatin1String(Program)).isExecutable(), Program);
+    dir = new QTemporaryDir(TestFiles::tempBase("instances"));
+    QVERIFY(dir->isValid());
+}
+
+void TestSingleInstance::secondStartForwards()
+{
+    Kzmgr first(dir->path(), QStringLiteral("first"));
+    first.disableServer();
+    first.start();
+    QVERIFY(first.process.waitForStarted(20000));
+    const QString socket = socketPath();
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(socket), 60000);
+
+    // Socket and folder are the user's alone.
+    QCOMPARE(mode(socket) & 077, 0);
+    QCOMPARE(mode(QFileInfo(socket).path()) & 077, 0);
+
+    Kzmgr second(dir->path(), QStringLiteral("second"));
+    second.start({QStringLiteral("--build"), QStringLiteral("Demo")});
+    QVERIFY(second.process.waitForFinished(30000));
+    QCOMPARE(second.process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.process.exitCode(), 0);
+    QCOMPARE(first.process.state(), QProcess::Running);
+    QCOMPARE(second.settingsFiles(), QStringList());
+
+    // A first instance that does not answer keeps the second one for the
+    // five seconds of its send, no longer.
+    ::kill(pid_t(first.process.processId()), SIGSTOP);
+    Kzmgr third(dir->path(), QStringLiteral("third"));
+    QElapsedTimer clock;
+    clock.start();
+    third.start();
+    QVERIFY(third.process.waitForFinished(30000));
+    QCOMPARE(third.process.exitCode(), 0);
+    QVERIFY2(clock.elapsed() >= 4500, qPrintable(QString::number(clock.elapsed())));
+    ::kill(pid_t(first.process.processId()), SIGCONT);
+
+    // After the first was killed, the next start serves.
+    first.process.kill();
+    QVERIFY(first.process.waitForFinished(20000));
+    Kzmgr next(dir->path(), QStringLiteral("next"));
+    next.disableServer();
+    next.start();
+    QVERIFY(next.process.waitForStarted(20000));
+    QTest::qWait(3000);
+    QCOMPARE(next.process.state(), QProcess::Running);
+    Kzmgr last(dir->path(), QStringLiteral("last"));
+    last.start();
+    QVERIFY(last.process.waitForFinished(30000));
+    QCOMPARE(last.process.exitCode(), 0);
+    QCOMPARE(next.process.state(), QProcess::Running);
+}
+
+void TestSingleInstance::privateFolderFallback()
+{
+    // A runtime folder open to others is not used; a private one of the
+    // temporary folder takes its place.
+    const QString open = dir->path() + QStringLiteral("/open");
+    QDir().mkpath(open);
+    QFile::setPermissions(open, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                    | QFileDevice::ReadOther | QFileDevice::ExeOther);
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    const QByteArray tmp = qgetenv("TMPDIR");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(open));
+    qputenv("TMPDIR", QFile::encodeName(dir->path()));
+    const QString path = SingleInstanceGuard(QStringLiteral("Fallback")).socketPath();
+    qputenv("XDG_RUNTIME_DIR", runtime);
+    qputenv("TMPDIR", tmp);
+    QCOMPARE(QFileInfo(path).path(), dir->path() + QStringLiteral("/kzmgr-%1").arg(::getuid()));
+    QCOMPARE(mode(QFileInfo(path).path()), 0700);
+}
+
+void TestSingleInstance::receiving_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("logged");
+
+    QTest::newRow("none") << QStringList() << QString(Program);
+    QTest::newRow("path of nothing") << QStringList{"/nothing/here.kzp"} << QString(Program) + " /nothing/here.kzp";
+    QTest::newRow("empty argument") << QStringList{"", "x"} << QString(Program) + "  x";
+    QTest::newRow("build") << QStringList{"--build", "Demo project"} << QString(Program) + " --build Demo project";
+}
+
+void TestSingleInstance::receiving()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, logged);
+
+    QCoreApplication::setOrganizationName(QStringLiteral("Morvane"));
+    QCoreApplication::setApplicationName(QStringLiteral("VantrelManager"));
+    QSettings().setValue(QStringLiteral("FWSServer/Enabled"), false);
+    SingleInstanceGuard guard{QLatin1String(Id)};
+    QVERIFY(!guard.isRunning());
+    FWSServer server;
+    KzmMainWindow window(&server);
+    connect(&guard, &SingleInstanceGuard::messageReceived, &window, &KzmMainWindow::messageReceived);
+    // Wide enough for the longest line of the table after a long build path.
+    window.resize(1800, 600);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    TerminalWidget *messages = window.findChild<TerminalWidget *>();
+    QVERIFY(messages);
+    qobject_cast<QTabWidget *>(window.centralWidget())->setCurrentWidget(messages);
+
+    Kzmgr second(dir->path(), QStringLiteral("sender"));
+    QSignalSpy finished(&second.process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished));
+    second.start(args);
+    QVERIFY(finished.wait(30000));
+    QCOMPARE(second.process.exitCode(), 0);
+    QTRY_VERIFY2_WITH_TIMEOUT(logText(messages).contains(QStringLiteral("[Command] ") + logged),
+                              qPrintable(logText(messages).join(QLatin1Char('|'))), 5000);
+}
+
+void TestSingleInstance::badSendersDropped()
+{
+    SingleInstanceGuard guard(QStringLiteral("Dropping"));
+    QVERIFY(!guard.isRunning());
+    QStringList received;
+    connect(&guard, &SingleInstanceGuard::messageReceived, this, [&](const QString &m) { received << m; });
+
+    struct Sender
+    {
+        const char *name;
+        QByteArray bytes;
+    };
+    const Sender senders[] = {
+        {"oversized", frame(QByteArray(16, 'x'), SingleInstanceGuard::MaxMessage + 1)},
+        {"not UTF-8", frame("\xff\xfe", 2)},
+        {"bytes after the message", frame("ab", 2) + "more"},
+        {"silent", QByteArray()},
+    };
+    QList<QLocalSocket *> sockets;
+    for (const Sender &s : senders) {
+        auto *socket = new QLocalSocket(this);
+        socket->connectToServer(guard.socketPath());
+        QVERIFY2(socket->waitForConnected(5000), s.name);
+        socket->write(s.bytes);
+        socket->flush();
+        sockets << socket;
+    }
+    // Each is dropped without a message, the silent one after its time.
+    for (int i = 0; i < sockets.size(); ++i)
+        QTRY_VERIFY2_WITH_TIMEOUT(sockets[i]->state() == QLocalSocket::UnconnectedState, senders[i].name, 15000);
+    QCOMPARE(received, QStringList());
+    qDeleteAll(sockets);
+
+    // And the guard still serves, with a receipt for the sender.
+    QLocalSocket socket;
+    socket.connectToServer(guard.socketPath());
+    QVERIFY(socket.waitForConnected(5000));
+    socket.write(frame("hello", 5));
+    QTRY_COMPARE_WITH_TIMEOUT(received, QStringList{"hello"}, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(socket.bytesAvailable() > 0 || socket.waitForReadyRead(10), 5000);
+    QCOMPARE(socket.read(1), QByteArray("\x06"));
+}
+
+QTEST_MAIN(TestSingleInstance)
+#include "tst_single_instance.moc"
