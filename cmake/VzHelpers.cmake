@@ -3,13 +3,15 @@
 set(VZ_TEST_BIN_DIR ${CMAKE_BINARY_DIR}/testbin)
 set(VZ_RUN_TEST ${CMAKE_SOURCE_DIR}/cmake/run-test.sh)
 
-# vz_add_test(<name> SOURCES ... [LIBS ...] [TIMEOUT s] [LABELS ...])
-# A QtTest program run headless with a private HOME (see run-test.sh).
+# vz_add_test(<name> SOURCES ... [LIBS ...] [TIMEOUT s] [LABELS ...] [WRAPPER script])
+# A QtTest program run headless with a private HOME (see run-test.sh); a
+# wrapper script, given the program and its arguments, may run it elsewhere
+# (on a virtual X display).
 function(vz_add_test name)
     if(NOT VZ_TESTS)
         return()
     endif()
-    cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+    cmake_parse_arguments(T "" "TIMEOUT;WRAPPER" "SOURCES;LIBS;LABELS" ${ARGN})
     add_executable(${name} ${T_SOURCES})
     target_link_libraries(${name} PRIVATE Qt5::Test ${T_LIBS})
     target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/common)
@@ -18,7 +20,7 @@ function(vz_add_test name)
         VZ_BIN_DIR="${VZ_BIN_DIR}"
         VZ_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${VZ_TEST_BIN_DIR})
-    add_test(NAME ${name} COMMAND ${VZ_RUN_TEST} $<TARGET_FILE:${name}>)
+    add_test(NAME ${name} COMMAND ${VZ_RUN_TEST} ${T_WRAPPER} $<TARGET_FILE:${name}>)
     if(NOT T_TIMEOUT)
         set(T_TIMEOUT 300)
     endif()
