@@ -44,11 +44,16 @@ QString privateFolder(QString *error)
     return folder;
 }
 
-bool isUtf8(const QByteArray &bytes)
+// The text of the bytes exactly, a leading byte order mark and NUL
+// characters included; false for bytes that are not UTF-8.
+bool decodeUtf8(const QByteArray &bytes, QString *text)
 {
-    QTextCodec::ConverterState state;
-    QTextCodec::codecForMib(106)->toUnicode(bytes.constData(), bytes.size(), &state);
-    return state.invalidChars == 0 && state.remainingChars == 0;
+    QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
+    const QString decoded = QTextCodec::codecForMib(106)->toUnicode(bytes.constData(), bytes.size(), &state);
+    if (state.invalidChars != 0 || state.remainingChars != 0)
+        return false;
+    *text = decoded;
+    return true;
 }
 
 } // namespace
@@ -97,10 +102,7 @@ bool SingleInstanceGuard::sendMessage(const QString &message, int timeout)
 {
     if (path.isEmpty())
         return false;
-    const QByteArray text = message.toUtf8();
-    QByteArray frame(4, '\0');
-    qToBigEndian<quint32>(quint32(text.size()), frame.data());
-    frame += text;
+    const QByteArray frame = encodeFrame(message);
 
     QDeadlineTimer deadline(timeout);
     while (!deadline.hasExpired()) {
@@ -138,30 +140,48 @@ void SingleInstanceGuard::acceptConnection()
     }
 }
 
+SingleInstanceGuard::Frame SingleInstanceGuard::decodeFrame(const QByteArray &bytes, QString *message)
+{
+    if (bytes.size() < 4)
+        return FrameIncomplete;
+    const quint32 length = qFromBigEndian<quint32>(bytes.constData());
+    if (length > MaxMessage)
+        return FrameBad;
+    const qint64 whole = 4 + qint64(length);
+    if (bytes.size() < whole)
+        return FrameIncomplete;
+    if (bytes.size() > whole || !decodeUtf8(bytes.mid(4), message))
+        return FrameBad;
+    return FrameComplete;
+}
+
+QByteArray SingleInstanceGuard::encodeFrame(const QString &message)
+{
+    const QByteArray text = message.toUtf8();
+    QByteArray frame(4, '\0');
+    qToBigEndian<quint32>(quint32(text.size()), frame.data());
+    return frame + text;
+}
+
 void SingleInstanceGuard::readFrom(QLocalSocket *socket)
 {
     if (socket->state() != QLocalSocket::ConnectedState || socket->property("done").toBool())
         return;
-    if (socket->bytesAvailable() < 4)
+    // Never more than one frame's worth: anything beyond is refused anyway.
+    const QByteArray bytes = socket->peek(qMin<qint64>(socket->bytesAvailable(), 4 + qint64(MaxMessage) + 1));
+    QString message;
+    switch (decodeFrame(bytes, &message)) {
+    case FrameIncomplete:
         return;
-    uchar head[4];
-    socket->peek(reinterpret_cast<char *>(head), 4);
-    const quint32 length = qFromBigEndian<quint32>(head);
-    if (length > MaxMessage) {
+    case FrameBad:
         socket->abort();
         return;
-    }
-    if (socket->bytesAvailable() < qint64(4 + length))
-        return;
-    socket->read(4);
-    const QByteArray text = socket->read(length);
-    if (socket->bytesAvailable() > 0 || !isUtf8(text)) {
-        socket->abort();
-        return;
+    case FrameComplete:
+        break;
     }
     socket->setProperty("done", true);
     socket->write(&Receipt, 1);
     socket->flush();
     socket->disconnectFromServer();
-    emit messageReceived(QString::fromUtf8(text));
+    emit messageReceived(message);
 }

@@ -27,6 +27,7 @@ class SingleInstanceGuard : public QObject
 
 public:
     enum { MaxMessage = 1 << 20, ReadTimeoutMs = 5000 };
+    enum Frame { FrameIncomplete, FrameComplete, FrameBad };
 
     explicit SingleInstanceGuard(const QString &id, QObject *parent = nullptr);
     ~SingleInstanceGuard() override;
@@ -38,6 +39,11 @@ public:
     // `timeout` ms in all. A start that is still getting ready is tried
     // again within that time.
     bool sendMessage(const QString &message, int timeout);
+
+    // A sender's whole input so far: complete with its message, waiting for
+    // more, or to be dropped (too long, not UTF-8, bytes after the message).
+    static Frame decodeFrame(const QByteArray &bytes, QString *message);
+    static QByteArray encodeFrame(const QString &message);
 
     // Where the socket lives; empty when no private folder could be made.
     QString socketPath() const { return path; }

@@ -303,8 +303,14 @@ void TestKzmMainWindow::screenshot()
     w.window.appendMessage(QStringLiteral("[FWS] \x1b[33mFirmware server disabled\x1b[0m"));
     QTest::qWait(100);
     const QString shot = qEnvironmentVariable("VZ_SCREENSHOT");
-    if (!shot.isEmpty())
-        QVERIFY(w.window.grab().save(shot));
+    if (shot.isEmpty())
+        return;
+    QVERIFY(w.window.grab().save(shot));
+    // The message log beside it, as "<name>-messages.png".
+    tabs(&w.window)->setCurrentIndex(1);
+    QTest::qWait(100);
+    QVERIFY(w.window.grab().save(QFileInfo(shot).path() + QLatin1Char('/') + QFileInfo(shot).completeBaseName()
+                                 + QStringLiteral("-messages.png")));
 }
 
 QTEST_MAIN(TestKzmMainWindow)

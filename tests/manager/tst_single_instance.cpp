@@ -107,6 +107,8 @@ private slots:
     void receiving_data();
     void receiving();
     void badSendersDropped();
+    void frames_data();
+    void frames();
 
 private:
     QTemporaryDir *dir = nullptr;
@@ -269,6 +271,44 @@ void TestSingleInstance::badSendersDropped()
     QTRY_COMPARE_WITH_TIMEOUT(received, QStringList{"hello"}, 5000);
     QTRY_VERIFY_WITH_TIMEOUT(socket.bytesAvailable() > 0 || socket.waitForReadyRead(10), 5000);
     QCOMPARE(socket.read(1), QByteArray("\x06"));
+}
+
+void TestSingleInstance::frames_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QString>("message");
+
+    const int complete = SingleInstanceGuard::FrameComplete;
+    const int incomplete = SingleInstanceGuard::FrameIncomplete;
+    const int bad = SingleInstanceGuard::FrameBad;
+    QTest::newRow("nothing yet") << QByteArray() << incomplete << QString();
+    QTest::newRow("part of the length") << QByteArray("\0\0", 2) << incomplete << QString();
+    QTest::newRow("part of the text") << frame("ab", 3) << incomplete << QString();
+    QTest::newRow("empty text") << frame("", 0) << complete << QString("");
+    QTest::newRow("text") << frame("/usr/bin/kzmgr\x1cx", 16) << complete << QString("/usr/bin/kzmgr\x1cx");
+    // Kept as sent: neither cut at a NUL nor stripped of a byte order mark.
+    QTest::newRow("NUL and byte order mark") << frame(QByteArray("\xef\xbb\xbf" "a\0b", 6), 6) << complete
+                                             << QString(QChar(0xFEFF)) + QString("a") + QChar(0) + QString("b");
+    QTest::newRow("largest") << frame(QByteArray(SingleInstanceGuard::MaxMessage, 'x'), SingleInstanceGuard::MaxMessage)
+                             << complete << QString(SingleInstanceGuard::MaxMessage, QLatin1Char('x'));
+    QTest::newRow("too long") << frame("", SingleInstanceGuard::MaxMessage + 1) << bad << QString();
+    QTest::newRow("bytes after") << frame("ab", 2) + "c" << bad << QString();
+    QTest::newRow("not UTF-8") << frame("\xc3", 1) << bad << QString();
+    QTest::newRow("encoded surrogate") << frame("\xed\xa0\x80", 3) << bad << QString();
+}
+
+void TestSingleInstance::frames()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, result);
+    QFETCH(QString, message);
+
+    QString decoded;
+    QCOMPARE(int(SingleInstanceGuard::decodeFrame(bytes, &decoded)), result);
+    QCOMPARE(decoded, message);
+    if (result == SingleInstanceGuard::FrameComplete)
+        QCOMPARE(SingleInstanceGuard::encodeFrame(decoded), bytes);
 }
 
 QTEST_MAIN(TestSingleInstance)
