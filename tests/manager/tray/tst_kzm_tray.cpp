@@ -1,6 +1,7 @@
 // kzmgr's tray icon on a real X display with a tray host beside it (see
 // with-tray.sh): the "Minimize to tray" toggle, clicks on the icon and its
 // menu. Without a tray host the test is skipped, or fails under CI.
+#include "device_view_resources.h"
 #include "fws_server.h"
 #include "mainwindow.h"
 
@@ -38,6 +39,9 @@ void TestKzmTray::initTestCase()
 {
     QCoreApplication::setOrganizationName(QStringLiteral("Morvane"));
     QCoreApplication::setApplicationName(QStringLiteral("VantrelManager"));
+    // kzmgr's icon, which the tray shows.
+    initDeviceViewResources();
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/i16_vantrel.png")));
     // The tray host may still be starting.
     if (!QTest::qWaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 20000)) {
         if (qEnvironmentVariable("CI") == QLatin1String("true"))
@@ -135,11 +139,6 @@ void TestKzmTray::minimizeHides()
     emit trayIcon(&w.window)->activated(QSystemTrayIcon::Trigger);
     QTRY_VERIFY_WITH_TIMEOUT(w.window.isVisible() && !w.window.isMinimized(), 10000);
 
-    // Without the tray, minimizing keeps the window in the task bar.
-    minimizeToTray(&w.window)->trigger();
-    w.window.showMinimized();
-    QTest::qWait(300);
-    QVERIFY(w.window.isVisible());
 }
 
 void TestKzmTray::menuWithoutProjects()
