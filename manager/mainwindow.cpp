@@ -72,6 +72,7 @@ KzmMainWindow::KzmMainWindow(FWSServer *fws, QWidget *parent)
     firmwareServerTab->setWindowTitle(tr("Firmware Server"));
     firmwareServerTab->setWindowIcon(icon("i16_server_firmware.png"));
     connect(firmwareServerTab, &FWSStateWidget::poolSelected, this, &KzmMainWindow::poolSelected);
+    connect(firmwareServerTab, &FWSStateWidget::closeRequest, this, &KzmMainWindow::closeRequested);
     tabs->addTab(firmwareServerTab, firmwareServerTab->windowIcon(), firmwareServerTab->windowTitle());
     actFirmwareServer = new QAction(firmwareServerTab->windowTitle(), this);
     actFirmwareServer->setCheckable(true);
@@ -103,6 +104,8 @@ KzmMainWindow::KzmMainWindow(FWSServer *fws, QWidget *parent)
             QOverload<IPv4, const QString &, bool>::of(&KzmMainWindow::appendMessage), Qt::QueuedConnection);
     connect(server, QOverload<QString>::of(&FWSServer::message), this,
             QOverload<const QString &>::of(&KzmMainWindow::appendMessage), Qt::QueuedConnection);
+    connect(server, &FWSServer::deviceBooting, this, &KzmMainWindow::deviceBooting, Qt::QueuedConnection);
+    setAcceptDrops(true);
 
     QSettings settings;
     restoreState(settings.value(QLatin1String(KeyState)).toByteArray(), 0);
@@ -126,6 +129,8 @@ KzmMainWindow::KzmMainWindow(FWSServer *fws, QWidget *parent)
     }
 
     server->start();
+    if (actRememberOpenProjects->isChecked())
+        restoreOpenProjects();
     QTimer::singleShot(0, this, &KzmMainWindow::layoutMain);
 }
 
@@ -174,28 +179,36 @@ void KzmMainWindow::createActions()
         return action;
     };
     actNewProject = make(tr("New project..."), "i16_application_add.png", QKeySequence(tr("Ctrl+N")));
+    connect(actNewProject, &QAction::triggered, this, QOverload<>::of(&KzmMainWindow::newProject));
     actOpenProject = make(tr("Open project..."), "i16_folder_open.png", QKeySequence(tr("Ctrl+O")));
+    connect(actOpenProject, &QAction::triggered, this, QOverload<>::of(&KzmMainWindow::openProject));
     actCloseProject = make(tr("Close project"), "i16_application_close.png");
+    connect(actCloseProject, &QAction::triggered, this, QOverload<>::of(&KzmMainWindow::closeProject));
     actRememberOpenProjects = make(tr("Remember open projects"), nullptr);
     actRememberOpenProjects->setCheckable(true);
     connect(actRememberOpenProjects, &QAction::triggered, this, &KzmMainWindow::saveRememberOpenProjects);
     actInstallSdk = make(tr("Install SDK..."), "i16_package_add.png");
+    connect(actInstallSdk, &QAction::triggered, this, QOverload<>::of(&KzmMainWindow::installSDK));
     actEditMru = make(tr("Edit..."), "i16_edit.png");
+    connect(actEditMru, &QAction::triggered, this, &KzmMainWindow::editMRU);
     actExit = make(tr("E&xit"), "i16_exit.png", QKeySequence(tr("Ctrl+Q")));
     connect(actExit, &QAction::triggered, this, &QWidget::close);
     actBuild = make(tr("&Build"), "i16_application_go.png", QKeySequence(tr("F5")));
-    connect(actBuild, &QAction::triggered, this, [this] {
-        if (current)
-            current->buildProject();
-    });
+    connect(actBuild, &QAction::triggered, this, &KzmMainWindow::buildProject);
     actProperties = make(tr("&Properties"), "i16_application_edit.png");
+    connect(actProperties, &QAction::triggered, this, &KzmMainWindow::propertiesProject);
     actTagEditor = make(tr("Message &tag editor"), "i16_table_edit.png", QKeySequence(tr("Ctrl+T")));
+    connect(actTagEditor, &QAction::triggered, this, &KzmMainWindow::editMtd16);
     // kzmgr ships no picture for the key generator.
     actSslKeyGenerator = make(tr("SSL Key Generator"), nullptr);
+    connect(actSslKeyGenerator, &QAction::triggered, this, &KzmMainWindow::generateSslKey);
     actRunLinguist = make(tr("Run Qt &Linguist"), "i16_linguist.png");
+    connect(actRunLinguist, &QAction::triggered, this, &KzmMainWindow::runLinguist);
     actClearObsolete = make(tr("Clear &obsolete"), "i16_language_clear.png");
     actClearObsolete->setToolTip(tr("Removes unused entries"));
+    connect(actClearObsolete, &QAction::triggered, this, &KzmMainWindow::clearObsolete);
     actViewDoc = make(tr("View SDK Documentation"), "i16_help.png", QKeySequence(Qt::Key_F1));
+    connect(actViewDoc, &QAction::triggered, this, &KzmMainWindow::viewDoc);
     actAbout = make(tr("About Vantrel Manager"), "i16_information.png");
     connect(actAbout, &QAction::triggered, this, &KzmMainWindow::about);
 
@@ -259,6 +272,7 @@ void KzmMainWindow::updateFileMenu()
                 text = QStringLiteral("&%1 ").arg(i + 1) + text;
             QAction *entry = fileMenu->addAction(text);
             entry->setProperty("ProjectFileName", path);
+            connect(entry, &QAction::triggered, this, &KzmMainWindow::openMRU);
         }
     }
     fileMenu->addAction(actEditMru);
@@ -319,6 +333,10 @@ void KzmMainWindow::currentTabChanged(int index)
 
 void KzmMainWindow::tabCloseRequested(int index)
 {
+    if (KzProjectWidget *tab = projectWidgetAt(index)) {
+        closeProject(tab);
+        return;
+    }
     QWidget *page = tabs->widget(index);
     if (page == firmwareServerTab)
         actFirmwareServer->setChecked(false);
@@ -390,24 +408,9 @@ void KzmMainWindow::appendMessage(const QString &str)
     messages->input(QStringLiteral("\r\n"));
 }
 
-void KzmMainWindow::appendMessage(IPv4, const QString &str, bool)
-{
-    appendMessage(str);
-}
-
-void KzmMainWindow::appendMessage(Mac, const QString &str, bool)
-{
-    appendMessage(str);
-}
-
 void KzmMainWindow::messageReceived(const QString &message)
 {
     processCommand(message.split(ArgumentSeparator, Qt::KeepEmptyParts));
-}
-
-void KzmMainWindow::processCommand(const QStringList &args)
-{
-    appendMessage(QStringLiteral("[Command] ") + args.join(QLatin1Char(' ')));
 }
 
 void KzmMainWindow::showMe()

@@ -13,11 +13,14 @@
 class FWSPoolItem;
 class FWSServer;
 class FWSStateWidget;
+class KeygenDialog;
 class KzBuildWidget;
 class KzProject;
 class KzProjectWidget;
 class MRUDialog;
+class ProjectSpec;
 class QAction;
+class QMimeData;
 class QMenu;
 class QTabWidget;
 class TerminalWidget;
@@ -52,10 +55,13 @@ public slots:
     void messageReceived(const QString &message);
     void processCommand(const QStringList &args);
     void showMe();
+    void viewDoc();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private slots:
     void currentTabChanged(int index);
@@ -74,6 +80,32 @@ private slots:
     void toggleMinimizeToTray(bool on);
     void systemTrayActivated(QSystemTrayIcon::ActivationReason reason);
 
+    // Open projects (mainwindow_projects.cpp).
+    KzProject *openProject();
+    KzProject *openProject(const QString &path);
+    void closeProject();
+    void closeProject(KzProject *project);
+    void closeProject(KzProjectWidget *tab);
+    void buildProject();
+    void deviceBooting(IPv4 peer);
+    void closeRequested(FWSPoolItem *pool);
+    void openMRU();
+    void mruItemRemoved(const QString &path);
+
+    // Project commands and tools (mainwindow_commands.cpp).
+    KzProject *newProject();
+    KzProject *newProject(const ProjectSpec &spec);
+    void editMRU();
+    void mruChanged();
+    void mruSwitchTo(const QString &path);
+    void propertiesProject();
+    void editMtd16();
+    void clearObsolete();
+    void runLinguist();
+    void generateSslKey();
+    void installSDK();
+    bool installSDK(const QString &path);
+
 private:
     void createActions();
     void createMenus();
@@ -83,6 +115,15 @@ private:
     // false, after a warning that names each file, when a write failed.
     bool saveAll();
     void rememberOpenProjects();
+    void restoreOpenProjects();
+    KzProjectWidget *newProjectWidget(KzProject *project);
+    KzProjectWidget *findProjectWidget(KzProject *project) const;
+    KzProjectWidget *findProjectWidgetByFilename(const QString &path) const;
+    KzProject *findProjectByName(const QString &name) const;
+    KzProjectWidget *findProjectWidgetForPeer(IPv4 peer) const;
+    // The local file of the first dragged URL; empty when there is none.
+    static QString filenameFromMimeData(const QMimeData *data);
+    void error(const QString &text);
 
     FWSServer *server;
     QTabWidget *tabs;
@@ -123,6 +164,7 @@ private:
     QSystemTrayIcon *trayIcon = nullptr;
     QMenu *trayMenu = nullptr;
     QPointer<MRUDialog> mruDialog;
+    QPointer<KeygenDialog> keygenDialog;
 };
 
 #endif
