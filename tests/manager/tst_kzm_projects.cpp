@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMimeData>
+#include <QProcess>
 #include <QUrl>
 
 using namespace WindowTest;
@@ -30,6 +31,7 @@ private slots:
     void commands_data();
     void commands();
     void buildRememberedProjectAtStart();
+    void secondStartBuilds();
     void drops();
     void routing_data();
     void routing();
@@ -408,6 +410,54 @@ void TestKzmProjects::buildRememberedProjectAtStart()
     QCOMPARE(w.projectTabs().size(), 1);
     QTRY_COMPARE_WITH_TIMEOUT(stubs.starts().size(), 1, 20000);
     QTRY_VERIFY_WITH_TIMEOUT(!w.current()->isBuilding(), 20000);
+    QCOMPARE(stubs.starts().size(), 1);
+}
+
+void TestKzmProjects::secondStartBuilds()
+{
+    // The real kzmgr, copied beside a recording kzmake so that this is the
+    // kzmake it starts, with a home and runtime folder of its own.
+    StubPrograms stubs({QStringLiteral("kzmake")});
+    const QString program = stubs.folder() + QStringLiteral("/kzmgr");
+    QVERIFY(QFile::copy(QStringLiteral(VZ_BIN_DIR "/kzmgr"), program));
+    QVERIFY(QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    Projects projects;
+    const QString path = projects.add(QStringLiteral("Demo"));
+    QTemporaryDir home(TestFiles::tempBase("home"));
+    const QString runtime = home.path() + QStringLiteral("/runtime");
+    QVERIFY(QDir().mkpath(runtime));
+    QVERIFY(QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/config"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+
+    QProcess first;
+    first.setProcessEnvironment(env);
+    first.setProcessChannelMode(QProcess::ForwardedChannels);
+    first.start(program, {path});
+    QVERIFY(first.waitForStarted(20000));
+    // It listens once its socket is there.
+    QTRY_VERIFY_WITH_TIMEOUT(!QDir(runtime).entryList(QDir::System | QDir::Files).isEmpty(), 60000);
+
+    QProcess second;
+    second.setProcessEnvironment(env);
+    second.setProcessChannelMode(QProcess::ForwardedChannels);
+    second.start(program, {QStringLiteral("--build"), QStringLiteral("Demo")});
+    QVERIFY(second.waitForFinished(60000));
+    QCOMPARE(second.exitCode(), 0);
+
+    QTRY_COMPARE_WITH_TIMEOUT(stubs.starts().size(), 1, 60000);
+    QCOMPARE(stubs.starts().first().cwd, QFileInfo(path).path());
+    QCOMPARE(stubs.starts().first().args.last(), QStringLiteral("demo.kzp"));
+    QCOMPARE(first.state(), QProcess::Running);
+    first.terminate();
+    if (!first.waitForFinished(20000)) {
+        first.kill();
+        first.waitForFinished(20000);
+    }
+    QTest::qWait(200);
     QCOMPARE(stubs.starts().size(), 1);
 }
 
