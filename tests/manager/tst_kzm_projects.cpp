@@ -704,14 +704,11 @@ void TestKzmProjects::closeQuestion()
     changed.dirty = true;
     project->setSpec(changed);
 
-    // The file cannot be written: the window stays, the changes too.
-    const QString folder = QFileInfo(path).path();
-    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    // The super-user writes anyway: then this part has nothing to show.
-    QFile probe(folder + QStringLiteral("/probe"));
-    const bool writable = probe.open(QIODevice::WriteOnly);
-    probe.remove();
-    if (!writable) {
+    // The file cannot be written (a folder took its name): the window
+    // stays, and the changes too.
+    QVERIFY(QFile::remove(path));
+    QVERIFY(QDir().mkdir(path));
+    {
         QString question, warning;
         const auto box = answerBox(QMessageBox::Save, &question);
         const auto failed = TestModal::answer<QMessageBox>(
@@ -724,10 +721,10 @@ void TestKzmProjects::closeQuestion()
         QVERIFY(box->answered());
         QCOMPARE(question, QStringLiteral("There are unsaved changes. What do you want to do?"));
         QVERIFY(failed->answered());
-        QVERIFY(warning.contains(QDir::toNativeSeparators(path)));
+        QVERIFY2(warning.contains(QDir::toNativeSeparators(path)), qPrintable(warning));
         QVERIFY(project->isDirty());
     }
-    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QVERIFY(QDir().rmdir(path));
 
     // Cancel keeps the window; Save writes the file and closes.
     {
