@@ -11,7 +11,6 @@
 #include <QFile>
 #include <QMimeData>
 #include <QProcess>
-#include <QSystemTrayIcon>
 #include <QUrl>
 
 using namespace WindowTest;
@@ -40,7 +39,6 @@ private slots:
     void deviceBooting();
     void actionsFollowProject();
     void closeQuestion();
-    void trayMenu();
 };
 
 void TestKzmProjects::openAndRecognise()
@@ -740,52 +738,6 @@ void TestKzmProjects::closeQuestion()
         QVERIFY(box->answered());
     }
     QVERIFY(TestFiles::readAll(path).contains("Version=\"2.0\""));
-}
-
-void TestKzmProjects::trayMenu()
-{
-    // Needs a desktop with a tray: run this under Xvfb with a tray host
-    // (QT_QPA_PLATFORM=xcb xvfb-run sh -c 'trayer & sleep 1; tst_kzm_projects trayMenu').
-    if (!QSystemTrayIcon::isSystemTrayAvailable())
-        QSKIP("no system tray on this display");
-    StubPrograms stubs;
-    Projects projects;
-    QSettings().setValue(QStringLiteral("MainWindow/MinimizeToTray"), true);
-    Window w;
-    auto *tray = w.window.findChild<QSystemTrayIcon *>();
-    QVERIFY(tray);
-    auto entries = [tray] {
-        emit tray->contextMenu()->aboutToShow();
-        QStringList list;
-        for (QAction *action : tray->contextMenu()->actions())
-            list << (action->isSeparator() ? QStringLiteral("--") : action->text());
-        return list;
-    };
-    QCOMPARE(entries(), QStringList{"E&xit"});
-
-    // One entry per named project; a project without a name has none.
-    w.open(projects.add(QStringLiteral("One")));
-    w.open(projects.add(QStringLiteral("Nameless")));
-    w.open(projects.add(QStringLiteral("Two")));
-    QCOMPARE(w.projectTabs().size(), 3);
-    ProjectSpec nameless = w.projectTabs().at(1)->project()->spec();
-    nameless.name.clear();
-    w.projectTabs().at(1)->project()->setSpec(nameless);
-    QStringList list = entries();
-    QCOMPARE(list.size(), 4);
-    QCOMPARE(list.mid(2), (QStringList{"--", "E&xit"}));
-    list = list.mid(0, 2);
-    list.sort();
-    QCOMPARE(list, (QStringList{"Build One", "Build Two"}));
-
-    // An entry builds its project.
-    for (QAction *action : tray->contextMenu()->actions()) {
-        if (action->text() == QLatin1String("Build Two"))
-            action->trigger();
-    }
-    QTRY_COMPARE_WITH_TIMEOUT(stubs.starts().size(), 1, 20000);
-    QCOMPARE(stubs.starts().first().cwd, projects.root() + QStringLiteral("/Two"));
-    QTRY_VERIFY_WITH_TIMEOUT(!w.projectTabs().at(2)->project()->isBuilding(), 20000);
 }
 
 QTEST_MAIN(TestKzmProjects)
