@@ -278,6 +278,15 @@ Draw disturb(int n)
     };
 }
 
+// A pencil lying from the upper right to the lower left, its tip at (x, y).
+void pencil(QPainter &p, qreal x, qreal y)
+{
+    p.setPen(pen(QColor(112, 72, 16), 0.8));
+    p.setBrush(QColor(244, 168, 48));
+    p.drawPolygon(QPolygonF({ QPointF(x + 6.5, y - 7.5), QPointF(x + 7.5, y - 6.5), QPointF(x + 1.7, y - 0.7),
+                              QPointF(x, y), QPointF(x + 0.7, y - 1.7) }));
+}
+
 // The tool bar: a strip of buttons with a pencil.
 void toolbarEdit(QPainter &p)
 {
@@ -287,10 +296,7 @@ void toolbarEdit(QPainter &p)
     p.setBrush(QColor(114, 159, 207));
     for (qreal x : { 2.0, 6.0, 10.0 })
         p.drawRect(QRectF(x, 3.5, 3, 4));
-    p.setPen(pen(QColor(112, 72, 16), 0.8));
-    p.setBrush(QColor(244, 168, 48));
-    p.drawPolygon(QPolygonF({ QPointF(13.8, 8.2), QPointF(15.3, 9.7), QPointF(9.3, 15.5), QPointF(7.3, 15.7),
-                              QPointF(7.8, 13.9) }));
+    pencil(p, 7.8, 15.7);
 }
 
 // A closed book, with a pencil when it is edited.
@@ -306,12 +312,8 @@ Draw book(bool edit)
         p.drawLine(QPointF(4.5, 1.5), QPointF(4.5, 14.5));
         p.setPen(pen(Qt::white));
         p.drawLine(QPointF(6.5, 5), QPointF(10, 5));
-        if (edit) {
-            p.setPen(pen(QColor(112, 72, 16), 0.8));
-            p.setBrush(QColor(244, 168, 48));
-            p.drawPolygon(QPolygonF({ QPointF(14.8, 8.2), QPointF(15.8, 9.2), QPointF(10, 15), QPointF(8.3, 15.7),
-                                      QPointF(9, 14) }));
-        }
+        if (edit)
+            pencil(p, 8.3, 15.7);
     };
 }
 

@@ -65,6 +65,14 @@ public:
         return out.join(QLatin1Char(' '));
     }
 
+    // A bookmark as the list holds it: its label, and its message as data.
+    static QAction *bookmark(const QString &text, const QString &message)
+    {
+        auto *action = new QAction(text, nullptr);
+        action->setData(message);
+        return action;
+    }
+
     QAction *action(const QString &name) const
     {
         QAction *a = window->findChild<QAction *>(name);

@@ -9,13 +9,6 @@
 #include <QApplication>
 #include <QLineEdit>
 
-static QAction *bookmark(const QString &text, const QString &message)
-{
-    auto *action = new QAction(text, nullptr);
-    action->setData(message);
-    return action;
-}
-
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
@@ -35,9 +28,9 @@ int main(int argc, char *argv[])
     WindowRig rig({ QStringLiteral("-d"), definitions });
     MainWindow &w = *rig.window;
     auto *list = new BookmarkList;
-    list->addAction(bookmark(QStringLiteral("Count 1"), QStringLiteral("Msg=(Count=1 Name=one)")));
-    list->addAction(bookmark(QStringLiteral("Status fast"), QStringLiteral("Status=(Mode=Fast)")));
-    list->addAction(bookmark(QStringLiteral("Get items"), QStringLiteral("Get=(Count=2)")));
+    list->addAction(WindowRig::bookmark(QStringLiteral("Count 1"), QStringLiteral("Msg=(Count=1 Name=one)")));
+    list->addAction(WindowRig::bookmark(QStringLiteral("Status fast"), QStringLiteral("Status=(Mode=Fast)")));
+    list->addAction(WindowRig::bookmark(QStringLiteral("Get items"), QStringLiteral("Get=(Count=2)")));
     w.setBookmarks(list);
     w.resize(900, 560);
     w.show();

@@ -55,13 +55,6 @@ QString nameOfMsg(const MainWindow &w)
     return MTD16::MessageWriter(w.lookupTable(), 0).tagToText(Sim::Msg);
 }
 
-QAction *bookmark(const QString &text, const QString &message)
-{
-    auto *action = new QAction(text, nullptr);
-    action->setData(message);
-    return action;
-}
-
 } // namespace
 
 class TestMainWindowSend : public QObject
@@ -431,8 +424,8 @@ void TestMainWindowSend::bookmarksSendOnce()
     MainWindow &w = *rig->window;
 
     auto *list = new BookmarkList;
-    list->addAction(bookmark(QStringLiteral("first"), QStringLiteral("Msg=(Count=1)")));
-    list->addAction(bookmark(QStringLiteral("second"), gesture == QLatin1String("empty") ? QString()
+    list->addAction(WindowRig::bookmark(QStringLiteral("first"), QStringLiteral("Msg=(Count=1)")));
+    list->addAction(WindowRig::bookmark(QStringLiteral("second"), gesture == QLatin1String("empty") ? QString()
                                                                                         : QStringLiteral("Msg=(Count=2)")));
     w.setBookmarks(list);
     QCOMPARE(w.bookmarkList(), list);
