@@ -161,6 +161,8 @@ MainWindow::MainWindow(const QStringList &arguments, QWidget *parent)
     updateToggles();
     updateStyle();
 
+    if (!m_bookmarksPath.isEmpty())
+        loadBookmarks(m_bookmarksPath);
     if (!m_bookmarkList)
         setBookmarks(new BookmarkList(this));
 
@@ -211,10 +213,16 @@ void MainWindow::connectActions()
 
     // Commands whose windows and files are not wired here stay disabled,
     // so that no menu entry does nothing.
-    for (QAction *a : { ui->m_act_style, ui->m_act_edit_bookmarks,
-                        ui->m_act_open_bookmarks, ui->m_act_save_bookmarks_as, ui->m_act_log_start,
-                        ui->m_act_log_play, ui->m_act_log_play_hex })
+    for (QAction *a : { ui->m_act_style, ui->m_act_edit_bookmarks })
         a->setEnabled(false);
+    connect(ui->m_act_log_start, &QAction::triggered, this, &MainWindow::onLogStart);
+    connect(ui->m_act_log_stop, &QAction::triggered, this, &MainWindow::onLogStop);
+    connect(ui->m_act_log_play, &QAction::triggered, this, &MainWindow::onLogPlay);
+    connect(ui->m_act_log_play_hex, &QAction::triggered, this, &MainWindow::onLogPlayHex);
+    connect(ui->m_act_open_bookmarks, &QAction::triggered, this, &MainWindow::onOpenBookmarks);
+    connect(ui->m_act_save_bookmarks, &QAction::triggered, this, &MainWindow::onSaveBookmarks);
+    connect(ui->m_act_save_bookmarks_as, &QAction::triggered, this, &MainWindow::onSaveBookmarksAs);
+    ui->m_act_log_stop->setEnabled(false);
 }
 
 QList<MainWindow::ActionCategory> MainWindow::toolBarCategories() const
@@ -505,6 +513,9 @@ void MainWindow::setBookmarks(BookmarkList *list)
         m_ui->m_act_save_bookmarks->setEnabled(list->isDirty());
     }
     m_bookmarkWidget->setModel(m_bookmarkModel);
+    // Emptied on deletion, the old list would report itself changed.
+    if (oldList)
+        oldList->disconnect();
     delete oldList;
     delete oldModel;
 }
@@ -581,6 +592,7 @@ void MainWindow::onAppended(const QModelIndex &index)
 {
     if (m_ui->m_act_autoscroll->isChecked())
         m_follower->follow(index);
+    logRow(index);
 }
 
 // ---- style
@@ -616,6 +628,10 @@ void MainWindow::showEvent(QShowEvent *event)
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+    if (!canDiscard()) {
+        event->ignore();
+        return;
+    }
     QSettings settings;
     settings.setValue(QLatin1String(GeometryKey), Tools::saveWidgetGeometry(this));
     settings.setValue(QLatin1String(StateKey), saveState(0));

@@ -136,6 +136,21 @@ public slots:
     void onEditToolbars();
     void onToolbarsChanged();
     void onAppended(const QModelIndex &index);
+    void onLogStart();
+    void onLogStop();
+    void onLogFlush();
+    void onLogPlay();
+    void onLogPlayHex();
+    void onOpenBookmarks();
+    bool onSaveBookmarks();
+    bool onSaveBookmarksAs();
+
+public:
+    bool loadBookmarks(const QString &name);
+    bool saveBookmarks(const QString &name);
+    // Whether the current bookmarks may be given up; asks when they hold
+    // changes that no file has.
+    bool canDiscard();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -149,6 +164,14 @@ private:
     void restoreHistory();
     void restoreToggles();
     void restoreLayout();
+    QString logDialogStart() const;
+    QString logFilter() const;
+    void rememberLogPath(const QString &path);
+    void logRow(const QModelIndex &index);
+    void logFailed();
+    void closeLog(const QString &failure);
+    void replayLog(int mode);
+    QString bookmarkFilter() const;
 
     Ui_MainWindow *m_ui;
     QString m_definitionsPath;
@@ -168,6 +191,7 @@ private:
     BookmarkModel *m_bookmarkModel = nullptr;
     QFile *m_logFile = nullptr;
     QTimer *m_flushTimer = nullptr;
+    bool m_replaying = false;
     QDockWidget *m_bookmarkDock = nullptr;
     BookmarkWidget *m_bookmarkWidget = nullptr;
     bool m_dockWasShown = false;

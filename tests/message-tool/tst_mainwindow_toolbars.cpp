@@ -3,10 +3,12 @@
 // marking the bookmarks changed and coming back at the left after a restart.
 
 #include "mainwindow-fixture.h"
+#include "modal_answer.h"
 #include "toolbar-dialog.h"
 #include "toolbar-manager.h"
 
 #include <QDialogButtonBox>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -68,7 +70,11 @@ void TestMainWindowToolBars::ownToolBarSurvivesRestart()
         QVERIFY(own);
         QCOMPARE(WindowRig::names(own->actions()), QStringLiteral("m_act_clear_all m_act_pause m_act_expand_all"));
         rig.window->addToolBar(Qt::LeftToolBarArea, own);
+        // The changed tool bars count as unsaved bookmarks: closing asks.
+        const auto box = TestModal::answer<QMessageBox>(
+            [](QMessageBox *b) { b->button(QMessageBox::Discard)->click(); });
         QVERIFY(rig.window->close());
+        QVERIFY(box->answered());
     }
 
     WindowRig next;
