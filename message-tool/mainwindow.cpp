@@ -3,6 +3,7 @@
 #include "ui_mainwindow.h"
 
 #include "allfiles.h"
+#include "bookmark-dialog.h"
 #include "bookmark-list.h"
 #include "bookmark-model.h"
 #include "bookmark-widget.h"
@@ -35,6 +36,8 @@
 #include <QSettings>
 #include <QTimer>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 
 bool MainWindow::global[MainWindow::ToggleCount] = {};
@@ -204,17 +207,15 @@ void MainWindow::connectActions()
     connect(ui->m_act_edit_definitions, &QAction::triggered, this, &MainWindow::onEditDefinitions);
     connect(ui->m_act_expand_all, &QAction::triggered, this, &MainWindow::onExpandAll);
     connect(ui->m_act_collapse_all, &QAction::triggered, this, &MainWindow::onCollapseAll);
+    connect(ui->m_act_edit_bookmarks, &QAction::triggered, this, &MainWindow::onEditBookmarks);
     connect(ui->m_act_show_bookmarks, &QAction::triggered, this, &MainWindow::onShowBookmarks);
+    connect(ui->m_act_style, &QAction::triggered, this, &MainWindow::onStyle);
     connect(ui->m_act_add_separator, &QAction::triggered, this, &MainWindow::onAddSeparator);
     connect(ui->m_act_delete_line, &QAction::triggered, this, &MainWindow::onDeleteLine);
     connect(ui->m_act_clear_all, &QAction::triggered, this, &MainWindow::onClearAll);
     connect(ui->m_act_edit_toolbars, &QAction::triggered, this, &MainWindow::onEditToolbars);
     connect(ui->m_act_about, &QAction::triggered, this, &MainWindow::about);
 
-    // Commands whose windows and files are not wired here stay disabled,
-    // so that no menu entry does nothing.
-    for (QAction *a : { ui->m_act_style, ui->m_act_edit_bookmarks })
-        a->setEnabled(false);
     connect(ui->m_act_log_start, &QAction::triggered, this, &MainWindow::onLogStart);
     connect(ui->m_act_log_stop, &QAction::triggered, this, &MainWindow::onLogStop);
     connect(ui->m_act_log_play, &QAction::triggered, this, &MainWindow::onLogPlay);
@@ -516,6 +517,9 @@ void MainWindow::setBookmarks(BookmarkList *list)
     // Emptied on deletion, the old list would report itself changed.
     if (oldList)
         oldList->disconnect();
+    // The open dialog lets go of the old list's actions before they go.
+    if (m_bookmarkDialog)
+        m_bookmarkDialog->setModel(m_bookmarkModel);
     delete oldList;
     delete oldModel;
 }
@@ -525,6 +529,22 @@ void MainWindow::onBookmarkActivated(QAction *act)
     const QString text = act->data().toString();
     if (!text.isEmpty())
         m_target->sendMessage(text);
+}
+
+void MainWindow::onEditBookmarks()
+{
+    if (m_bookmarkDialog) {
+        Tools::raiseWindow(m_bookmarkDialog);
+        return;
+    }
+    m_bookmarkDialog = new BookmarkDialog(this);
+    m_bookmarkDialog->setAttribute(Qt::WA_DeleteOnClose);
+    m_bookmarkDialog->setStyle(*m_style);
+    m_bookmarkDialog->setModel(m_bookmarkModel);
+    // Asked at each check: the window replaces its table when it loads
+    // other definitions.
+    m_bookmarkDialog->setNameTable([this] { return lookupTable(); });
+    m_bookmarkDialog->show();
 }
 
 void MainWindow::onShowBookmarks()
@@ -597,12 +617,37 @@ void MainWindow::onAppended(const QModelIndex &index)
 
 // ---- style
 
+void MainWindow::onStyle()
+{
+    if (m_styleDialog) {
+        Tools::raiseWindow(m_styleDialog);
+        return;
+    }
+    m_styleDialog = new StyleSettingsDialog(this);
+    m_styleDialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(m_styleDialog, &StyleSettingsDialog::apply, this, &MainWindow::onApplyStyle);
+    m_styleDialog->setSettings(*m_style);
+    m_styleDialog->show();
+}
+
+// Every change in the style dialog is stored and shown at once.
+void MainWindow::onApplyStyle(const StyleSettings &set)
+{
+    std::copy(std::begin(set.colors), std::end(set.colors), std::begin(m_style->colors));
+    m_style->textFont = set.textFont;
+    m_style->codeFont = set.codeFont;
+    m_style->saveToSettings(QLatin1String(StyleGroup));
+    updateStyle();
+}
+
 void MainWindow::updateStyle()
 {
     const QPalette palette = m_style->palette();
     m_ui->m_tv_trace->setPalette(palette);
     m_bookmarkWidget->setPalette(palette);
     m_ui->m_cb_message->setPalette(palette);
+    if (m_bookmarkDialog)
+        m_bookmarkDialog->setStyle(*m_style);
     m_traceModel->setStyle(m_style);
     m_ui->m_tv_trace->viewport()->update();
 }

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+class BookmarkDialog;
 class BookmarkList;
 class BookmarkModel;
 class BookmarkWidget;
@@ -128,6 +129,7 @@ public slots:
     void onStateChanged2();
     void onExpandAll();
     void onCollapseAll();
+    void onEditBookmarks();
     void onShowBookmarks();
     void onBookmarkActivated(QAction *act);
     void onDeleteLine();
@@ -136,6 +138,8 @@ public slots:
     void onEditToolbars();
     void onToolbarsChanged();
     void onAppended(const QModelIndex &index);
+    void onStyle();
+    void onApplyStyle(const StyleSettings &set);
     void onLogStart();
     void onLogStop();
     void onLogFlush();
@@ -187,6 +191,7 @@ private:
     QPointer<StyleSettingsDialog> m_styleDialog;
     QtToolBarManager *m_toolBarManager = nullptr;
     QPointer<QtToolBarDialog> m_toolBarDialog;
+    QPointer<BookmarkDialog> m_bookmarkDialog;
     BookmarkList *m_bookmarkList = nullptr;
     BookmarkModel *m_bookmarkModel = nullptr;
     QFile *m_logFile = nullptr;

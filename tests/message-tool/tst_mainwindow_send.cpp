@@ -1,12 +1,16 @@
 // kzmsgui's definitions and send row: loading definitions at start, through
 // Open Definitions and from the definition editor; typing and sending
 // messages to the simulated device with the send box's entry rules and the
-// stored history; and bookmarks sent from the dock exactly once.
+// stored history; and bookmarks, also one made in the bookmark dialog,
+// sent from the dock exactly once.
 
 #include "channel-fixture.h"
 #include "mainwindow-fixture.h"
 
+#include "bookmark-dialog.h"
+#include "bookmark-model.h"
 #include "bookmark-widget.h"
+#include "keysequence-edit.h"
 #include "mtd16-editor-window.h"
 #include "mtd16-message-parser.h"
 #include "mtd16-message-writer.h"
@@ -15,6 +19,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTimer>
 
 namespace {
@@ -80,6 +87,7 @@ private slots:
 
     void bookmarksSendOnce_data();
     void bookmarksSendOnce();
+    void bookmarkMadeInDialog();
 
 private:
     // A window whose channel 1 is a TCP client of the device.
@@ -455,6 +463,59 @@ void TestMainWindowSend::bookmarksSendOnce()
         return;
     }
     const QByteArray once = bytesOf(w, QStringLiteral("Msg=(Count=2)"));
+    QVERIFY(device.waitForBytes(once.size(), Wait));
+    QVERIFY(device.staysQuiet(300));
+    QCOMPARE(device.received(), once);
+}
+
+// A bookmark made in the dialog, with a shortcut and a dropped icon, is
+// shown in the dock and sent from there.
+void TestMainWindowSend::bookmarkMadeInDialog()
+{
+    const QString defs = WindowRig::writeDefinitions(QStringLiteral("made.mtdef"));
+    SimDevice device;
+    std::unique_ptr<WindowRig> rig = connectedWindow(device, { QStringLiteral("-d"), defs });
+    QVERIFY(rig);
+    QTRY_VERIFY_WITH_TIMEOUT(rig->window->lookupTable(), Wait);
+    MainWindow &w = *rig->window;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w, Wait));
+
+    rig->action("m_act_edit_bookmarks")->trigger();
+    auto *d = w.findChild<BookmarkDialog *>();
+    QVERIFY(d);
+    QVERIFY(QTest::qWaitForWindowExposed(d, Wait));
+    const auto find = [d](const char *name) { return d->findChild<QWidget *>(QLatin1String(name)); };
+    QTest::mouseClick(find("m_pb_new"), Qt::LeftButton);
+    QTest::mouseClick(find("m_le_text"), Qt::LeftButton);
+    QTest::keyClicks(find("m_le_text"), QStringLiteral("Count three"));
+    auto *keys = qobject_cast<QtKeySequenceEdit *>(find("m_ksq_shortcut"));
+    keys->setFocus();
+    QTest::keyClick(keys, Qt::Key_F7, Qt::ControlModifier);
+    QImage picture(16, 16, QImage::Format_ARGB32);
+    picture.fill(Qt::darkGreen);
+    QMimeData mime;
+    mime.setImageData(picture);
+    QDragEnterEvent enter(d->rect().center(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(d, &enter);
+    QDropEvent drop(d->rect().center(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    drop.ignore();
+    QApplication::sendEvent(d, &drop);
+    QVERIFY(drop.isAccepted());
+    qobject_cast<QPlainTextEdit *>(find("m_te_message"))->setPlainText(QStringLiteral("Msg=(Count=3)"));
+    QTest::mouseClick(find("m_pb_apply"), Qt::LeftButton);
+    d->close();
+
+    QAction *made = w.bookmarkList()->action(0);
+    QCOMPARE(made->text(), QStringLiteral("Count three"));
+    QCOMPARE(made->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F7));
+    QVERIFY(!made->icon().isNull());
+    QListView *view = w.bookmarkWidget()->view();
+    QTRY_VERIFY_WITH_TIMEOUT(view->isVisible(), Wait);
+    const QModelIndex row = view->model()->index(0, 0);
+    QCOMPARE(row.data().toString(), QStringLiteral("Count three"));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->visualRect(row).center());
+    const QByteArray once = bytesOf(w, QStringLiteral("Msg=(Count=3)"));
     QVERIFY(device.waitForBytes(once.size(), Wait));
     QVERIFY(device.staysQuiet(300));
     QCOMPARE(device.received(), once);
