@@ -10,6 +10,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -159,7 +160,8 @@ void TestMainWindowBookmarks::openWithWarnings()
     QCOMPARE(labelsOf(rig.window->bookmarkList()), QStringList({ "One" }));
     QCOMPARE(lastBookmarksSetting(), file);
     QCOMPARE(rig.window->bookmarksPath(), file);
-    const QStringList rows = rig.rowsFrom(0);
+    // The channels' delayed start may report while the dialog is open.
+    const QStringList rows = rig.rowsFrom(0).filter(QRegularExpression(QStringLiteral("^Main\\|")));
     QCOMPARE(rows.size(), 3);
     QCOMPARE(rows.at(0), "Main|Warning: " + file + ", Line 1, Column 16:|1");
     QCOMPARE(rows.at(1), QStringLiteral("Main|  Unexpected element <folder>. Expected <bookmark>.|1"));
