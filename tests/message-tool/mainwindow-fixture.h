@@ -8,6 +8,7 @@
 #include "bookmark-list.h"
 #include "channel.h"
 #include "mainwindow.h"
+#include "modal_answer.h"
 #include "sim-messages.h"
 #include "trace-model.h"
 
@@ -16,6 +17,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QSettings>
@@ -24,6 +26,19 @@
 #include <QtTest>
 
 #include <memory>
+
+// Answers the next file dialog with `path`, or cancels it when `path` is empty.
+inline std::unique_ptr<TestModal::Pending> choose(const QString &path)
+{
+    return TestModal::answer<QFileDialog>([path](QFileDialog *dialog) {
+        if (path.isEmpty()) {
+            dialog->reject();
+            return;
+        }
+        dialog->selectFile(path);
+        static_cast<QDialog *>(dialog)->done(QDialog::Accepted);
+    });
+}
 
 class WindowRig
 {

@@ -16,18 +16,6 @@
 
 namespace {
 
-std::unique_ptr<TestModal::Pending> choose(const QString &path)
-{
-    return TestModal::answer<QFileDialog>([path](QFileDialog *dialog) {
-        if (path.isEmpty()) {
-            dialog->reject();
-            return;
-        }
-        dialog->selectFile(path);
-        static_cast<QDialog *>(dialog)->done(QDialog::Accepted);
-    });
-}
-
 std::unique_ptr<TestModal::Pending> answerQuestion(QMessageBox::StandardButton button, QString *text = nullptr)
 {
     return TestModal::answer<QMessageBox>([button, text](QMessageBox *box) {

@@ -22,18 +22,6 @@ namespace {
 const int Wait = 10000;
 
 // Answers the next file dialog with a path, or cancels it for an empty one.
-std::unique_ptr<TestModal::Pending> choose(const QString &path)
-{
-    return TestModal::answer<QFileDialog>([path](QFileDialog *dialog) {
-        if (path.isEmpty()) {
-            dialog->reject();
-            return;
-        }
-        dialog->selectFile(path);
-        static_cast<QDialog *>(dialog)->done(QDialog::Accepted);
-    });
-}
-
 QString logPathSetting()
 {
     return QSettings().value(QStringLiteral("MainWindow/LastLogPath")).toString();
