@@ -9,6 +9,8 @@
 #include <QSize>
 #include <QWidget>
 
+#include "wholefile.h"
+
 class QAction;
 class QMenu;
 class QScrollBar;
@@ -138,7 +140,7 @@ private:
     QAction *m_jumpOnOutput, *m_jumpOnKey;
     QAction *m_larger, *m_smaller;
     QAction *m_logStart, *m_logStop, *m_replay, *m_help;
-    QFile m_log;
+    WholeFile m_log;   // a write that fails part-way still tells why
     QTimer *m_replayTimer = nullptr;
     QByteArray m_replayBuffer;
     int m_replayPosition = 0;

@@ -8,6 +8,7 @@
 #include "allfiles.h"
 #include "log-replay.h"
 #include "trace-model.h"
+#include "wholefile.h"
 #include "ui_mainwindow.h"
 
 #include <QDir>
@@ -55,7 +56,7 @@ void MainWindow::onLogStart()
         return;
     // The file is only emptied once it is open for the new log: a file that
     // cannot be opened keeps its content and the running log goes on.
-    auto *file = new QFile(path);
+    auto *file = new WholeFile(path);
     if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
         message(file->errorString(), StyleColor::Error, tr("Log"));
         delete file;

@@ -192,7 +192,7 @@ bool SaveFile::openTemporary(QIODevice::OpenMode mode)
 // Flushes and syncs the output and closes it, checking every step.
 bool SaveFile::finishWriting()
 {
-    if (!out.flush() || out.error() != QFileDevice::NoError) {
+    if (!out.flush() || out.error() != QFileDevice::NoError || out.broken()) {
         // After a short write the file keeps no reason; the rest fails at
         // once, and with the system's reason.
         out.flush();
@@ -278,12 +278,8 @@ bool SaveFile::writeAll(const QByteArray &data)
     if (!out.isOpen())
         return fail(failed == NoStep ? OpenStep : failed,
                     error.isEmpty() ? tr("%1 is not open for writing.").arg(native(target)) : error, why);
-    const qint64 sent = out.write(data);
-    if (sent == data.size())
+    if (out.write(data) == data.size())
         return true;
-    // A short write leaves no reason behind; the rest fails at once, with it.
-    if (out.error() == QFileDevice::NoError && sent >= 0)
-        out.write(data.constData() + sent, data.size() - sent);
     return fail(WriteStep, tr("Cannot write %1: %2").arg(native(target), out.errorString()), out.errorString());
 }
 

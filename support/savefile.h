@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QString>
 
+#include "wholefile.h"
+
 // Writes a file completely or not at all. The data goes into a temporary
 // file of a unique name beside the target; every write is checked, the data
 // is synced to the disk, and only then does a rename put the new file in
@@ -94,7 +96,7 @@ private:
     QString target;
     QString resolved;
     QString backupName;
-    QFile out;
+    WholeFile out;
     QString written;   // the temporary file, or the target written in place
     QString error;
     QString why;

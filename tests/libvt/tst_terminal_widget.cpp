@@ -14,6 +14,10 @@
 #include <QSettings>
 #include <QtTest>
 
+#include <csignal>
+#include <cstring>
+#include <sys/resource.h>
+
 namespace {
 
 // Collects what the widget sends to the host.
@@ -68,6 +72,7 @@ private slots:
     void inputAboveLatin1();
     void contextMenu();
     void logging();
+    void failedLogWriteStopsLogging_data();
     void failedLogWriteStopsLogging();
     void replayPace_data();
     void replayPace();
@@ -351,23 +356,46 @@ void TestTerminalWidget::logging()
     QVERIFY(!w.action("Stop logging")->isEnabled());
 }
 
+// A write that fails, at once or part-way through, stops logging and tells
+// the system's reason.
+void TestTerminalWidget::failedLogWriteStopsLogging_data()
+{
+    QTest::addColumn<bool>("sizeLimit");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("full device") << false << QString::fromLatin1(strerror(ENOSPC));
+    QTest::newRow("file size limit part-way") << true << QString::fromLatin1(strerror(EFBIG));
+}
+
 void TestTerminalWidget::failedLogWriteStopsLogging()
 {
-    const QString full = TestTmp::root() + "/full";
+    QFETCH(bool, sizeLimit);
+    QFETCH(QString, reason);
+    const QString full = TestTmp::root() + (sizeLimit ? "/limited" : "/full");
     QFile::remove(full);
-    VZ_PRIVATE_DEVICE(full, TestDevices::Full);
+    if (!sizeLimit)
+        VZ_PRIVATE_DEVICE(full, TestDevices::Full);
     TerminalWidget w;
     QVERIFY(w.logOpen(full));
-    w.input("lost\r\n");
+    struct rlimit saved;
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const sighandler_t oldHandler = signal(SIGXFSZ, SIG_IGN);
+    if (sizeLimit) {
+        struct rlimit small = saved;
+        small.rlim_cur = 100;
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+    }
+    w.input(QString(sizeLimit ? 300 : 4, QLatin1Char('l')) + "\r\n");
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, oldHandler);
     QVERIFY(!w.isLogging());
     QVERIFY(w.action("Log messages to file")->isEnabled());
     QVERIFY(!w.action("Stop logging")->isEnabled());
-    QCOMPARE(rowText(&w, 0), QString("lost"));
+    QVERIFY(rowText(&w, 0).startsWith("llll"));
     // The message may wrap at the screen's width.
     QString screen;
     for (int r = 0; r < w.terminalHeight(); ++r)
         screen += rowText(&w, r).trimmed();
-    QVERIFY2(screen.contains("Writing to " + full + " failed"), qPrintable(screen));
+    QVERIFY2(screen.contains("Writing to " + full + " failed: " + reason), qPrintable(screen));
 }
 
 void TestTerminalWidget::replayPace_data()

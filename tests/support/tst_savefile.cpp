@@ -8,6 +8,7 @@
 #include <QDirIterator>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTextStream>
 #include <QtTest>
 
 #include <cerrno>
@@ -108,6 +109,8 @@ private slots:
 
     void save_data();
     void save();
+    void fullDisk_data();
+    void fullDisk();
     void errors_data();
     void errors();
     void failedStep();
@@ -293,6 +296,57 @@ void TestSaveFile::save()
     } else {
         QVERIFY(!QFileInfo::exists(real + QStringLiteral(".bak")));
     }
+    QCOMPARE(leftovers(work->path()), QStringList());
+}
+
+// However the caller writes, a disk that fills up part-way fails the save
+// with the system's reason and leaves the old file as it was; a caller that
+// ignores the count of a write is no exception.
+void TestSaveFile::fullDisk_data()
+{
+    QTest::addColumn<int>("chunk");
+    QTest::addColumn<bool>("textStream");
+
+    QTest::newRow("one write larger than the buffer") << 64 * 1024 << false;
+    QTest::newRow("many small writes") << 100 << false;
+    QTest::newRow("one write just over the limit") << 4097 << false;
+    QTest::newRow("text stream") << 100 << true;
+}
+
+void TestSaveFile::fullDisk()
+{
+    QFETCH(int, chunk);
+    QFETCH(bool, textStream);
+
+    const QString real = path(QStringLiteral("real.txt"));
+    writeAll(real, oldData);
+    const int total = 64 * 1024;
+    QByteArray text;
+    const int code = TestChild::runForked(
+        [&](QByteArray *out) {
+            struct rlimit small = {4096, RLIM_INFINITY};
+            std::signal(SIGXFSZ, SIG_IGN);
+            ::setrlimit(RLIMIT_FSIZE, &small);
+            SaveFile save(real);
+            if (!save.open(textStream ? QIODevice::WriteOnly | QIODevice::Text : QIODevice::WriteOnly))
+                return 2;
+            const QByteArray piece(chunk, 'f');
+            if (textStream) {
+                QTextStream stream(save.file());
+                for (int sent = 0; sent < total; sent += chunk)
+                    stream << piece;
+            } else {
+                for (int sent = 0; sent < total; sent += chunk)
+                    save.file()->write(piece);   // the count is ignored on purpose
+            }
+            const bool ok = save.commit();
+            *out = save.errorString().toUtf8();
+            return ok ? 0 : 1;
+        },
+        &text);
+    QCOMPARE(code, 1);
+    QCOMPARE(QString::fromUtf8(text), QStringLiteral("Cannot write %1: %2").arg(real, QString::fromLatin1(strerror(EFBIG))));
+    QCOMPARE(readAll(real), oldData);
     QCOMPARE(leftovers(work->path()), QStringList());
 }
 
