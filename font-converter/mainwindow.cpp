@@ -9,6 +9,7 @@
 #include "glyph_widget.h"
 #include "import_widget.h"
 #include "mode_selector.h"
+#include "saved_state.h"
 #include "stats_widget.h"
 #include "xr-system.h"
 #include "xr-tools.h"
@@ -132,7 +133,7 @@ GlyphkilnMainWindow::GlyphkilnMainWindow(QWidget *parent)
 
     XrTools::restoreWidgetGeometry(this, g_settings->value(QLatin1String(GeometryKey)).toByteArray());
     XrTools::restoreWindowState(this, g_settings->value(QLatin1String(WindowStateKey)).toByteArray());
-    restoreState(g_settings->value(QLatin1String(StateKey)).toByteArray());
+    restoreState(Tools::checkedState(*g_settings, QLatin1String(StateKey)));
     glyphs->setZoom(g_settings->value(QLatin1String(ZoomKey), glyphs->zoom()).toInt());
     m_codepoint = QChar(g_settings->value(QLatin1String(GlyphKey), 32).toInt());
 }
@@ -379,7 +380,7 @@ void GlyphkilnMainWindow::closeEvent(QCloseEvent *event)
     }
     g_settings->setValue(QLatin1String(GeometryKey), XrTools::saveWidgetGeometry(this));
     g_settings->setValue(QLatin1String(WindowStateKey), XrTools::saveWindowState(this));
-    g_settings->setValue(QLatin1String(StateKey), saveState(0));
+    Tools::storeCheckedState(*g_settings, QLatin1String(StateKey), saveState(0));
     g_settings->setValue(QLatin1String(ZoomKey), m_editor->glyphWidget()->zoom());
     g_settings->setValue(QLatin1String(GlyphKey), m_codepoint);
     event->accept();

@@ -13,6 +13,7 @@
 #include "manager_resources.h"
 #include "mru_dialog.h"
 #include "mtd16-editor-resources.h"
+#include "saved_state.h"
 #include "terminal_widget.h"
 
 #include <QAction>
@@ -108,7 +109,7 @@ KzmMainWindow::KzmMainWindow(FWSServer *fws, QWidget *parent)
     setAcceptDrops(true);
 
     QSettings settings;
-    restoreState(settings.value(QLatin1String(KeyState)).toByteArray(), 0);
+    restoreState(Tools::checkedState(settings, QLatin1String(KeyState)), 0);
     Tools::restoreWidgetGeometry(this, settings.value(QLatin1String(KeyGeometry)).toByteArray());
     messages->reset(-1, -1);
 
@@ -500,7 +501,7 @@ void KzmMainWindow::closeEvent(QCloseEvent *event)
     }
     QSettings settings;
     settings.setValue(QLatin1String(KeyGeometry), Tools::saveWidgetGeometry(this));
-    settings.setValue(QLatin1String(KeyState), saveState(0));
+    Tools::storeCheckedState(settings, QLatin1String(KeyState), saveState(0));
     QMainWindow::closeEvent(event);
 }
 

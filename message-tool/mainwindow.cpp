@@ -15,6 +15,7 @@
 #include "mtd16-lut.h"
 #include "mtd16-parser.h"
 #include "raise.h"
+#include "saved_state.h"
 #include "sharedicons.h"
 #include "style-dialog.h"
 #include "toolbar-dialog.h"
@@ -289,12 +290,12 @@ void MainWindow::restoreToggles()
 void MainWindow::restoreLayout()
 {
     QSettings settings;
-    restoreState(settings.value(QLatin1String(StateKey)).toByteArray(), 0);
+    restoreState(Tools::checkedState(settings, QLatin1String(StateKey)), 0);
     // Own tool bars did not exist for the line above; they take their
     // places beside the window's tool bars here.
     m_toolBarManager->restoreState(settings.value(QLatin1String(ToolBarsKey)).toByteArray(), 0);
     Tools::restoreWidgetGeometry(this, settings.value(QLatin1String(GeometryKey)).toByteArray());
-    m_ui->m_tv_trace->header()->restoreState(settings.value(QLatin1String(TreeHeaderKey)).toByteArray());
+    m_ui->m_tv_trace->header()->restoreState(Tools::checkedState(settings, QLatin1String(TreeHeaderKey)));
 }
 
 void MainWindow::initialize()
@@ -679,9 +680,9 @@ void MainWindow::closeEvent(QCloseEvent *event)
     }
     QSettings settings;
     settings.setValue(QLatin1String(GeometryKey), Tools::saveWidgetGeometry(this));
-    settings.setValue(QLatin1String(StateKey), saveState(0));
+    Tools::storeCheckedState(settings, QLatin1String(StateKey), saveState(0));
     settings.setValue(QLatin1String(ToolBarsKey), m_toolBarManager->saveState(0));
-    settings.setValue(QLatin1String(TreeHeaderKey), m_ui->m_tv_trace->header()->saveState());
+    Tools::storeCheckedState(settings, QLatin1String(TreeHeaderKey), m_ui->m_tv_trace->header()->saveState());
     saveSettings();
     saveHistory();
     event->accept();

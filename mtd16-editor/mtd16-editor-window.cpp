@@ -18,6 +18,7 @@
 #include "geometry.h"
 #include "highlighter-c.h"
 #include "highlighter-lua.h"
+#include "saved_state.h"
 #include "savefile.h"
 
 #include <QApplication>
@@ -183,9 +184,9 @@ void EditorWindow::createUndoActions()
 void EditorWindow::restoreSettings()
 {
     QSettings settings;
-    restoreState(settings.value(QLatin1String(StateKey)).toByteArray(), 0);
+    restoreState(Tools::checkedState(settings, QLatin1String(StateKey)), 0);
     Tools::restoreWidgetGeometry(this, settings.value(QLatin1String(GeometryKey)).toByteArray());
-    ui->m_view->header()->restoreState(settings.value(QLatin1String(TreeHeaderKey)).toByteArray());
+    ui->m_view->header()->restoreState(Tools::checkedState(settings, QLatin1String(TreeHeaderKey)));
     QFont font;
     if (storedFont(settings, FixedFontKey, &font))
         model->setFixedFont(font);
@@ -386,8 +387,8 @@ void EditorWindow::closeEvent(QCloseEvent *event)
 {
     QSettings settings;
     settings.setValue(QLatin1String(GeometryKey), Tools::saveWidgetGeometry(this));
-    settings.setValue(QLatin1String(StateKey), saveState(0));
-    settings.setValue(QLatin1String(TreeHeaderKey), ui->m_view->header()->saveState());
+    Tools::storeCheckedState(settings, QLatin1String(StateKey), saveState(0));
+    Tools::storeCheckedState(settings, QLatin1String(TreeHeaderKey), ui->m_view->header()->saveState());
     if (canDiscard())
         event->accept();
     else

@@ -453,10 +453,26 @@ void TestMainWindow::closeWritesLayout()
             QVERIFY2(!settings.value(QLatin1String(key)).toByteArray().isEmpty(), key);
     }
     // The next start puts it back.
+    {
+        WindowRig rig;
+        QCOMPARE(rig.window->size(), QSize(640, 480));
+        QVERIFY(rig.window->bookmarkDock()->isHidden());
+        QCOMPARE(rig.view()->header()->sectionSize(0), 77);
+    }
+    // A damaged layout or header is not handed to Qt, which would trust it:
+    // the window starts with its own.
+    {
+        QSettings settings;
+        for (const char *key : { "MainWindow/State", "MainWindow/TreeHeader" }) {
+            QByteArray state = settings.value(QLatin1String(key)).toByteArray();
+            for (int i = 8; i < state.size(); i += 5)
+                state[i] = char(0xff);
+            settings.setValue(QLatin1String(key), state);
+        }
+    }
     WindowRig rig;
-    QCOMPARE(rig.window->size(), QSize(640, 480));
-    QVERIFY(rig.window->bookmarkDock()->isHidden());
-    QCOMPARE(rig.view()->header()->sectionSize(0), 77);
+    QVERIFY(!rig.window->bookmarkDock()->isHidden());
+    QVERIFY(rig.view()->header()->sectionSize(0) != 77);
 }
 
 QTEST_MAIN(TestMainWindow)
