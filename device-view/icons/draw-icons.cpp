@@ -9,34 +9,17 @@
 
 namespace {
 
-const QColor ink(46, 52, 54);
-const QColor steel(85, 87, 83);
-const QColor teal(6, 152, 154);
-const QColor indigo(60, 80, 160);
-const QColor olive(115, 140, 20);
-const QColor brick(180, 60, 40);
-const QColor amber(230, 150, 20);
-const QColor sand(237, 212, 0);
-const QColor paper(252, 252, 248);
+using namespace IconSheet;
 
-using Draw = IconSheet::Drawing;
-using IconSheet::roundPen;
+const QColor amber(230, 150, 20);
 
 // A folder with its tab, as the file icons show it.
 void folderShape(QPainter &p)
 {
-    p.setPen(roundPen(sand.darker(170)));
-    p.setBrush(sand.darker(115));
-    QPainterPath back;
-    back.moveTo(1.5, 3.5);
-    back.lineTo(6, 3.5);
-    back.lineTo(7.5, 5);
-    back.lineTo(14.5, 5);
-    back.lineTo(14.5, 13.5);
-    back.lineTo(1.5, 13.5);
-    back.closeSubpath();
-    p.drawPath(back);
-    p.setBrush(sand);
+    p.setPen(roundPen(yellow.darker(170)));
+    p.setBrush(yellow.darker(115));
+    p.drawPath(folderBack());
+    p.setBrush(yellow);
     p.drawRect(QRectF(1.5, 6.5, 13, 7));
 }
 
@@ -53,28 +36,13 @@ void deviceBrick(QPainter &p)
 }
 
 // A pencil from the lower right corner towards the middle.
-void pencil(QPainter &p)
+void longPencil(QPainter &p)
 {
-    QPainterPath body;
-    body.moveTo(15, 9.5);
-    body.lineTo(9.5, 15);
-    body.lineTo(7, 15.5);
-    body.lineTo(7.5, 13);
-    body.lineTo(13, 7.5);
-    body.closeSubpath();
     p.setPen(roundPen(amber.darker(200)));
     p.setBrush(amber);
-    p.drawPath(body);
+    p.drawPath(polygon({ { 15, 9.5 }, { 9.5, 15 }, { 7, 15.5 }, { 7.5, 13 }, { 13, 7.5 } }));
     p.setBrush(ink);
     p.drawPolygon(QPolygonF({ QPointF(7, 15.5), QPointF(7.3, 14.2), QPointF(8.3, 15.2) }));
-}
-
-// A round badge in the lower right corner.
-void badge(QPainter &p, const QColor &fill)
-{
-    p.setPen(roundPen(fill.darker(170)));
-    p.setBrush(fill);
-    p.drawEllipse(QRectF(8.5, 8.5, 7, 7));
 }
 
 // A small table sheet, the configuration file.
@@ -90,9 +58,9 @@ void tableSheet(QPainter &p, const QRectF &r)
     p.drawLine(QPointF(r.center().x(), r.top() + 2.5), QPointF(r.center().x(), r.bottom()));
 }
 
-const QList<IconSheet::Icon> &icons()
+const QList<Icon> &icons()
 {
-    static const QList<IconSheet::Icon> list = {
+    static const QList<Icon> list = {
         { "i16_password.png", [](QPainter &p) {
              p.setPen(roundPen(amber.darker(160), 1.6));
              p.setBrush(Qt::NoBrush);
@@ -105,35 +73,34 @@ const QList<IconSheet::Icon> &icons()
              p.setPen(roundPen(ink, 1.4));
              p.drawLine(QPointF(8, 10), QPointF(8, 12.5));
          } },
-        { "i16_brick_edit.png", [](QPainter &p) { deviceBrick(p); pencil(p); } },
+        { "i16_brick_edit.png", layered(deviceBrick, longPencil) },
         { "i16_brick_info.png", [](QPainter &p) {
              deviceBrick(p);
-             badge(p, indigo);
+             cornerBadge(p, indigo);
              p.setPen(roundPen(Qt::white, 1.4));
              p.drawLine(QPointF(12, 11.5), QPointF(12, 13.5));
              p.drawPoint(QPointF(12, 10));
          } },
         { "i16_brick_delete.png", [](QPainter &p) {
              deviceBrick(p);
-             badge(p, QColor(220, 30, 30));
+             cornerBadge(p, signalRed);
              p.setPen(roundPen(Qt::white, 1.4));
              p.drawLine(QPointF(10.5, 12), QPointF(13.5, 12));
          } },
         { "i16_brick_lightning.png", [](QPainter &p) {
              deviceBrick(p);
              p.setPen(roundPen(amber.darker(200)));
-             p.setBrush(sand);
+             p.setBrush(yellow);
              p.drawPolygon(QPolygonF({ QPointF(12, 6), QPointF(8.5, 11.5), QPointF(11, 11.5), QPointF(9.5, 15.5),
                                        QPointF(14.5, 9.5), QPointF(12, 9.5), QPointF(14, 6) }));
          } },
         { "i16_bricks_edit.png", [](QPainter &p) {
-             p.setPen(roundPen(brick.darker(170)));
-             p.setBrush(brick);
+             edged(p, brick, 170);
              p.drawRect(QRectF(0.5, 0.5, 6, 4));
              p.drawRect(QRectF(7.5, 0.5, 6, 4));
              p.drawRect(QRectF(3.5, 5.5, 6, 4));
              p.drawRect(QRectF(0.5, 10.5, 5, 4));
-             pencil(p);
+             longPencil(p);
          } },
         { "i16_music.png", [](QPainter &p) {
              p.setPen(roundPen(indigo.darker(150), 1.4));
@@ -149,8 +116,7 @@ const QList<IconSheet::Icon> &icons()
              p.setPen(roundPen(olive.darker(130), 2));
              p.setBrush(Qt::NoBrush);
              p.drawArc(QRectF(2.5, 2.5, 11, 11), 100 * 16, 250 * 16);
-             p.setPen(roundPen(olive.darker(130)));
-             p.setBrush(olive);
+             edged(p, olive, 130);
              p.drawPolygon(QPolygonF({ QPointF(8, 0.5), QPointF(12, 3), QPointF(8, 5.5) }));
          } },
         { "i16_new.png", [](QPainter &p) {
@@ -166,8 +132,7 @@ const QList<IconSheet::Icon> &icons()
          } },
         { "i16_table_save.png", [](QPainter &p) {
              tableSheet(p, QRectF(0.5, 0.5, 11, 10));
-             p.setPen(roundPen(indigo.darker(150)));
-             p.setBrush(indigo);
+             edged(p, indigo, 150);
              p.drawRect(QRectF(7.5, 7.5, 8, 8));
              p.setBrush(paper);
              p.drawRect(QRectF(9.5, 7.5, 4, 3));
@@ -184,8 +149,7 @@ const QList<IconSheet::Icon> &icons()
              }
              p.drawLine(QPointF(6.5, 3), QPointF(5, 0.5));
              p.drawLine(QPointF(9.5, 3), QPointF(11, 0.5));
-             p.setPen(roundPen(brick.darker(170)));
-             p.setBrush(brick);
+             edged(p, brick, 170);
              p.drawEllipse(QRectF(4.5, 4.5, 7, 10.5));
              p.setBrush(ink);
              p.drawEllipse(QRectF(5.5, 2, 5, 4));
@@ -193,8 +157,7 @@ const QList<IconSheet::Icon> &icons()
              p.drawLine(QPointF(8, 6), QPointF(8, 15));
          } },
         { "i16_vantrel.png", [](QPainter &p) {
-             p.setPen(roundPen(indigo.darker(150)));
-             p.setBrush(indigo);
+             edged(p, indigo, 150);
              p.drawRoundedRect(QRectF(0.5, 0.5, 15, 15), 3, 3);
              p.setPen(roundPen(Qt::white, 2.2));
              p.drawPolyline(QPolygonF({ QPointF(3.5, 4), QPointF(8, 12.5), QPointF(12.5, 4) }));

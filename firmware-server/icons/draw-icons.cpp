@@ -1,21 +1,15 @@
-// Draws the firmware server's 16x16 icons into the folder given as the only
-// argument. The PNGs are kept in the tree; this program is built on demand
-// (target fws-draw-icons) to make them again.
-#include <QGuiApplication>
-#include <QImage>
-#include <QPainter>
-#include <QPainterPath>
+// Draws the firmware server's 16x16 icons into the folder given on the
+// command line. The PNG files are committed; run this again after changing a
+// drawing:
+//   cmake --build <build> --target fws-draw-icons
+//   QT_QPA_PLATFORM=offscreen <build>/bin/fws-draw-icons firmware-server/icons
+#include "icon-sheet.h"
 
 #include <cmath>
 
 namespace {
 
-QImage canvas()
-{
-    QImage image(16, 16, QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    return image;
-}
+using IconSheet::signalRed;
 
 void brick(QPainter &p, const QRectF &r)
 {
@@ -29,37 +23,29 @@ void brick(QPainter &p, const QRectF &r)
     p.drawLine(QPointF(r.left() + 1, r.top() + 1), QPointF(r.right() - 1, r.top() + 1));
 }
 
-QImage bricks()
+// The bricks keep to whole pixels: they are drawn without antialiasing.
+void bricks(QPainter &p)
 {
-    QImage image = canvas();
-    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing, false);
     brick(p, QRectF(0.5, 10.5, 7, 4));
     brick(p, QRectF(8.5, 10.5, 7, 4));
     brick(p, QRectF(4.5, 5.5, 7, 4));
     brick(p, QRectF(0.5, 0.5, 7, 4));
     brick(p, QRectF(8.5, 0.5, 7, 4));
-    return image;
 }
 
-QImage singleBrick()
+void singleBrick(QPainter &p)
 {
-    QImage image = canvas();
-    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing, false);
     brick(p, QRectF(0.5, 4.5, 15, 7));
     p.setPen(QPen(QColor(110, 38, 20), 1));
     p.drawLine(QPointF(8, 5), QPointF(8, 11));
-    return image;
 }
 
-// A single brick with a small badge in the lower right corner.
-QImage badged(void (*badge)(QPainter &))
+// A single brick, leaving the lower right corner to a badge.
+void badgedBrick(QPainter &p)
 {
-    QImage image = canvas();
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
     brick(p, QRectF(0.5, 2.5, 13, 6));
-    badge(p);
-    return image;
 }
 
 void linkBadge(QPainter &p)
@@ -73,28 +59,18 @@ void linkBadge(QPainter &p)
 void errorBadge(QPainter &p)
 {
     p.setPen(QPen(QColor(120, 0, 0), 1));
-    p.setBrush(QColor(220, 30, 30));
+    p.setBrush(signalRed);
     p.drawEllipse(QRectF(8.5, 8.5, 7, 7));
     p.setPen(QPen(Qt::white, 1.6));
     p.drawLine(QPointF(10.3, 10.3), QPointF(13.7, 13.7));
     p.drawLine(QPointF(13.7, 10.3), QPointF(10.3, 13.7));
 }
 
-QImage tagNew()
+void tagNew(QPainter &p)
 {
-    QImage image = canvas();
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath tag;
-    tag.moveTo(1.5, 6);
-    tag.lineTo(6, 1.5);
-    tag.lineTo(14.5, 1.5);
-    tag.lineTo(14.5, 10.5);
-    tag.lineTo(6, 10.5);
-    tag.closeSubpath();
     p.setPen(QPen(QColor(150, 110, 10), 1));
     p.setBrush(QColor(250, 210, 80));
-    p.drawPath(tag);
+    p.drawPath(IconSheet::polygon({ { 1.5, 6 }, { 6, 1.5 }, { 14.5, 1.5 }, { 14.5, 10.5 }, { 6, 10.5 } }));
     p.setBrush(Qt::white);
     p.drawEllipse(QRectF(4.5, 4.5, 3, 3));
     // A small green star: new.
@@ -112,14 +88,10 @@ QImage tagNew()
     p.setPen(QPen(QColor(20, 100, 20), 1));
     p.setBrush(QColor(80, 200, 60));
     p.drawPath(star);
-    return image;
 }
 
-QImage bell()
+void bell(QPainter &p)
 {
-    QImage image = canvas();
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
     QPainterPath body;
     body.moveTo(3, 12);
     body.cubicTo(4.5, 10, 3.5, 3, 8, 2.5);
@@ -135,14 +107,10 @@ QImage bell()
     p.setBrush(QColor(130, 90, 0));
     p.drawEllipse(QRectF(6.5, 13, 3, 2.5));
     p.drawEllipse(QRectF(7, 1, 2, 2));
-    return image;
 }
 
-QImage exclamation()
+void exclamation(QPainter &p)
 {
-    QImage image = canvas();
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(QColor(140, 0, 0), 1));
     p.setBrush(QColor(225, 35, 35));
     p.drawEllipse(QRectF(0.5, 0.5, 15, 15));
@@ -150,30 +118,20 @@ QImage exclamation()
     p.setBrush(Qt::white);
     p.drawRoundedRect(QRectF(6.8, 3, 2.4, 7), 1, 1);
     p.drawEllipse(QRectF(6.8, 11, 2.4, 2.4));
-    return image;
 }
 
 } // namespace
 
-int main(int argc, char *argv[])
+int main(int argc, char **argv)
 {
-    QGuiApplication app(argc, argv);
-    const QString dir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
-    const struct
-    {
-        const char *name;
-        QImage image;
-    } icons[] = {
-        {"i16_bricks.png", bricks()},
-        {"i16_brick.png", singleBrick()},
-        {"i16_brick_link.png", badged(linkBadge)},
-        {"i16_brick_error.png", badged(errorBadge)},
-        {"i16_tag_new.png", tagNew()},
-        {"i16_bell.png", bell()},
-        {"i16_exclamation.png", exclamation()},
-    };
-    for (const auto &icon : icons)
-        if (!icon.image.save(dir + QLatin1Char('/') + QLatin1String(icon.name)))
-            return 1;
-    return 0;
+    using IconSheet::layered;
+    return IconSheet::run(argc, argv, "fws-draw-icons", {
+        { "i16_bricks.png", bricks },
+        { "i16_brick.png", singleBrick },
+        { "i16_brick_link.png", layered(badgedBrick, linkBadge) },
+        { "i16_brick_error.png", layered(badgedBrick, errorBadge) },
+        { "i16_tag_new.png", tagNew },
+        { "i16_bell.png", bell },
+        { "i16_exclamation.png", exclamation },
+    });
 }

@@ -6,9 +6,9 @@
 
 namespace {
 
-const QColor teal(0x00, 0x80, 0x80);
-
 using namespace IconSheet;
+
+const QColor darkTeal(0x00, 0x80, 0x80);
 
 void bar(QPainter &p, const QRectF &r, const QColor &fill, const QColor &line)
 {
@@ -62,8 +62,8 @@ void paint(QPainter &p)
     p.save();
     p.translate(9.5, 7.0);
     p.rotate(45.0);
-    p.setPen(QPen(QColor(0x70, 0x48, 0x10), 0.8));
-    p.setBrush(QColor(0xf4, 0xa8, 0x30));
+    p.setPen(QPen(pencilLine, 0.8));
+    p.setBrush(pencilFill);
     p.drawRect(QRectF(-1.8, -6.5, 3.6, 9.5));
     p.setBrush(QColor(0xe8, 0x90, 0xa0));
     p.drawRect(QRectF(-1.8, -8.0, 3.6, 1.5));
@@ -82,18 +82,24 @@ void frame(QPainter &p)
     p.setBrush(Qt::NoBrush);
     p.setPen(QPen(QColor(240, 240, 240), 2.0));
     p.drawRect(r);
-    QPen dashes(teal, 2.0, Qt::CustomDashLine, Qt::FlatCap);
+    QPen dashes(darkTeal, 2.0, Qt::CustomDashLine, Qt::FlatCap);
     dashes.setDashPattern({ 1.5, 1.0 });
     p.setPen(dashes);
     p.drawRect(r);
 }
 
-void selection(QPainter &p)
+// A black corner under the frame: what is selected.
+void selected(QPainter &p)
 {
-    p.fillRect(QRectF(3.5, 3.5, 9.0, 9.0), Qt::white);
     p.fillRect(QRectF(5.0, 5.0, 2.0, 6.0), Qt::black);
     p.fillRect(QRectF(5.0, 9.0, 6.0, 2.0), Qt::black);
     frame(p);
+}
+
+void selection(QPainter &p)
+{
+    p.fillRect(QRectF(3.5, 3.5, 9.0, 9.0), Qt::white);
+    selected(p);
 }
 
 // The same frame over a checkerboard: the background stays see-through.
@@ -104,25 +110,30 @@ void transparentSelection(QPainter &p)
             p.fillRect(QRectF(3.5 + x * 2.25, 3.5 + y * 2.25, 2.25, 2.25),
                        (x + y) % 2 ? QColor(0xa8, 0xa8, 0xa8) : Qt::white);
     }
-    p.fillRect(QRectF(5.0, 5.0, 2.0, 6.0), Qt::black);
-    p.fillRect(QRectF(5.0, 9.0, 6.0, 2.0), Qt::black);
-    frame(p);
+    selected(p);
 }
 
+// Rows of a bitmap letter, each '#' a square of 2 x 2 from `origin`.
+void bitmap(QPainter &p, std::initializer_list<const char *> rows, const QPointF &origin)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(blueLine);
+    qreal y = origin.y();
+    for (const char *row : rows) {
+        for (int x = 0; row[x]; ++x)
+            if (row[x] == '#')
+                p.drawRect(QRectF(origin.x() + x * 2.0, y, 2.0, 2.0));
+        y += 2.0;
+    }
+}
 
 // A capital A built of square pixels on a paper tile: a bitmap font.
 void pixelLetter(QPainter &p)
 {
     p.setPen(QPen(QColor(0x70, 0x70, 0x78), 1.0));
-    p.setBrush(QColor(0xfa, 0xfa, 0xf5));
+    p.setBrush(ivory);
     p.drawRoundedRect(QRectF(0.5, 0.5, 15.0, 15.0), 2.0, 2.0);
-    static const char *const rows[] = { "..##..", ".#..#.", "#....#", "######", "#....#", "#....#" };
-    p.setPen(Qt::NoPen);
-    p.setBrush(blueLine);
-    for (int y = 0; y < 6; ++y)
-        for (int x = 0; x < 6; ++x)
-            if (rows[y][x] == '#')
-                p.drawRect(QRectF(2.0 + x * 2.0, 2.0 + y * 2.0, 2.0, 2.0));
+    bitmap(p, { "..##..", ".#..#.", "#....#", "######", "#....#", "#....#" }, QPointF(2.0, 2.0));
     p.setBrush(redFill);
     p.drawRect(QRectF(1.5, 14.0, 13.0, 0.8));
 }
@@ -130,17 +141,11 @@ void pixelLetter(QPainter &p)
 // An open folder with a bitmap letter rising from it: an installed font.
 void openFont(QPainter &p)
 {
-    static const char *const rows[] = { ".##.", "#..#", "####", "#..#" };
-    p.setPen(Qt::NoPen);
-    p.setBrush(blueLine);
-    for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 4; ++x)
-            if (rows[y][x] == '#')
-                p.drawRect(QRectF(7.0 + x * 2.0, 0.5 + y * 2.0, 2.0, 2.0));
-    p.setPen(QPen(QColor(0xc4, 0xa0, 0x00), 1.0));
-    p.setBrush(QColor(0xed, 0xd4, 0x00));
+    bitmap(p, { ".##.", "#..#", "####", "#..#" }, QPointF(7.0, 0.5));
+    p.setPen(QPen(gold, 1.0));
+    p.setBrush(yellow);
     p.drawPath(polygon({ { 0.5, 6.5 }, { 4.5, 6.5 }, { 5.5, 8.0 }, { 13.5, 8.0 }, { 13.5, 15.5 }, { 0.5, 15.5 } }));
-    p.setBrush(QColor(0xfc, 0xe9, 0x4f));
+    p.setBrush(lightYellow);
     p.drawPath(polygon({ { 0.5, 15.5 }, { 2.5, 10.5 }, { 15.5, 10.5 }, { 13.5, 15.5 } }));
 }
 
@@ -159,7 +164,7 @@ void magnifier(QPainter &p, bool in)
 {
     p.setPen(QPen(QColor(0x50, 0x38, 0x18), 2.5, Qt::SolidLine, Qt::RoundCap));
     p.drawLine(QPointF(10.5, 10.5), QPointF(14.5, 14.5));
-    p.setPen(QPen(QColor(0x55, 0x57, 0x53), 1.2));
+    p.setPen(QPen(steel, 1.2));
     p.setBrush(QColor(0xe8, 0xf0, 0xfa));
     p.drawEllipse(QPointF(6.5, 6.5), 5.0, 5.0);
     p.setPen(QPen(blueLine, 1.6, Qt::SolidLine, Qt::FlatCap));

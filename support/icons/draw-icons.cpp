@@ -6,38 +6,16 @@
 //     QT_QPA_PLATFORM=offscreen <build>/bin/draw-support-icons support/icons
 #include "icon-sheet.h"
 
-#include <QFont>
-
 namespace {
 
-const QColor ink(46, 52, 54);
-const QColor steel(85, 87, 83);
-const QColor teal(6, 152, 154);
-const QColor indigo(60, 80, 160);
-const QColor olive(115, 140, 20);
-const QColor brick(180, 60, 40);
 const QColor plum(130, 70, 130);
-const QColor paper(252, 252, 248);
-const QColor red(204, 0, 0);
-const QColor green(78, 154, 6);
 
-using Draw = IconSheet::Drawing;
-using IconSheet::roundPen;
+using namespace IconSheet;
 
-// A rounded plate with a short label: the value type icons.
-Draw plate(const QColor &fill, const QString &label, int pixels = 8)
+// A wide plate with a short label: the value type icons.
+Drawing valueType(const QColor &fill, const QString &label, int pixels = 8)
 {
-    return [=](QPainter &p) {
-        p.setPen(roundPen(fill.darker(160)));
-        p.setBrush(fill);
-        p.drawRoundedRect(QRectF(0.5, 2.5, 15, 11), 3, 3);
-        QFont f(QStringLiteral("DejaVu Sans"));
-        f.setPixelSize(pixels);
-        f.setBold(true);
-        p.setFont(f);
-        p.setPen(Qt::white);
-        p.drawText(QRectF(0, 2, 16, 12), Qt::AlignCenter, label);
-    };
+    return [=](QPainter &p) { plate(p, QRectF(0.5, 2.5, 15, 11), 3, fill, 160, label, pixels); };
 }
 
 void calendarSheet(QPainter &p, const QRectF &r)
@@ -71,7 +49,7 @@ void folderBack(QPainter &p)
 {
     p.setPen(QPen(folderLine, 1.0));
     p.setBrush(folderFill);
-    p.drawPath(IconSheet::polygon({ { 1.5, 3.5 }, { 6.0, 3.5 }, { 7.5, 5.0 }, { 14.5, 5.0 }, { 14.5, 13.5 }, { 1.5, 13.5 } }));
+    p.drawPath(IconSheet::folderBack());
 }
 
 void folderClosed(QPainter &p)
@@ -93,8 +71,7 @@ void folderOpen(QPainter &p)
 // A round button with a plus or a minus: adding and removal.
 void plusMinus(QPainter &p, bool plus, const QColor &c)
 {
-    p.setPen(roundPen(c.darker(140)));
-    p.setBrush(c);
+    edged(p, c, 140);
     p.drawEllipse(QRectF(1.5, 1.5, 13, 13));
     p.setPen(roundPen(Qt::white, 2));
     p.drawLine(QPointF(4.5, 8), QPointF(11.5, 8));
@@ -105,13 +82,13 @@ void plusMinus(QPainter &p, bool plus, const QColor &c)
 // A sheet of paper with lines of text: a message log.
 void messageLog(QPainter &p)
 {
-    p.setPen(QPen(QColor(0x50, 0x58, 0x68), 1.0));
-    p.setBrush(QColor(0x20, 0x24, 0x2c));
+    p.setPen(QPen(frameLine, 1.0));
+    p.setBrush(logGround);
     p.drawRect(QRectF(1.5, 1.5, 13.0, 13.0));
-    p.setPen(QPen(QColor(0xc8, 0xd0, 0xd8), 1.0));
+    p.setPen(QPen(logText, 1.0));
     for (const qreal y : {4.5, 7.5, 10.5})
         p.drawLine(QPointF(3.5, y), QPointF(y < 10 ? 12.5 : 9.5, y));
-    p.setPen(QPen(IconSheet::greenFill, 1.0));
+    p.setPen(QPen(greenFill, 1.0));
     p.drawLine(QPointF(3.5, 12.5), QPointF(5.5, 12.5));
 }
 
@@ -119,22 +96,11 @@ void messageLog(QPainter &p)
 // clipboard, in the colours of the definition editor, which showed them first.
 namespace commands {
 
-const QColor ink(40, 40, 48);
-const QColor blue(52, 101, 164);
-const QColor lightBlue(114, 159, 207);
-const QColor red(204, 0, 0);
-const QColor orange(245, 121, 0);
-const QColor grey(136, 138, 133);
-const QColor paper(250, 250, 245);
-
-using IconSheet::roundPen;
-
 void disk(QPainter &p)
 {
-    p.setPen(roundPen(blue.darker(140)));
-    p.setBrush(blue);
+    edged(p, blue, 140);
     p.drawRoundedRect(QRectF(1.5, 1.5, 13, 13), 1.5, 1.5);
-    p.setBrush(paper);
+    p.setBrush(ivory);
     p.drawRect(QRectF(4, 1.5, 8, 5));
     p.setBrush(lightBlue);
     p.drawRect(QRectF(4, 9.5, 8, 5));
@@ -151,11 +117,6 @@ void scissors(QPainter &p)
     p.drawEllipse(QRectF(10, 10, 4, 4));
 }
 
-void sheet(QPainter &p, const QRectF &r)
-{
-    IconSheet::sheet(p, r, grey, paper);
-}
-
 void save(QPainter &p)
 {
     disk(p);
@@ -170,8 +131,8 @@ void saveAs(QPainter &p)
 
 void leave(QPainter &p)
 {
-    p.setPen(roundPen(ink));
-    p.setBrush(QColor(193, 125, 17));
+    p.setPen(roundPen(slate));
+    p.setBrush(wood);
     p.drawRect(QRectF(2.5, 1.5, 8, 13));
     p.setPen(roundPen(red, 2));
     p.drawLine(QPointF(7, 8), QPointF(14, 8));
@@ -188,13 +149,13 @@ void copyPages(QPainter &p)
 {
     sheet(p, QRectF(1.5, 1.5, 9, 10));
     sheet(p, QRectF(5.5, 4.5, 9, 10));
-    IconSheet::lines(p, 7.5, 12.5, 8, 3, grey);
+    lines(p, 7.5, 12.5, 8, 3, grey);
 }
 
 void paste(QPainter &p)
 {
-    p.setPen(roundPen(QColor(143, 89, 2)));
-    p.setBrush(QColor(193, 125, 17));
+    p.setPen(roundPen(darkWood));
+    p.setBrush(wood);
     p.drawRoundedRect(QRectF(1.5, 2.5, 11, 12), 1.5, 1.5);
     p.setBrush(grey);
     p.drawRect(QRectF(4.5, 1.5, 5, 3));
@@ -203,11 +164,8 @@ void paste(QPainter &p)
 
 void font(QPainter &p)
 {
-    QFont f(QStringLiteral("DejaVu Serif"));
-    f.setPixelSize(15);
-    f.setBold(true);
-    p.setFont(f);
-    p.setPen(ink);
+    p.setFont(boldFont(15, QStringLiteral("DejaVu Serif")));
+    p.setPen(slate);
     p.drawText(QRectF(0, 0, 16, 16), Qt::AlignCenter, QStringLiteral("A"));
 }
 
@@ -216,11 +174,11 @@ void font(QPainter &p)
 const QList<IconSheet::Icon> &icons()
 {
     static const QList<IconSheet::Icon> list = {
-        { "i16_data.png", plate(steel, "01", 7) },
-        { "i16_int.png", plate(indigo, "\u00b1") },
-        { "i16_uint.png", plate(teal, "N") },
-        { "i16_enum.png", plate(plum, "#") },
-        { "i16_string.png", plate(olive, "ab") },
+        { "i16_data.png", valueType(steel, "01", 7) },
+        { "i16_int.png", valueType(indigo, "\u00b1") },
+        { "i16_uint.png", valueType(teal, "N") },
+        { "i16_enum.png", valueType(plum, "#") },
+        { "i16_string.png", valueType(olive, "ab") },
         { "i16_bool.png", [](QPainter &p) {
              p.setPen(roundPen(olive.darker(150)));
              p.setBrush(paper);
@@ -255,17 +213,16 @@ const QList<IconSheet::Icon> &icons()
         { "i16_cut.png", commands::cut },
         { "i16_copy.png", commands::copyPages },
         { "i16_paste.png", commands::paste },
-        { "i16_font.png", commands::font },
+        // Painted as its committed image was.
+        { "i16_font.png", commands::font, 16, false, true },
         { "i16_add.png", [](QPainter &p) { plusMinus(p, true, green); } },
         { "i16_remove.png", [](QPainter &p) { plusMinus(p, false, red); } },
-        { "i16_up.png", [](QPainter &p) { IconSheet::arrow(p, 0); } },
-        { "i16_down.png", [](QPainter &p) { IconSheet::arrow(p, 180); } },
+        { "i16_up.png", [](QPainter &p) { arrow(p, 0); } },
+        { "i16_down.png", [](QPainter &p) { arrow(p, 180); } },
         { "i16_log.png", messageLog },
         { "i16_information.png", [](QPainter &p) {
              // A white "i" on a blue disc.
-             p.setPen(QPen(IconSheet::blueLine, 1.0));
-             p.setBrush(IconSheet::blueFill);
-             p.drawEllipse(QPointF(8.0, 8.0), 7.0, 7.0);
+             blueDisc(p);
              p.setPen(Qt::NoPen);
              p.setBrush(Qt::white);
              p.drawEllipse(QPointF(8.0, 4.6), 1.3, 1.3);
@@ -278,10 +235,7 @@ const QList<IconSheet::Icon> &icons()
              p.drawRect(QRectF(0.5, 1.5, 15, 13));
              p.setBrush(indigo);
              p.drawRect(QRectF(0.5, 1.5, 15, 3));
-             const QColor badge(220, 30, 30);
-             p.setPen(roundPen(badge.darker(170)));
-             p.setBrush(badge);
-             p.drawEllipse(QRectF(8.5, 8.5, 7, 7));
+             cornerBadge(p, signalRed);
              p.setPen(roundPen(Qt::white, 1.3));
              p.drawLine(QPointF(10.5, 10.5), QPointF(13.5, 13.5));
              p.drawLine(QPointF(13.5, 10.5), QPointF(10.5, 13.5));
