@@ -26,6 +26,9 @@
 
 namespace TestModal {
 
+// Long enough for a loaded machine; a missing window still ends the wait.
+const int AnswerTimeoutMs = 20000;
+
 class Pending
 {
 public:
@@ -54,11 +57,13 @@ private:
     std::shared_ptr<State> m_state;
 };
 
-// Waits for a visible modal W for which `match` holds (any W without it).
+namespace Detail {
+
+// Hands the first visible W that `current` returns, and for which `match`
+// holds, to `act`; closes whatever `current` returns once `timeoutMs` passed.
 template <class W>
-std::unique_ptr<Pending> answer(std::function<void(W *)> act,
-                                std::function<bool(W *)> match = nullptr,
-                                int timeoutMs = 20000)
+std::unique_ptr<Pending> watch(QWidget *(*current)(), std::function<void(W *)> act,
+                               std::function<bool(W *)> match, int timeoutMs)
 {
     auto state = std::make_shared<Pending::State>();
     auto *timer = new QTimer(qApp);
@@ -66,8 +71,8 @@ std::unique_ptr<Pending> answer(std::function<void(W *)> act,
     QElapsedTimer clock;
     clock.start();
     QObject::connect(timer, &QTimer::timeout, timer, [=]() {
-        QWidget *modal = QApplication::activeModalWidget();
-        W *target = qobject_cast<W *>(modal);
+        QWidget *shown = current();
+        W *target = qobject_cast<W *>(shown);
         if (target && target->isVisible() && (!match || match(target))) {
             timer->stop();
             timer->deleteLater();
@@ -79,14 +84,34 @@ std::unique_ptr<Pending> answer(std::function<void(W *)> act,
             timer->stop();
             timer->deleteLater();
             state->timedOut = true;
-            if (auto *dialog = qobject_cast<QDialog *>(modal))
+            if (auto *dialog = qobject_cast<QDialog *>(shown))
                 dialog->reject();
-            else if (modal)
-                modal->close();
+            else if (shown)
+                shown->close();
         }
     });
     timer->start();
     return std::make_unique<Pending>(timer, state);
+}
+
+} // namespace Detail
+
+// Waits for a visible modal W for which `match` holds (any W without it).
+template <class W>
+std::unique_ptr<Pending> answer(std::function<void(W *)> act,
+                                std::function<bool(W *)> match = nullptr,
+                                int timeoutMs = AnswerTimeoutMs)
+{
+    return Detail::watch<W>(&QApplication::activeModalWidget, std::move(act), std::move(match), timeoutMs);
+}
+
+// The same for a popup (a menu, a picker) that runs its own event loop.
+template <class W>
+std::unique_ptr<Pending> answerPopup(std::function<void(W *)> act,
+                                     std::function<bool(W *)> match = nullptr,
+                                     int timeoutMs = AnswerTimeoutMs)
+{
+    return Detail::watch<W>(&QApplication::activePopupWidget, std::move(act), std::move(match), timeoutMs);
 }
 
 } // namespace TestModal

@@ -3,9 +3,9 @@
 // server emits them, queued.
 #include "../firmware-server/pool_fixture.h"
 #include "config_file.h"
+#include "dialog_answers.h"
 #include "fws_client_registry_dialog.h"
 #include "fws_server.h"
-#include "modal_answer.h"
 #include "registry_fixture.h"
 #include "registry_model.h"
 #include "registry_new_item_dialog.h"
@@ -61,8 +61,6 @@ private:
     // Emits a server signal the way the server does: from the event loop.
     template <typename Emit>
     void later(Emit emitter) { QTimer::singleShot(0, server, emitter); }
-    // Ok of the dialog, run from the event loop so the test can go on.
-    void pressOk();
 
     QTemporaryDir *dir = nullptr;
     FWSServer *server = nullptr;
@@ -113,13 +111,6 @@ QModelIndex TestFWSClientRegistryDialog::row(std::initializer_list<int> path) co
     for (int r : path)
         index = dialog->registryModel()->index(r, 0, index);
     return index;
-}
-
-void TestFWSClientRegistryDialog::pressOk()
-{
-    QTimer::singleShot(0, dialog, [this]() {
-        dialog->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"))->button(QDialogButtonBox::Ok)->click();
-    });
 }
 
 void TestFWSClientRegistryDialog::newAndDeleteEnabling_data()
@@ -229,12 +220,8 @@ void TestFWSClientRegistryDialog::cancel()
         button("m_pb_delete")->click();
     }
     QString text;
-    const auto question = TestModal::answer<QMessageBox>(
-        [&](QMessageBox *b) {
-            text = b->text();
-            b->button(QMessageBox::StandardButton(answer))->click();
-        },
-        nullptr, answer ? 20000 : 300);
+    const auto question = TestModal::press(QMessageBox::StandardButton(answer), &text, nullptr,
+                                           answer ? TestModal::AnswerTimeoutMs : 300);
     dialog->reject();
     QCOMPARE(question->answered(), answer != 0);
     if (answer)
@@ -287,13 +274,9 @@ void TestFWSClientRegistryDialog::save()
         });
         poll->start();
     });
-    const auto box = TestModal::answer<QMessageBox>(
-        [&](QMessageBox *b) {
-            warning = b->text();
-            b->accept();
-        },
-        nullptr, outcome == QLatin1String("error") ? 20000 : 500);
-    pressOk();
+    const auto box = TestModal::press(QMessageBox::Ok, &warning, nullptr,
+                                      outcome == QLatin1String("error") ? TestModal::AnswerTimeoutMs : 500);
+    TestModal::pressLater(dialog);
     QTRY_VERIFY_WITH_TIMEOUT(progress->answered(), 20000);
     QTRY_VERIFY_WITH_TIMEOUT(!dialog->findChild<QProgressDialog *>(), 20000);
     if (outcome == QLatin1String("error"))
@@ -333,31 +316,16 @@ void TestFWSClientRegistryDialog::dumpTitle()
     QVERIFY(dumps.at(0)->toPlainText().startsWith(QLatin1String("Registry ")));
 }
 
-namespace {
-
-// Answers the next file dialog with a path.
-std::unique_ptr<TestModal::Pending> chooseFile(const QString &path, QString *caption = nullptr)
-{
-    return TestModal::answer<QFileDialog>([=](QFileDialog *d) {
-        if (caption)
-            *caption = d->windowTitle();
-        d->selectFile(path);
-        QMetaObject::invokeMethod(d, "accept");
-    });
-}
-
-} // namespace
-
 void TestFWSClientRegistryDialog::exportAndImport()
 {
     const QString path = dir->filePath(QStringLiteral("device.kzc"));
     const QByteArray before = QByteArray(reinterpret_cast<const char *>(device->registry.buffer()),
                                          int(device->registry.usedLength()));
-    QString caption;
-    auto chooser = chooseFile(path, &caption);
+    TestModal::FileDialogSeen seen;
+    auto chooser = TestModal::chooseFile(path, &seen);
     button("m_pb_export")->click();
     QVERIFY(chooser->answered());
-    QCOMPARE(caption, QStringLiteral("Export Configuration"));
+    QCOMPARE(seen.title, QStringLiteral("Export Configuration"));
     const QByteArray file = TestFiles::readAll(path);
     QCOMPARE(file.size(), before.size() + 36);
     QCOMPARE(file.mid(24, before.size()), before);
@@ -367,10 +335,10 @@ void TestFWSClientRegistryDialog::exportAndImport()
     // Something else in the image, then the file back.
     view()->setCurrentIndex(row({0, 5}));
     button("m_pb_delete")->click();
-    chooser = chooseFile(path, &caption);
+    chooser = TestModal::chooseFile(path, &seen);
     button("m_pb_import")->click();
     QVERIFY(chooser->answered());
-    QCOMPARE(caption, QStringLiteral("Import Configuration"));
+    QCOMPARE(seen.title, QStringLiteral("Import Configuration"));
     QVERIFY(dialog->registryModel()->isDirty());
     const FWSClientRegistry now = dialog->clientRegistry();
     QCOMPARE(QByteArray(reinterpret_cast<const char *>(now.buffer()), int(now.usedLength())), before);
@@ -403,12 +371,8 @@ void TestFWSClientRegistryDialog::importWarnings()
     const FWSClientRegistry before = dialog->clientRegistry();
 
     QString text, title;
-    auto chooser = chooseFile(path);
-    const auto box = TestModal::answer<QMessageBox>([&](QMessageBox *b) {
-        text = b->text();
-        title = b->windowTitle();
-        b->accept();
-    });
+    auto chooser = TestModal::chooseFile(path);
+    const auto box = TestModal::press(QMessageBox::Ok, &text, &title);
     button("m_pb_import")->click();
     QVERIFY(chooser->answered());
     QVERIFY(box->answered());
@@ -421,12 +385,8 @@ void TestFWSClientRegistryDialog::importWarnings()
 void TestFWSClientRegistryDialog::exportWarning()
 {
     QString text, title;
-    auto chooser = chooseFile(dir->filePath(QStringLiteral("no/such/folder/out.kzc")));
-    const auto box = TestModal::answer<QMessageBox>([&](QMessageBox *b) {
-        text = b->text();
-        title = b->windowTitle();
-        b->accept();
-    });
+    auto chooser = TestModal::chooseFile(dir->filePath(QStringLiteral("no/such/folder/out.kzc")));
+    const auto box = TestModal::press(QMessageBox::Ok, &text, &title);
     button("m_pb_export")->click();
     QVERIFY(chooser->answered());
     QVERIFY(box->answered());

@@ -2,13 +2,13 @@
 // started: pools and devices are put in through its model, and the server's
 // signals are emitted as the server emits them.
 #include "../firmware-server/pool_fixture.h"
+#include "dialog_answers.h"
 #include "fws_client_properties_dialog.h"
 #include "fws_client_registry_dialog.h"
 #include "fws_pool_config_dialog.h"
 #include "fws_server.h"
 #include "fws_state_widget.h"
 #include "header.h"
-#include "modal_answer.h"
 #include "tagmap.h"
 #include "test_files.h"
 #include "test_tmp.h"
@@ -400,11 +400,7 @@ void TestFWSStateWidget::tagMapSettingUnreadable()
 {
     project->s.tagMap = QStringLiteral("missing.csv");
     QString text, title;
-    const auto box = TestModal::answer<QMessageBox>([&](QMessageBox *b) {
-        text = b->text();
-        title = b->windowTitle();
-        b->accept();
-    });
+    const auto box = TestModal::press(QMessageBox::Ok, &text, &title);
     FWSClientRegistryDialog d;
     FWSStateWidget::mergeProjectTagMaps(&d, pool);
     QVERIFY(box->answered());
@@ -417,10 +413,7 @@ void TestFWSStateWidget::downloadOutcome()
 {
     // A failed download: the server's text in a warning, no dialog.
     QString text;
-    const auto warning = TestModal::answer<QMessageBox>([&](QMessageBox *b) {
-        text = b->text();
-        b->accept();
-    });
+    const auto warning = TestModal::press(QMessageBox::Ok, &text);
     emit server->clientRegistryLoadError(inPool, QStringLiteral("Config data transfer aborted for X"));
     QTRY_VERIFY_WITH_TIMEOUT(warning->answered(), 20000);
     QCOMPARE(text, QStringLiteral("Config data transfer aborted for X"));

@@ -3,10 +3,10 @@
 // the other end of a veth pair. The user's clicks go to the real buttons;
 // every modal window is answered from a timer.
 #include "../firmware-server/pool_fixture.h"
+#include "dialog_answers.h"
 #include "fws_client_registry_dialog.h"
 #include "fws_server.h"
 #include "fws_state_widget.h"
-#include "modal_answer.h"
 #include "netns.h"
 #include "registry_model.h"
 #include "test_tmp.h"
@@ -55,7 +55,6 @@ private:
     QPushButton *button(const char *name) const { return tab->findChild<QPushButton *>(QLatin1String(name)); }
     // Sets the text value under `key` through the view's own editor.
     static bool editText(FWSClientRegistryDialog *dialog, unsigned key, const QString &text);
-    static void pressOk(FWSClientRegistryDialog *dialog);
 
     TestNet::NamedNamespace *peer = nullptr;
     QTemporaryDir *dir = nullptr;
@@ -171,13 +170,6 @@ bool TestFWSTabNetwork::editText(FWSClientRegistryDialog *dialog, unsigned key, 
     return QTest::qWaitFor([&] { return value.data().toString() == text; }, 5000);
 }
 
-void TestFWSTabNetwork::pressOk(FWSClientRegistryDialog *dialog)
-{
-    QTimer::singleShot(0, dialog, [dialog]() {
-        dialog->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"))->button(QDialogButtonBox::Ok)->click();
-    });
-}
-
 void TestFWSTabNetwork::scanFillsTheTree()
 {
     QVERIFY(startDevice());
@@ -221,7 +213,7 @@ void TestFWSTabNetwork::configureDownloadsAndOkUploads()
         const FWSClientRegistry image = d->clientRegistry();
         expected = QByteArray(reinterpret_cast<const char *>(image.buffer()), int(image.usedLength()));
         expected.append(QByteArray(FWSClientRegistry::Size - expected.size(), '\0'));
-        pressOk(d);
+        TestModal::pressLater(d);
     });
     button("m_pb_config")->click();
     QTRY_VERIFY_WITH_TIMEOUT(config->answered(), 20000);
@@ -291,7 +283,7 @@ void TestFWSTabNetwork::failedTransfers()
         edit = TestModal::answer<FWSClientRegistryDialog>([&](FWSClientRegistryDialog *d) {
             dialogShown = true;
             editText(d, BootPathKey, QStringLiteral("/srv/other"));
-            pressOk(d);
+            TestModal::pressLater(d);
         });
     button("m_pb_config")->click();
     QTRY_VERIFY_WITH_TIMEOUT(warning->answered(), 20000);

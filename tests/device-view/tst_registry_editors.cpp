@@ -8,7 +8,7 @@
 #include "registry_new_item_dialog.h"
 #include "tagmap.h"
 
-#include "modal_answer.h"
+#include "dialog_answers.h"
 
 #include <QAbstractItemModelTester>
 #include <QComboBox>
@@ -314,11 +314,7 @@ void TestRegistryEditors::passwordDialog()
     field(&d, "m_le_password")->setText(QStringLiteral("one"));
     field(&d, "m_le_verify")->setText(QStringLiteral("two"));
     QString text, title;
-    const auto warning = TestModal::answer<QMessageBox>([&](QMessageBox *box) {
-        text = box->text();
-        title = box->windowTitle();
-        box->button(QMessageBox::Ok)->click();
-    });
+    const auto warning = TestModal::press(QMessageBox::Ok, &text, &title);
     d.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
     QVERIFY(warning->answered());
     QCOMPARE(text, QStringLiteral("Please enter the password twice to make sure it has been entered correctly."));

@@ -3,7 +3,7 @@
 #include "mainwindow.h"
 
 #include "charmap.h"
-#include "dialog-answers.h"
+#include "dialog_answers.h"
 #include "edit_widget.h"
 #include "font-fixture.h"
 #include "font-header.h"
@@ -30,6 +30,9 @@
 #include <QToolBar>
 #include <QTreeView>
 #include <QtTest>
+
+using TestModal::BoxAnswer;
+using TestModal::FileAnswer;
 
 namespace {
 
@@ -280,7 +283,7 @@ void TestGlyphkilnWindow::saveAs()
     QStringList offered;
     {
         BoxAnswer box;
-        FileAnswer dialog(target, filter);
+        FileAnswer dialog({ target, filter });
         action(&window, "actionSaveAs")->trigger();
         QVERIFY(dialog.answered());
         QCOMPARE(dialog.title, QStringLiteral("Open font"));

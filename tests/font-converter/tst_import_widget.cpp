@@ -4,7 +4,7 @@
 #include "import_widget.h"
 
 #include "charmap.h"
-#include "dialog-answers.h"
+#include "dialog_answers.h"
 #include "font-scanner.h"
 #include "font.h"
 #include "required_program.h"
@@ -23,6 +23,9 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QtTest>
+
+using TestModal::BoxAnswer;
+using TestModal::FileAnswer;
 
 namespace {
 
@@ -423,10 +426,7 @@ void TestImportWidget::chooseFont()
     QFont chosen(Family, 20);
     chosen.setBold(true);
     {
-        const auto dialog = TestModal::answer<QFontDialog>([&](QFontDialog *d) {
-            d->setCurrentFont(chosen);
-            d->accept();
-        });
+        const auto dialog = TestModal::chooseFont(chosen);
         child<QToolButton>(&panel, "m_tb_font")->click();
         QVERIFY(dialog->answered());
     }

@@ -5,6 +5,7 @@
 // form's widgets by object name, answers to modal boxes, the log window's
 // paragraphs and stand-ins for openssl.
 
+#include "dialog_answers.h"
 #include "keygen_dialog.h"
 #include "keygen_log_dialog.h"
 #include "keygen_program.h"
@@ -122,58 +123,8 @@ inline void fillForm(KeygenDialog &d, int mode, const QString &keyFile, const QS
     combo(d, "m_cb_key_size")->setCurrentText(QStringLiteral("2048 bits"));
 }
 
-// Calls `handler` with the next modal widget, from a timer, once it shows up
-// within `timeoutMs`; stops looking when it goes out of scope.
-class WhenModal
-{
-public:
-    explicit WhenModal(std::function<void(QWidget *)> handler, int timeoutMs = 10000)
-        : handler(std::move(handler))
-    {
-        clock.start();
-        QObject::connect(&timer, &QTimer::timeout, [this, timeoutMs]() { poll(timeoutMs); });
-        timer.start(10);
-    }
-    bool handled() const { return done; }
-
-private:
-    void poll(int timeoutMs)
-    {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (modal && modal->isVisible()) {
-            timer.stop();
-            done = true;
-            handler(modal);
-        } else if (clock.elapsed() > timeoutMs) {
-            timer.stop();
-        }
-    }
-
-    std::function<void(QWidget *)> handler;
-    QTimer timer;
-    QElapsedTimer clock;
-    bool done = false;
-};
-
-// Answers the next message box with `button`, keeping its text and title.
-class AnswerBox : public WhenModal
-{
-public:
-    explicit AnswerBox(QMessageBox::StandardButton button)
-        : WhenModal([this, button](QWidget *w) {
-              auto *box = qobject_cast<QMessageBox *>(w);
-              if (!box)
-                  return;
-              text = box->text();
-              title = box->windowTitle();
-              if (QAbstractButton *b = box->button(button))
-                  b->click();
-          })
-    {
-    }
-    QString text;
-    QString title;
-};
+// How long a test waits for a message box or file dialog to show.
+const int ModalWaitMs = 10000;
 
 // True once no openssl run is active any more (within `timeoutMs`).
 inline bool waitForIdle(KeygenDialog &d, int timeoutMs = 60000)

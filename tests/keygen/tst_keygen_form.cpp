@@ -141,25 +141,12 @@ void TestKeygenForm::browse()
     field->clear();
 
     combo(d, "m_cb_mode")->setCurrentIndex(3);
-    QString title, folder;
-    WhenModal answer([&](QWidget *w) {
-        auto *chooser = qobject_cast<QFileDialog *>(w);
-        if (!chooser)
-            return;
-        title = chooser->windowTitle();
-        folder = chooser->directory().absolutePath();
-        if (chosen.isEmpty()) {
-            QMetaObject::invokeMethod(chooser, "reject");
-        } else {
-            chooser->setDirectory(work->path(QString()));
-            chooser->selectFile(work->path(chosen));
-            QMetaObject::invokeMethod(chooser, "accept");
-        }
-    });
+    TestModal::FileDialogSeen seen;
+    const auto answer = TestModal::chooseFile(chosen.isEmpty() ? QString() : work->path(chosen), &seen, ModalWaitMs);
     widget<QPushButton>(d, button.constData())->click();
-    QVERIFY(answer.handled());
-    QCOMPARE(title, QStringLiteral("Chose Private Key File"));
-    QCOMPARE(folder, QDir::homePath() + "/Documents");
+    QVERIFY(answer->answered());
+    QCOMPARE(seen.title, QStringLiteral("Chose Private Key File"));
+    QCOMPARE(seen.directory, QDir::homePath() + "/Documents");
     QCOMPARE(field->text(), expected.isEmpty() ? expected : work->path(expected));
     if (!expected.isEmpty()) {
         const QString crt = work->path(expected.left(expected.lastIndexOf('.')) + ".crt");
@@ -368,9 +355,9 @@ void TestKeygenForm::errorsInOneBox()
     fillForm(d, 0, QString(), QString(), QString());
     combo(d, "m_cb_key_size")->addItem("none");
     combo(d, "m_cb_key_size")->setCurrentText("none");
-    AnswerBox answer(QMessageBox::Ok);
+    TestModal::BoxAnswer answer(QMessageBox::Ok, ModalWaitMs);
     widget<QPushButton>(d, "m_pb_generate")->click();
-    QVERIFY(answer.handled());
+    QVERIFY(answer.answered());
     QCOMPARE(answer.title, QStringLiteral("SSL Key Generator"));
     QCOMPARE(answer.text, QStringLiteral("Could not generate a key.\n\n"
                                   "Please select a private key file name.\n"

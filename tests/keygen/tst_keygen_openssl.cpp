@@ -251,9 +251,9 @@ void TestKeygenOpenssl::overwrite()
     KeygenDialog d;
     fillForm(d, Keygen::SelfSigned, work->path("k.key"), QString());
     {
-        AnswerBox answer(QMessageBox::No);
+        TestModal::BoxAnswer answer(QMessageBox::No, ModalWaitMs);
         QCOMPARE(d.doGenerateKey(), QStringList());
-        QVERIFY(answer.handled());
+        QVERIFY(answer.answered());
         QCOMPARE(answer.text, QStringLiteral("Please confirm overwrite:\nk.key\nk.crt"));
         QCOMPARE(answer.title, QStringLiteral("SSL Key Generator"));
     }
@@ -267,9 +267,9 @@ void TestKeygenOpenssl::overwrite()
     QVERIFY(QFile::remove(work->path("k.key")));
     QStringList lines;
     {
-        AnswerBox answer(QMessageBox::Yes);
+        TestModal::BoxAnswer answer(QMessageBox::Yes, ModalWaitMs);
         lines = generate(d);
-        QVERIFY(answer.handled());
+        QVERIFY(answer.answered());
         QCOMPARE(answer.text, QStringLiteral("Please confirm overwrite:\nk.crt"));
     }
     QVERIFY2(!lines.isEmpty() && lines.last() == "*** Done ***", qPrintable(lines.join('\n')));
@@ -298,7 +298,7 @@ void TestKeygenOpenssl::damagedCAKeyKeepsOldFiles()
     edit(d, "m_le_sC")->setText("Germany");
     QStringList lines;
     {
-        AnswerBox answer(QMessageBox::Yes);
+        TestModal::BoxAnswer answer(QMessageBox::Yes, ModalWaitMs);
         lines = generate(d);
         QCOMPARE(answer.text, QStringLiteral("Please confirm overwrite:\nca.key\nca.crt\nca.srl"));
     }
@@ -313,7 +313,7 @@ void TestKeygenOpenssl::damagedCAKeyKeepsOldFiles()
     QVERIFY(writeAll(caKey, oldKey.left(300)));
     fillForm(d, Keygen::SignRequest, key, caKey);
     {
-        AnswerBox answer(QMessageBox::Yes);
+        TestModal::BoxAnswer answer(QMessageBox::Yes, ModalWaitMs);
         lines = generate(d);
         QCOMPARE(answer.text, QStringLiteral("Please confirm overwrite:\ndev.crt"));
     }

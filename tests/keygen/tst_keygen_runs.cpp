@@ -136,7 +136,7 @@ void TestKeygenRuns::outcomes()
     KeygenDialog d;
     fillForm(d, Keygen::SelfSigned, "k.key", QString());
     {
-        AnswerBox answer(QMessageBox::Yes);
+        TestModal::BoxAnswer answer(QMessageBox::Yes, ModalWaitMs);
         QCOMPARE(d.doGenerateKey(), QStringList());
         QCOMPARE(answer.text, QStringLiteral("Please confirm overwrite:\nk.key"));
     }
@@ -229,7 +229,7 @@ void TestKeygenRuns::serialFileOfAFailedAuthority()
     KeygenDialog d;
     fillForm(d, Keygen::Authority, QString(), "ca.key");
     {
-        AnswerBox answer(QMessageBox::Yes);
+        TestModal::BoxAnswer answer(QMessageBox::Yes, ModalWaitMs);
         QCOMPARE(d.doGenerateKey(), QStringList());
         QCOMPARE(answer.text, QStringLiteral("Please confirm overwrite:\nca.key\nca.crt\nca.srl"));
     }
@@ -251,9 +251,9 @@ void TestKeygenRuns::closedDuringARun()
     auto d = std::make_unique<KeygenDialog>();
     fillForm(*d, Keygen::SelfSigned, "k.key", QString());
     {
-        AnswerBox answer(QMessageBox::Yes);
+        TestModal::BoxAnswer answer(QMessageBox::Yes, ModalWaitMs);
         QCOMPARE(d->doGenerateKey(), QStringList());
-        QVERIFY(answer.handled());
+        QVERIFY(answer.answered());
     }
     QTRY_COMPARE_WITH_TIMEOUT(readAll(work->path("k.crt")), QByteArray("partial"), 10000);
     QVERIFY(QFileInfo::exists(work->path("serial-seen")));

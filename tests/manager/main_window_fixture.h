@@ -5,13 +5,13 @@
 // binds nothing, project files in a folder of the test, recording stand-ins
 // for kzmake and kzlinguist, and looks into the window as a user sees it.
 
+#include "dialog_answers.h"
 #include "fws_server.h"
 #include "fws_state.h"
 #include "fws_state_model.h"
 #include "kz_project.h"
 #include "kz_project_widget.h"
 #include "mainwindow.h"
-#include "modal_answer.h"
 #include "project_fixture.h"
 #include "terminal_widget.h"
 #include "test_files.h"
@@ -132,18 +132,6 @@ inline QStringList setting(const char *key)
     return QSettings().value(QLatin1String(key)).toStringList();
 }
 
-// Answers the next message box with `button` and keeps its text.
-inline std::unique_ptr<TestModal::Pending> answerBox(QMessageBox::StandardButton button, QString *text = nullptr,
-                                                     QString *title = nullptr)
-{
-    return TestModal::answer<QMessageBox>([=](QMessageBox *box) {
-        if (text)
-            *text = box->text();
-        if (title)
-            *title = box->windowTitle();
-        box->button(button)->click();
-    });
-}
 
 // The titles of a project tab's own tabs (its summary and device logs).
 inline QStringList innerTabs(KzProjectWidget *tab)

@@ -1,5 +1,5 @@
 #include "installsdk.h"
-#include "modal_answer.h"
+#include "dialog_answers.h"
 #include "sdkinfo.h"
 #include "test_files.h"
 #include "test_tmp.h"
@@ -241,27 +241,19 @@ void TestInstallSdk::sizeLimit()
 void TestInstallSdk::askForArchive()
 {
     QVERIFY(TestZip::writeZip(archivePath(), {file("sdk-5.6.7#x/a", "a")}));
-    QStringList filters;
-    QString title;
+    TestModal::FileDialogSeen seen;
     {
-        const auto dialog = TestModal::answer<QFileDialog>([&](QFileDialog *d) {
-            title = d->windowTitle();
-            filters = d->nameFilters();
-            d->reject();
-        });
+        const auto dialog = TestModal::chooseFile(QString(), &seen);
         SdkInstaller(window.get()).installSDK();
         QVERIFY(dialog->answered());
     }
-    QCOMPARE(title, QStringLiteral("Install SDK"));
-    QCOMPARE(filters, QStringList({QStringLiteral("SDK Packages (*.zip)"), QStringLiteral("All Files (*)")}));
+    QCOMPARE(seen.title, QStringLiteral("Install SDK"));
+    QCOMPARE(seen.filters, QStringList({QStringLiteral("SDK Packages (*.zip)"), QStringLiteral("All Files (*)")}));
     QVERIFY(!QSettings().contains(QStringLiteral("MainWindow/LastInstalledSDK")));
 
     {
         Boxes boxes;
-        const auto dialog = TestModal::answer<QFileDialog>([&](QFileDialog *d) {
-            d->selectFile(archivePath());
-            static_cast<QDialog *>(d)->accept();
-        });
+        const auto dialog = TestModal::chooseFile(archivePath());
         SdkInstaller(window.get()).installSDK();
         QVERIFY(dialog->answered());
         QCOMPARE(boxes.seen, {QStringLiteral("information: The SDK 5.6.7#x installed successfully.")});
@@ -269,16 +261,12 @@ void TestInstallSdk::askForArchive()
     QCOMPARE(QSettings().value(QStringLiteral("MainWindow/LastInstalledSDK")).toString(), archivePath());
     QCOMPARE(TestFiles::readAll(repository() + QStringLiteral("/sdk-5.6.7#x/a")), QByteArray("a"));
 
-    QString directory;
     {
-        const auto dialog = TestModal::answer<QFileDialog>([&](QFileDialog *d) {
-            directory = d->directory().absolutePath();
-            d->reject();
-        });
+        const auto dialog = TestModal::chooseFile(QString(), &seen);
         SdkInstaller(window.get()).installSDK();
         QVERIFY(dialog->answered());
     }
-    QCOMPARE(directory, work->path());
+    QCOMPARE(seen.directory, work->path());
     QCOMPARE(QSettings().value(QStringLiteral("MainWindow/LastInstalledSDK")).toString(), archivePath());
 }
 

@@ -2,9 +2,9 @@
 // dialog, found from a project that kzmgr has opened from its file: the
 // TagMap setting as the file stores it, or the ".csv" file and "tagmaps"
 // folder beside the project file.
+#include "dialog_answers.h"
 #include "fws_client_registry_dialog.h"
 #include "fws_state_widget.h"
-#include "modal_answer.h"
 #include "project_fixture.h"
 #include "tagmap.h"
 
@@ -57,12 +57,7 @@ void TestKzProjectTagMaps::keyNames()
     const QString before = QDir::currentPath();
     QVERIFY(QDir::setCurrent(elsewhere.path()));
     QString warning; // a map that cannot be read is shown, not waited on
-    const auto box = TestModal::answer<QMessageBox>(
-        [&](QMessageBox *b) {
-            warning = b->text();
-            b->accept();
-        },
-        nullptr, 1000);
+    const auto box = TestModal::press(QMessageBox::Ok, &warning, nullptr, 1000);
     FWSClientRegistryDialog dialog;
     FWSStateWidget::mergeProjectTagMaps(&dialog, f.project->pool());
     QDir::setCurrent(before);

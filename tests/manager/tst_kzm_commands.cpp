@@ -195,7 +195,7 @@ void TestKzmCommands::clearObsolete()
 
     QString text, title;
     {
-        const auto box = answerBox(QMessageBox::Cancel, &text, &title);
+        const auto box = TestModal::press(QMessageBox::Cancel, &text, &title);
         clear->trigger();
         QVERIFY(box->answered());
     }
@@ -205,7 +205,7 @@ void TestKzmCommands::clearObsolete()
     QCOMPARE(stubs.starts().size(), 0);
 
     {
-        const auto box = answerBox(QMessageBox::Ok);
+        const auto box = TestModal::press(QMessageBox::Ok);
         clear->trigger();
         QVERIFY(box->answered());
     }
@@ -298,14 +298,11 @@ void TestKzmCommands::installSdk()
 {
     // The action asks for an archive; cancelled, nothing is stored.
     Window w;
-    QString title;
-    const auto dialog = TestModal::answer<QFileDialog>([&](QFileDialog *d) {
-        title = d->windowTitle();
-        d->reject();
-    });
+    TestModal::FileDialogSeen seen;
+    const auto dialog = TestModal::chooseFile(QString(), &seen);
     w.action(QStringLiteral("Install SDK..."))->trigger();
     QVERIFY(dialog->answered());
-    QCOMPARE(title, QStringLiteral("Install SDK"));
+    QCOMPARE(seen.title, QStringLiteral("Install SDK"));
     QVERIFY(!QSettings().contains(QStringLiteral("MainWindow/LastInstalledSDK")));
 }
 

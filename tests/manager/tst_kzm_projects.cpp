@@ -128,7 +128,7 @@ void TestKzmProjects::openFailures()
 
     Window w;
     QString text, title;
-    const auto box = answerBox(answer == QLatin1String("Discard") ? QMessageBox::Discard : QMessageBox::Ok, &text, &title);
+    const auto box = TestModal::press(answer == QLatin1String("Discard") ? QMessageBox::Discard : QMessageBox::Ok, &text, &title);
     // The recent entry of the File menu opens the file.
     for (QMenu *menu : w.window.findChildren<QMenu *>()) {
         if (menu->title() == QLatin1String("&File"))
@@ -253,7 +253,7 @@ void TestKzmProjects::closing()
     second->setSpec(changed);
     {
         QString text;
-        const auto box = answerBox(QMessageBox::Cancel, &text);
+        const auto box = TestModal::press(QMessageBox::Cancel, &text);
         QVERIFY(w.invoke("tabCloseRequested", Q_ARG(int, 2)));
         QVERIFY(box->answered());
         QCOMPARE(text, QStringLiteral("There are unsaved changes in Project \"Two\". What do you want to do?"));
@@ -264,7 +264,7 @@ void TestKzmProjects::closing()
     // Closing the current project while a fixed tab is shown clears it.
     w.tabs()->setCurrentIndex(0);
     {
-        const auto box = answerBox(QMessageBox::Discard);
+        const auto box = TestModal::press(QMessageBox::Discard);
         w.action(QStringLiteral("Close project"))->trigger();
         QVERIFY(box->answered());
     }
@@ -320,7 +320,7 @@ void TestKzmProjects::openListAndRestart()
     QSettings().setValue(QStringLiteral("MainWindow/OpenProjects"), QStringList(paths.mid(0, 5)));
     {
         QString text;
-        const auto box = answerBox(QMessageBox::Ok, &text);
+        const auto box = TestModal::press(QMessageBox::Ok, &text);
         Window w;
         QVERIFY(box->answered());
         QCOMPARE(text, QStringLiteral("The file \"%1\" does not exist.").arg(QDir::toNativeSeparators(paths.at(3))));
@@ -376,7 +376,7 @@ void TestKzmProjects::commands()
 
     Window w;
     w.open(one);
-    const auto box = answerBox(QMessageBox::Ok);
+    const auto box = TestModal::press(QMessageBox::Ok);
     w.command(args);
     QCOMPARE(box->answered(), warning);
     // The log wraps long lines; the blanks at a wrap are not kept.
@@ -500,7 +500,7 @@ void TestKzmProjects::drops()
     QMimeData other;
     other.setUrls({QUrl::fromLocalFile(notes)});
     QString text2;
-    const auto box = answerBox(QMessageBox::Discard, &text2);
+    const auto box = TestModal::press(QMessageBox::Discard, &text2);
     QVERIFY(drop(&other));
     QVERIFY(box->answered());
     QVERIFY(!text2.isEmpty());
@@ -710,7 +710,7 @@ void TestKzmProjects::closeQuestion()
     QVERIFY(QDir().mkdir(path));
     {
         QString question, warning;
-        const auto box = answerBox(QMessageBox::Save, &question);
+        const auto box = TestModal::press(QMessageBox::Save, &question);
         const auto failed = TestModal::answer<QMessageBox>(
             [&](QMessageBox *b) {
                 warning = b->text();
@@ -728,12 +728,12 @@ void TestKzmProjects::closeQuestion()
 
     // Cancel keeps the window; Save writes the file and closes.
     {
-        const auto box = answerBox(QMessageBox::Cancel);
+        const auto box = TestModal::press(QMessageBox::Cancel);
         QVERIFY(!w.window.close());
         QVERIFY(box->answered());
     }
     {
-        const auto box = answerBox(QMessageBox::Save);
+        const auto box = TestModal::press(QMessageBox::Save);
         QVERIFY(w.window.close());
         QVERIFY(box->answered());
     }

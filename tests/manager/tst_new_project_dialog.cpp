@@ -2,7 +2,7 @@
 // folders, the proposed folder following the name, Browse, OK and the
 // description it hands back.
 #include "dialog_fixture.h"
-#include "modal_answer.h"
+#include "dialog_answers.h"
 
 #include "docpath.h"
 #include "kz_new_project_dialog.h"
@@ -257,17 +257,13 @@ void TestNewProjectDialog::browseStartFolder()
     retype(field(&dialog, "m_le_directory"), expand(typed));
     const QString before = field(&dialog, "m_le_directory")->text();
 
-    QString shown, caption;
-    const auto chooser = TestModal::answer<QFileDialog>([&](QFileDialog *chooser) {
-        shown = chooser->directory().absolutePath();
-        caption = chooser->windowTitle();
-        chooser->reject();
-    });
+    TestModal::FileDialogSeen seen;
+    const auto chooser = TestModal::chooseFile(QString(), &seen);
     QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("m_pb_browse")), Qt::LeftButton);
 
     QVERIFY(chooser->answered());
-    QCOMPARE(shown, expand(start));
-    QCOMPARE(caption, QStringLiteral("New Project"));
+    QCOMPARE(seen.directory, expand(start));
+    QCOMPARE(seen.title, QStringLiteral("New Project"));
     // Cancelling the chooser changes nothing.
     QCOMPARE(field(&dialog, "m_le_directory")->text(), before);
 }

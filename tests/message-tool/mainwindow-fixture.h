@@ -8,7 +8,7 @@
 #include "bookmark-list.h"
 #include "channel.h"
 #include "mainwindow.h"
-#include "modal_answer.h"
+#include "dialog_answers.h"
 #include "sim-messages.h"
 #include "trace-model.h"
 
@@ -27,17 +27,13 @@
 
 #include <memory>
 
-// Answers the next file dialog with `path`, or cancels it when `path` is empty.
+// Answers the next file dialog with `path`, or cancels it when `path` is
+// empty. The path is taken as given, so that a missing file reaches the window.
 inline std::unique_ptr<TestModal::Pending> choose(const QString &path)
 {
-    return TestModal::answer<QFileDialog>([path](QFileDialog *dialog) {
-        if (path.isEmpty()) {
-            dialog->reject();
-            return;
-        }
-        dialog->selectFile(path);
-        static_cast<QDialog *>(dialog)->done(QDialog::Accepted);
-    });
+    TestModal::FileChoice choice(path);
+    choice.checked = false;
+    return TestModal::chooseFile(choice);
 }
 
 class WindowRig

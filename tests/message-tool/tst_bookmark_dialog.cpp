@@ -13,8 +13,8 @@
 #include "mtd16-lut.h"
 #include "sim-messages.h"
 
+#include "dialog_answers.h"
 #include "form_check.h"
-#include "modal_answer.h"
 #include "test_files.h"
 #include "window_shot.h"
 
@@ -571,25 +571,16 @@ void TestBookmarkDialog::chooseIcon()
     auto *iconButton = child<QToolButton>(d.get(), "m_pb_icon");
     QVERIFY(iconButton->icon().isNull());
 
-    QString title;
-    QString startFolder;
-    const auto chooser = TestModal::answer<QFileDialog>([&](QFileDialog *f) {
-        title = f->windowTitle();
-        startFolder = f->directory().absolutePath();
-        f->selectFile(path);
-        static_cast<QDialog *>(f)->accept();
-    });
+    TestModal::FileDialogSeen seen;
+    const auto chooser = TestModal::chooseFile(path, &seen);
     QString boxTitle;
     QString boxText;
-    const auto box = TestModal::answer<QMessageBox>([&](QMessageBox *b) {
-        boxTitle = b->windowTitle();
-        boxText = b->text();
-        b->button(QMessageBox::Ok)->click();
-    }, nullptr, warning.isEmpty() ? 1500 : 20000);
+    const auto box = TestModal::press(QMessageBox::Ok, &boxText, &boxTitle,
+                                      warning.isEmpty() ? 1500 : TestModal::AnswerTimeoutMs);
     QTest::mouseClick(iconButton, Qt::LeftButton);
     QVERIFY(chooser->answered());
-    QCOMPARE(title, QStringLiteral("Chose icon"));
-    QCOMPARE(startFolder, QDir::homePath() + QStringLiteral("/Documents"));
+    QCOMPARE(seen.title, QStringLiteral("Chose icon"));
+    QCOMPARE(seen.directory, QDir::homePath() + QStringLiteral("/Documents"));
     QCOMPARE(QSettings().value(QStringLiteral("Bookmarks/LastIconPath")).toString(), path);
 
     if (warning.isEmpty()) {
@@ -612,14 +603,11 @@ void TestBookmarkDialog::chooserCancelled()
     const QString last = imageFile(*dir, QStringLiteral("last.png"), QSize(8, 8));
     QSettings().setValue(QStringLiteral("Bookmarks/LastIconPath"), last);
     select(0);
-    QString startFolder;
-    const auto chooser = TestModal::answer<QFileDialog>([&](QFileDialog *f) {
-        startFolder = f->directory().absolutePath();
-        f->reject();
-    });
+    TestModal::FileDialogSeen seen;
+    const auto chooser = TestModal::chooseFile(QString(), &seen);
     QTest::mouseClick(child<QToolButton>(d.get(), "m_pb_icon"), Qt::LeftButton);
     QVERIFY(chooser->answered());
-    QCOMPARE(startFolder, QDir(dir->path()).absolutePath());
+    QCOMPARE(seen.directory, QDir(dir->path()).absolutePath());
     QCOMPARE(QSettings().value(QStringLiteral("Bookmarks/LastIconPath")).toString(), last);
     QVERIFY(child<QToolButton>(d.get(), "m_pb_icon")->icon().isNull());
     QVERIFY(!enabled("m_pb_apply"));

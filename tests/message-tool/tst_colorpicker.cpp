@@ -457,25 +457,14 @@ void TestColorPicker::getColor()
     QFETCH(QList<int>, keys);
     QFETCH(QColor, expected);
 
-    bool seen = false;
-    QTimer timer;
-    timer.setInterval(10);
-    connect(&timer, &QTimer::timeout, [&]() {
-        auto *popup = qobject_cast<ColorPickerPopup *>(QApplication::activePopupWidget());
-        if (!popup || !QApplication::focusWidget())
-            return;
-        timer.stop();
-        seen = true;
-        for (int key : keys)
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
-    });
-    timer.start();
-    QTimer::singleShot(20000, [&]() {
-        if (QWidget *popup = QApplication::activePopupWidget())
-            popup->hide();
-    });
+    const auto popup = TestModal::answerPopup<ColorPickerPopup>(
+        [&](ColorPickerPopup *) {
+            for (int key : keys)
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+        },
+        [](ColorPickerPopup *) { return QApplication::focusWidget() != nullptr; });
     const QColor chosen = QtColorPicker::getColor(QPoint(10, 10));
-    QVERIFY(seen);
+    QVERIFY(popup->answered());
     QCOMPARE(chosen, expected);
 }
 

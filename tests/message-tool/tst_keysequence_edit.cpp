@@ -1,6 +1,7 @@
 // The shortcut recorder: strokes and their modifiers, the counter that starts
 // a new sequence, the silent setter, clearing, and its context menu.
 #include "keysequence-edit.h"
+#include "modal_answer.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
@@ -8,7 +9,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -49,26 +49,16 @@ struct Window
 // Runs `act` on the menu that the field opens, then closes it.
 void withContextMenu(QtKeySequenceEdit *edit, const std::function<void(QMenu *)> &act)
 {
-    bool seen = false;
-    QTimer timer;
-    timer.setInterval(10);
-    QObject::connect(&timer, &QTimer::timeout, [&]() {
-        if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
-            timer.stop();
-            seen = true;
-            act(menu);
-            menu->close();
-        }
-    });
-    timer.start();
-    QTimer::singleShot(10000, [&]() {
-        if (QWidget *popup = QApplication::activePopupWidget())
-            popup->close();
-    });
+    const auto menu = TestModal::answerPopup<QMenu>(
+        [&](QMenu *m) {
+            act(m);
+            m->close();
+        },
+        nullptr, 10000);
     QLineEdit *line = edit->findChild<QLineEdit *>();
     QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(2, 2), line->mapToGlobal(QPoint(2, 2)));
     QApplication::sendEvent(line, &event);
-    QVERIFY(seen);
+    QVERIFY(menu->answered());
     QVERIFY(event.isAccepted());
 }
 

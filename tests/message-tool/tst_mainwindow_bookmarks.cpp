@@ -4,7 +4,7 @@
 // bookmarks before another file is opened or the window closes.
 #include "bookmark-file.h"
 #include "mainwindow-fixture.h"
-#include "modal_answer.h"
+#include "dialog_answers.h"
 #include "test_files.h"
 
 #include <QFileDialog>
@@ -15,15 +15,6 @@
 #include <QtTest>
 
 namespace {
-
-std::unique_ptr<TestModal::Pending> answerQuestion(QMessageBox::StandardButton button, QString *text = nullptr)
-{
-    return TestModal::answer<QMessageBox>([button, text](QMessageBox *box) {
-        if (text)
-            *text = box->text();
-        box->button(button)->click();
-    });
-}
 
 QByteArray fileOf(const QStringList &labels)
 {
@@ -240,7 +231,7 @@ void TestMainWindowBookmarks::canDiscard()
         QVERIFY(QDir().mkpath(file + ".bak/full"));
 
     QString question;
-    const auto box = answerQuestion(QMessageBox::StandardButton(button), &question);
+    const auto box = TestModal::press(QMessageBox::StandardButton(button), &question);
     rig.window->close();
     QVERIFY(box->answered());
     QCOMPARE(question, QStringLiteral("There are unsaved bookmarks. What do you want to do?"));
@@ -263,7 +254,7 @@ void TestMainWindowBookmarks::openWhileDirtyAndSaveFails()
     const QString blocker = path("plain-file");
     TestFiles::writeAll(blocker, "x");
     TestFiles::writeAll(path("other.mtdbm"), fileOf({ "Other" }));
-    const auto box = answerQuestion(QMessageBox::Save);
+    const auto box = TestModal::press(QMessageBox::Save);
     // The save asks for a name: one below a regular file, which fails.
     const auto saveAs = TestModal::answer<QFileDialog>(
         [&](QFileDialog *dialog) {

@@ -21,7 +21,6 @@ namespace {
 
 const int Wait = 10000;
 
-// Answers the next file dialog with a path, or cancels it for an empty one.
 QString logPathSetting()
 {
     return QSettings().value(QStringLiteral("MainWindow/LastLogPath")).toString();

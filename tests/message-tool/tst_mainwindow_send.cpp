@@ -22,31 +22,10 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTimer>
 
 namespace {
 
 const int Wait = 10000;
-
-// Answers the next modal file dialog with `path` (empty: Cancel).
-void answerFileDialog(const QString &path)
-{
-    auto *timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, [timer, path] {
-        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        if (path.isEmpty()) {
-            dialog->reject();
-        } else {
-            dialog->selectFile(path);
-            static_cast<QDialog *>(dialog)->accept();
-        }
-    });
-    timer->start(20);
-}
 
 // Definitions with one warning: a second tag of an existing code.
 QByteArray definitionsWithWarning()
@@ -186,8 +165,9 @@ void TestMainWindowSend::openDefinitions()
     const int before = rig.window->traceModel()->rowCount();
 
     const QString path = chosen.isEmpty() ? QString() : WindowRig::tmpPath(chosen);
-    answerFileDialog(path);
+    const auto dialog = TestModal::chooseFile(path);
     rig.action("m_act_open_definitions")->trigger();
+    QVERIFY(dialog->answered());
 
     const QString nowRemembered = QSettings().value(QStringLiteral("MainWindow/LastDefinitionsPath")).toString();
     if (taken) {

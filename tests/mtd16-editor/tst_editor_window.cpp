@@ -163,7 +163,7 @@ void TestEditorWindow::initialize()
     QSignalSpy opened(&w, &EditorWindow::opened);
     QSignalSpy saved(&w, &EditorWindow::saved);
     QString text;
-    const Pending critical = press(QMessageBox::Close, &text, 3000);
+    const Pending critical = press(QMessageBox::Close, &text, nullptr, 3000);
     w.initialize(full(path), name);
     QCOMPARE(critical->answered(), box);
     if (box) {
@@ -305,11 +305,11 @@ void TestEditorWindow::saveWithoutFileName()
     QSignalSpy saved(&w, &EditorWindow::saved);
     QVERIFY(trigger(w, "Edit", "Insert after"));
     {
-        QString title;
-        const Pending cancel = chooseFile(QString(), &title);
+        TestModal::FileDialogSeen seen;
+        const Pending cancel = chooseFile(QString(), &seen);
         QVERIFY(trigger(w, "File", "Save"));
         QVERIFY(cancel->answered());
-        QCOMPARE(title, QStringLiteral("Save MTD16 definitions"));
+        QCOMPARE(seen.title, QStringLiteral("Save MTD16 definitions"));
     }
     QCOMPARE(saved.count(), 0);
     QCOMPARE(w.windowTitle(), "* " + Bracket);
@@ -369,7 +369,7 @@ void TestEditorWindow::canDiscard()
     EditorWindow w;
     w.initialize(sample(), QString());
     {
-        const Pending none = press(QMessageBox::Cancel, nullptr, 300);
+        const Pending none = press(QMessageBox::Cancel, nullptr, nullptr, 300);
         QVERIFY(w.canDiscard());
         QTest::qWait(350);
         QVERIFY(!none->answered());
@@ -435,12 +435,12 @@ void TestEditorWindow::open()
 
     // A file that does not read: the path is stored all the same, the tree stays.
     {
-        QString title;
-        const Pending choose = chooseFile(file("bad.mtdef"), &title);
+        TestModal::FileDialogSeen seen;
+        const Pending choose = chooseFile(file("bad.mtdef"), &seen);
         const Pending critical = press(QMessageBox::Close);
         QVERIFY(trigger(w, "File", "Open"));
         QVERIFY(choose->answered() && critical->answered());
-        QCOMPARE(title, QStringLiteral("Open MTD16 definitions"));
+        QCOMPARE(seen.title, QStringLiteral("Open MTD16 definitions"));
     }
     QCOMPARE(QSettings().value(QStringLiteral("MTD16Editor/LastOpenPath")).toString(), file("bad.mtdef"));
     QCOMPARE(EditorTest::describe(model(w)->root()), before);

@@ -4,7 +4,7 @@
 #define TESTS_MTD16_EDITOR_WINDOW_TEST_H
 
 #include "editor-test.h"
-#include "modal_answer.h"
+#include "dialog_answers.h"
 
 #include "file-changed-widget.h"
 #include "mtd16-editor-model.h"
@@ -100,46 +100,9 @@ inline QModelIndex at(const MTD16::EditorWindow &w, const QString &path, int col
 using EditorTest::pathOf;
 
 using Pending = std::unique_ptr<TestModal::Pending>;
-
-// Presses a button of the next message box; its text goes to `text`.
-inline Pending press(QMessageBox::StandardButton button, QString *text = nullptr, int timeoutMs = 20000)
-{
-    return TestModal::answer<QMessageBox>(
-        [button, text](QMessageBox *box) {
-            if (text)
-                *text = box->text();
-            box->button(button)->click();
-        },
-        nullptr, timeoutMs);
-}
-
-// Chooses a file in the next file dialog, or cancels it for an empty path;
-// the dialog's title goes to `title`.
-inline Pending chooseFile(const QString &path, QString *title = nullptr, int timeoutMs = 20000)
-{
-    return TestModal::answer<QFileDialog>(
-        [path, title](QFileDialog *dialog) {
-            if (title)
-                *title = dialog->windowTitle();
-            if (path.isEmpty()) {
-                dialog->reject();
-                return;
-            }
-            dialog->selectFile(path);
-            static_cast<QDialog *>(dialog)->accept();
-        },
-        nullptr, timeoutMs);
-}
-
-inline Pending chooseFont(const QFont &font, QString *title = nullptr)
-{
-    return TestModal::answer<QFontDialog>([font, title](QFontDialog *dialog) {
-        if (title)
-            *title = dialog->windowTitle();
-        dialog->setCurrentFont(font);
-        static_cast<QDialog *>(dialog)->accept();
-    });
-}
+using TestModal::chooseFile;
+using TestModal::chooseFont;
+using TestModal::press;
 
 } // namespace WindowTest
 
