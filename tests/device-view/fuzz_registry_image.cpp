@@ -4,6 +4,7 @@
 // every cell in every role, the dump, and every edit value written back,
 // which must change nothing. Then texts from the input go into every value.
 #include "config_file.h"
+#include "fuzz_app.h"
 #include "fws_state.h"
 #include "registry_model.h"
 #include "tagmap.h"
@@ -67,8 +68,7 @@ QByteArray usedBytes(registry_handle *root)
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QGuiApplication app(*argc, *argv);
+    FuzzApp::startOffscreen<QGuiApplication>(argc, argv);
     builtInMap();
     return 0;
 }

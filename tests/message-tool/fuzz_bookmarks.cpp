@@ -5,6 +5,7 @@
 
 #include "bookmark-file.h"
 #include "bookmark-list.h"
+#include "fuzz_app.h"
 
 #include <QAction>
 #include <QBuffer>
@@ -34,12 +35,7 @@ QByteArray written(const BookmarkList &list)
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QGuiApplication app(*argc, *argv);
-    return 0;
-}
+VZ_FUZZ_OFFSCREEN_APP(QGuiApplication)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

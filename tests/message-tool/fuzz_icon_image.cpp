@@ -2,6 +2,7 @@
 // device and as dropped data of an image type. Whatever the bytes, the
 // result is no picture or one of at most 1024 pixels each way, and a
 // picture announced larger is refused.
+#include "fuzz_app.h"
 #include "icon-image.h"
 
 #include <QBuffer>
@@ -26,12 +27,7 @@ void checkResult(const QImage &image, bool tooBig)
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QGuiApplication app(*argc, *argv);
-    return 0;
-}
+VZ_FUZZ_OFFSCREEN_APP(QGuiApplication)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -3,6 +3,7 @@
 // a time; every frame handed on belongs to channel 1 or 2, ends in the end
 // byte and stays within the gathering bound; nothing is left gathered.
 
+#include "fuzz_app.h"
 #include "log-replay.h"
 #include "mtd16-lut.h"
 #include "sim-messages.h"
@@ -45,12 +46,7 @@ qint64 replay(LogReplay &replay, const QByteArray &bytes, LogReplay::Mode mode)
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QGuiApplication app(*argc, *argv);
-    return 0;
-}
+VZ_FUZZ_OFFSCREEN_APP(QGuiApplication)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -3,6 +3,7 @@
 // arrangement (own tool bars named and unique, each action once per tool
 // bar, only offered actions) that saves and restores to itself.
 
+#include "fuzz_app.h"
 #include "toolbar-fixture.h"
 
 #include <QApplication>
@@ -43,12 +44,7 @@ void checkSound(const ToolBarWindow &w)
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(*argc, *argv);
-    return 0;
-}
+VZ_FUZZ_OFFSCREEN_APP(QApplication)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -9,6 +9,7 @@
 #include "channel.h"
 #include "connection-settings.h"
 #include "connection.h"
+#include "fuzz_app.h"
 #include "mainwindow.h"
 #include "mtd16-lut.h"
 #include "sim-messages.h"
@@ -87,8 +88,7 @@ const MainWindow::Toggle Steered[] = { MainWindow::Pause,       MainWindow::Trac
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QGuiApplication app(*argc, *argv);
+    FuzzApp::startOffscreen<QGuiApplication>(argc, argv);
     // A store of its own, so that the channels start from no stored settings.
     QCoreApplication::setOrganizationName(QStringLiteral("MorvaneFuzz"));
     QCoreApplication::setApplicationName(QStringLiteral("fuzz_trace"));

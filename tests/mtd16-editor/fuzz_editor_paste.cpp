@@ -7,6 +7,7 @@
 // that many row bytes, a column byte, a 16-bit little-endian data length
 // and the data.
 #include "editor-test.h"
+#include "fuzz_app.h"
 
 #include "mtd16-editor-model.h"
 
@@ -78,12 +79,7 @@ QModelIndex target(const EditorModel &model, Input &in)
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QGuiApplication app(*argc, *argv);
-    return 0;
-}
+VZ_FUZZ_OFFSCREEN_APP(QGuiApplication)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
