@@ -122,11 +122,18 @@ public:
         two.connect();
         if (!device.waitForPeer(timeoutMs) || !other.waitForPeer(timeoutMs))
             return false;
-        QElapsedTimer timer;
-        timer.start();
-        while (!(one.connection()->isConnected() && two.connection()->isConnected()) && timer.elapsed() < timeoutMs)
-            QTest::qWait(20);
-        return one.connection()->isConnected() && two.connection()->isConnected();
+        return QTest::qWaitFor([this]() { return one.connection()->isConnected() && two.connection()->isConnected(); },
+                               timeoutMs);
+    }
+    // Channel 1 alone a TCP client of device, connected.
+    bool connectOne(SimDevice &device, int timeoutMs = 10000)
+    {
+        if (!device.listen())
+            return false;
+        one.connection()->setSettings(clientOf(device.port()));
+        one.connect();
+        return device.waitForPeer(timeoutMs) &&
+               QTest::qWaitFor([this]() { return one.connection()->isConnected(); }, timeoutMs);
     }
     int countOf(const QString &label) const { return labels().count(label); }
     void clear()

@@ -126,11 +126,7 @@ void TestChannel::tcpRows()
         QVERIFY(device.connectTo(port));
         QTRY_VERIFY_WITH_TIMEOUT(rig.one.connection()->isConnected(), Wait);
     } else {
-        QVERIFY(device.listen());
-        rig.one.connection()->setSettings(clientOf(device.port()));
-        rig.one.connect();
-        QVERIFY(device.waitForPeer());
-        QTRY_VERIFY_WITH_TIMEOUT(rig.one.connection()->isConnected(), Wait);
+        QVERIFY(rig.connectOne(device, Wait));
     }
     QVERIFY(rig.countOf("1 Con") >= 2);   // "SSL mode disabled" and the connection
     QCOMPARE(rig.appended, rig.labels());
@@ -246,11 +242,7 @@ void TestChannel::hideDuplicatesSent()
 {
     ChannelRig rig;
     SimDevice device;
-    QVERIFY(device.listen());
-    rig.one.connection()->setSettings(clientOf(device.port()));
-    rig.one.connect();
-    QVERIFY(device.waitForPeer());
-    QTRY_VERIFY_WITH_TIMEOUT(rig.one.connection()->isConnected(), Wait);
+    QVERIFY(rig.connectOne(device, Wait));
     rig.clear();
     ChannelRig::set(MainWindow::HideDup, true);
     const Message m = Sim::counted(5);
@@ -321,11 +313,7 @@ void TestChannel::typedText()
     QFETCH(QByteArray, sent);
     ChannelRig rig;
     SimDevice device;
-    QVERIFY(device.listen());
-    rig.one.connection()->setSettings(clientOf(device.port()));
-    rig.one.connect();
-    QVERIFY(device.waitForPeer());
-    QTRY_VERIFY_WITH_TIMEOUT(rig.one.connection()->isConnected(), Wait);
+    QVERIFY(rig.connectOne(device, Wait));
     rig.clear();
     rig.one.sendMessage(text);
     QStringList got = rig.rows();
