@@ -271,8 +271,7 @@ void TestFWSTabNetwork::failedTransfers()
             QTimer::singleShot(0, config, [&]() {
                 configOpen = config->isVisible();
                 keptEdits = config->registryModel()->isDirty();
-                discard = TestModal::answer<QMessageBox>(
-                    [](QMessageBox *q) { q->button(QMessageBox::Discard)->click(); });
+                discard = TestModal::press(QMessageBox::Discard);
                 config->reject();
             });
         },

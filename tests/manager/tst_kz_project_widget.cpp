@@ -2,7 +2,7 @@
 // their real widgets: device logs, the inert Summary close button, translate
 // actions and kzlinguist, the MTD16 editor, the close question, the strip's
 // buttons, the summary's texts and the message log set-up.
-#include "modal_answer.h"
+#include "dialog_answers.h"
 #include "project_fixture.h"
 #include "workspace_fixture.h"
 
@@ -375,12 +375,12 @@ void TestKzProjectWidget::closeWithDirtyPool()
     const QByteArray before = TestFiles::readAll(f.file);
 
     // Save saves the pool again; while it still fails the tab stays.
-    auto box = TestModal::answer<QMessageBox>([](QMessageBox *b) { b->button(QMessageBox::Save)->click(); });
+    auto box = TestModal::press(QMessageBox::Save);
     QVERIFY(!tab.close());
     QVERIFY(box->answered());
 
     QVERIFY(QDir().rmdir(poolFile));
-    box = TestModal::answer<QMessageBox>([](QMessageBox *b) { b->button(QMessageBox::Save)->click(); });
+    box = TestModal::press(QMessageBox::Save);
     QVERIFY(tab.close());
     QVERIFY(box->answered());
     QVERIFY(QFileInfo(poolFile).isFile());
