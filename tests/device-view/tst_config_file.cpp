@@ -1,6 +1,7 @@
 // The configuration file: its bytes against a file assembled here, export
 // and import, damaged files, and a failed write that keeps the old file.
 #include "config_file.h"
+#include "file_size_limit.h"
 #include "registry_fixture.h"
 
 #include "forked_child.h"
@@ -9,10 +10,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <csignal>
 #include <memory>
 #include <sys/stat.h>
-#include <sys/resource.h>
 #include <zlib.h>
 
 using namespace RegistryTest;
@@ -236,9 +235,7 @@ void TestConfigFile::failedWriteKeepsOldFile()
     QByteArray text;
     const int code = TestChild::runForked(
         [&](QByteArray *out) {
-            struct rlimit small = { 100, RLIM_INFINITY };
-            std::signal(SIGXFSZ, SIG_IGN);
-            ::setrlimit(RLIMIT_FSIZE, &small);
+            const FileSizeLimit limit(100);
             QString error;
             const bool ok = ConfigFile::write(path("kept.kzc"), image.root, &error);
             *out = error.toUtf8();

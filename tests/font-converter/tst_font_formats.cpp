@@ -2,6 +2,7 @@
 // of type 1 and 2, the large format; every reader error and writer refusal;
 // saves that fail; write, read and write again.
 
+#include "file_size_limit.h"
 #include "font-fixture.h"
 #include "forked_child.h"
 #include "test_files.h"
@@ -10,9 +11,7 @@
 #include <QtEndian>
 #include <QtTest>
 
-#include <csignal>
 #include <cstring>
-#include <sys/resource.h>
 
 using namespace FontFixture;
 
@@ -568,9 +567,7 @@ void TestFontFormats::failedSaveKeepsOldFile()
         QByteArray error;
         const int code = TestChild::runForked(
             [&](QByteArray *text) {
-                struct rlimit small = { 16, RLIM_INFINITY };
-                std::signal(SIGXFSZ, SIG_IGN);
-                ::setrlimit(RLIMIT_FSIZE, &small);
+                const FileSizeLimit limit(16);
                 const bool saved = save(font, format, path);
                 *text = font.errorString.toUtf8();
                 return saved ? 0 : 1;

@@ -1,5 +1,6 @@
 // The terminal widget under the offscreen platform: keys to bytes, colours
 // drawn, fonts, separator lines, logging, replay and the line editor.
+#include "file_size_limit.h"
 #include "terminal_frame.h"
 #include "test_tmp.h"
 #include "private_device.h"
@@ -14,9 +15,7 @@
 #include <QSettings>
 #include <QtTest>
 
-#include <csignal>
 #include <cstring>
-#include <sys/resource.h>
 
 namespace {
 
@@ -376,17 +375,11 @@ void TestTerminalWidget::failedLogWriteStopsLogging()
         VZ_PRIVATE_DEVICE(full, TestDevices::Full);
     TerminalWidget w;
     QVERIFY(w.logOpen(full));
-    struct rlimit saved;
-    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const sighandler_t oldHandler = signal(SIGXFSZ, SIG_IGN);
-    if (sizeLimit) {
-        struct rlimit small = saved;
-        small.rlim_cur = 100;
-        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+    {
+        const FileSizeLimit limit(sizeLimit ? 100 : RLIM_INFINITY);
+        QVERIFY(limit.isActive());
+        w.input(QString(sizeLimit ? 300 : 4, QLatin1Char('l')) + "\r\n");
     }
-    w.input(QString(sizeLimit ? 300 : 4, QLatin1Char('l')) + "\r\n");
-    setrlimit(RLIMIT_FSIZE, &saved);
-    signal(SIGXFSZ, oldHandler);
     QVERIFY(!w.isLogging());
     QVERIFY(w.action("Log messages to file")->isEnabled());
     QVERIFY(!w.action("Stop logging")->isEnabled());

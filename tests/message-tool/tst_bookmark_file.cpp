@@ -6,6 +6,7 @@
 #include "bookmark-file.h"
 #include "bookmark-list.h"
 #include "crc32.h"
+#include "file_size_limit.h"
 #include "test_files.h"
 
 #include <QAction>
@@ -13,9 +14,6 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QtTest>
-
-#include <csignal>
-#include <sys/resource.h>
 
 namespace {
 
@@ -376,15 +374,9 @@ void TestBookmarkFile::failedSaves()
     BookmarkWriter writer;
     bool ok = false;
     if (how == "file size limit") {
-        struct rlimit saved;
-        QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
-        struct rlimit small = saved;
-        small.rlim_cur = 1024;
-        const sighandler_t oldHandler = signal(SIGXFSZ, SIG_IGN);
-        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        const FileSizeLimit limit(1024);
+        QVERIFY(limit.isActive());
         ok = writer.write(&list, path);
-        setrlimit(RLIMIT_FSIZE, &saved);
-        signal(SIGXFSZ, oldHandler);
     } else {
         ok = writer.write(&list, path);
     }

@@ -5,6 +5,7 @@
 // given back, frames forwarded out of the other channel, and traffic that
 // comes back as the same rows.
 #include "channel-fixture.h"
+#include "file_size_limit.h"
 #include "mainwindow-fixture.h"
 #include "modal_answer.h"
 #include "sim-device.h"
@@ -13,9 +14,6 @@
 #include <QFileDialog>
 #include <QTemporaryDir>
 #include <QtTest>
-
-#include <csignal>
-#include <sys/resource.h>
 
 namespace {
 
@@ -211,22 +209,15 @@ void TestMainWindowLog::writeFailure()
     startLog(rig, file);
     const int first = rig.window->traceModel()->rowCount();
 
-    struct rlimit saved;
-    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const sighandler_t oldHandler = signal(SIGXFSZ, SIG_IGN);
-    if (sizeLimit) {
-        struct rlimit small = saved;
-        small.rlim_cur = 2000;
-        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+    {
+        const FileSizeLimit limit(sizeLimit ? 2000 : RLIM_INFINITY);
+        QVERIFY(limit.isActive());
+        // More than the file's buffer, so that the writes reach the system.
+        for (int i = 0; i < 300; ++i)
+            rig.window->channel(1)->connection()->fakeReceive(Sim::counted(i, QString(60, QLatin1Char('x'))));
+        QTRY_VERIFY_WITH_TIMEOUT(rig.action("m_act_log_start")->isEnabled(), Wait);
+        rig.window->channel(1)->connection()->fakeReceive(Sim::counted(1));
     }
-    // More than the file's buffer, so that the writes reach the system.
-    for (int i = 0; i < 300; ++i)
-        rig.window->channel(1)->connection()->fakeReceive(Sim::counted(i, QString(60, QLatin1Char('x'))));
-    QTRY_VERIFY_WITH_TIMEOUT(rig.action("m_act_log_start")->isEnabled(), Wait);
-    rig.window->channel(1)->connection()->fakeReceive(Sim::counted(1));
-    if (sizeLimit)
-        setrlimit(RLIMIT_FSIZE, &saved);
-    signal(SIGXFSZ, oldHandler);
 
     QCOMPARE(rowsOf(rig, "Log", first), QStringList({ reason + "|2", "Stopped logging to " + file + "|-1" }));
     QVERIFY(!rig.action("m_act_log_stop")->isEnabled());

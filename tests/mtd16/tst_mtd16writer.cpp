@@ -1,5 +1,6 @@
 // The writer base and the "mtdef" writer: layout, attributes, the round trip
 // through the reader, and saving to files and standard output.
+#include "file_size_limit.h"
 #include "mtd16-parser.h"
 #include "test_tmp.h"
 #include "private_device.h"
@@ -13,8 +14,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -559,16 +558,13 @@ void TestMtd16Writer::saveWriteFailureKeepsOldFile()
         root.appendChild(makeItem(Tag, QString("Tag%1").arg(i), i));
 
     // Files may grow to 4 KiB only while the writer runs.
-    struct rlimit saved;
-    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    struct rlimit small = saved;
-    small.rlim_cur = 4096;
-    sighandler_t oldHandler = signal(SIGXFSZ, SIG_IGN);
-    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
     WriterXml w;
-    const bool ok = w.write(&root, target);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    signal(SIGXFSZ, oldHandler);
+    bool ok = false;
+    {
+        const FileSizeLimit limit(4096);
+        QVERIFY(limit.isActive());
+        ok = w.write(&root, target);
+    }
 
     QVERIFY(!ok);
     QCOMPARE(w.formatError(),

@@ -1,6 +1,7 @@
 // The one safe save: what it does to every kind of file it may meet.
 #include "savefile.h"
 
+#include "file_size_limit.h"
 #include "forked_child.h"
 #include "test_files.h"
 #include "test_tmp.h"
@@ -12,9 +13,7 @@
 #include <QtTest>
 
 #include <cerrno>
-#include <csignal>
 #include <linux/capability.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/sysmacros.h>
@@ -217,11 +216,8 @@ void TestSaveFile::save()
     if (kind == WriteProtected) {
         saved = saveInChild(target, data, dropFileOverride, &message) == 0;
     } else if (kind == FullDisk) {
-        saved = saveInChild(target, data, [] {
-            struct rlimit small = {4096, RLIM_INFINITY};
-            std::signal(SIGXFSZ, SIG_IGN);
-            ::setrlimit(RLIMIT_FSIZE, &small);
-        }, &message) == 0;
+        // The limit stays for the rest of the child's life.
+        saved = saveInChild(target, data, [] { static const FileSizeLimit limit(4096); }, &message) == 0;
     } else if (kind == NamedPipe) {
         QProcess reader;
         reader.start(QStringLiteral("cat"), {target});
@@ -324,9 +320,7 @@ void TestSaveFile::fullDisk()
     QByteArray text;
     const int code = TestChild::runForked(
         [&](QByteArray *out) {
-            struct rlimit small = {4096, RLIM_INFINITY};
-            std::signal(SIGXFSZ, SIG_IGN);
-            ::setrlimit(RLIMIT_FSIZE, &small);
+            const FileSizeLimit limit(4096);
             SaveFile save(real);
             if (!save.open(textStream ? QIODevice::WriteOnly | QIODevice::Text : QIODevice::WriteOnly))
                 return 2;

@@ -1,3 +1,4 @@
+#include "file_size_limit.h"
 #include "tarn-tool.h"
 #include "test_tmp.h"
 #include "tarn-unzip.h"
@@ -7,9 +8,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <csignal>
 #include <cstring>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace {
@@ -661,15 +660,12 @@ void TestTarn::fullDisk()
     unzip.overwriteMode = TarnUnZip::Overwrite;
     QVERIFY(unzip.open(archive));
 
-    struct rlimit saved;
-    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    struct rlimit small = saved;
-    small.rlim_cur = 64 * 1024;
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool ok = unzip.extractFiles(QString(), QString(), out);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
+    bool ok = false;
+    {
+        const FileSizeLimit limit(64 * 1024);
+        QVERIFY(limit.isActive());
+        ok = unzip.extractFiles(QString(), QString(), out);
+    }
 
     QVERIFY(!ok);
     QVERIFY2(unzip.errorString.startsWith(QStringLiteral("Failed to write to %1/big.bin").arg(out)),

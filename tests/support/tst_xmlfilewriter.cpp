@@ -1,4 +1,5 @@
 // The XML writer base and the safe save underneath it (SaveFile).
+#include "file_size_limit.h"
 #include "savefile.h"
 #include "xml_file_writer.h"
 
@@ -8,9 +9,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <csignal>
 #include <functional>
-#include <sys/resource.h>
 
 namespace {
 
@@ -215,9 +214,7 @@ void TestXmlFileWriter::writeErrorIsReported()
     };
     QByteArray error;
     const int code = TestChild::runForked([&](QByteArray *text) {
-        struct rlimit small = {4096, RLIM_INFINITY};
-        std::signal(SIGXFSZ, SIG_IGN);
-        ::setrlimit(RLIMIT_FSIZE, &small);
+        const FileSizeLimit limit(4096);
         const bool saved = writer.saveFile(path);
         *text = writer.errorString().toUtf8();
         return saved ? 0 : 1;
