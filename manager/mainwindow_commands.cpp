@@ -47,12 +47,8 @@ KzProject *KzmMainWindow::newProject(const ProjectSpec &spec)
 
 void KzmMainWindow::editMRU()
 {
-    if (mruDialog) {
-        Tools::raiseWindow(mruDialog);
+    if (!Tools::openOnce(mruDialog, this))
         return;
-    }
-    mruDialog = new MRUDialog(this);
-    mruDialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(mruDialog, &MRUDialog::mruChanged, this, &KzmMainWindow::mruChanged);
     connect(mruDialog, &MRUDialog::switchTo, this, &KzmMainWindow::mruSwitchTo);
     connect(mruDialog, &MRUDialog::itemRemoved, this, &KzmMainWindow::mruItemRemoved);
@@ -123,13 +119,8 @@ void KzmMainWindow::runLinguist()
 
 void KzmMainWindow::generateSslKey()
 {
-    if (keygenDialog) {
-        Tools::raiseWindow(keygenDialog);
-        return;
-    }
-    keygenDialog = new KeygenDialog(this);
-    keygenDialog->setAttribute(Qt::WA_DeleteOnClose);
-    keygenDialog->show();
+    if (Tools::openOnce(keygenDialog, this))
+        keygenDialog->show();
 }
 
 void KzmMainWindow::installSDK()

@@ -79,10 +79,7 @@ void MainWindow::onLogStart()
 void MainWindow::onLogStop()
 {
     if (m_logFile) {
-        // After a short write the file keeps no reason; a second try either
-        // writes the rest or fails with it.
-        const bool flushed = m_logFile->flush() || m_logFile->flush();
-        closeLog(flushed ? QString() : m_logFile->errorString());
+        closeLog(m_logFile->flushWhole() ? QString() : m_logFile->errorString());
     }
     m_ui->m_act_log_start->setEnabled(true);
     m_ui->m_act_log_stop->setEnabled(false);
@@ -90,7 +87,7 @@ void MainWindow::onLogStop()
 
 void MainWindow::onLogFlush()
 {
-    if (m_logFile && m_logFile->isOpen() && !m_logFile->flush())
+    if (m_logFile && m_logFile->isOpen() && !m_logFile->flushWhole())
         logFailed();
 }
 
@@ -112,7 +109,7 @@ void MainWindow::logRow(const QModelIndex &index)
 // stops as "Stop logging" stops it, so no further line goes missing unseen.
 void MainWindow::logFailed()
 {
-    m_logFile->flush();
+    m_logFile->flushWhole();
     closeLog(m_logFile->errorString());
     m_ui->m_act_log_start->setEnabled(true);
     m_ui->m_act_log_stop->setEnabled(false);
@@ -159,7 +156,7 @@ void MainWindow::replayLog(int mode)
     struct Detached
     {
         MainWindow *window;
-        QFile *log;
+        WholeFile *log;
         bool autoScroll;
         ~Detached()
         {

@@ -432,12 +432,8 @@ void MainWindow::onOpenDefinitions()
 
 void MainWindow::onEditDefinitions()
 {
-    if (m_editor) {
-        Tools::raiseWindow(m_editor);
+    if (!Tools::openOnce(m_editor, this))
         return;
-    }
-    m_editor = new MTD16::EditorWindow(this);
-    m_editor->setAttribute(Qt::WA_DeleteOnClose);
     connect(m_editor, &MTD16::EditorWindow::opened, this, &MainWindow::onDefinitionsEdited);
     connect(m_editor, &MTD16::EditorWindow::saved, this, &MainWindow::onDefinitionsEdited);
     m_editor->show();
@@ -534,12 +530,8 @@ void MainWindow::onBookmarkActivated(QAction *act)
 
 void MainWindow::onEditBookmarks()
 {
-    if (m_bookmarkDialog) {
-        Tools::raiseWindow(m_bookmarkDialog);
+    if (!Tools::openOnce(m_bookmarkDialog, this))
         return;
-    }
-    m_bookmarkDialog = new BookmarkDialog(this);
-    m_bookmarkDialog->setAttribute(Qt::WA_DeleteOnClose);
     m_bookmarkDialog->setStyle(*m_style);
     m_bookmarkDialog->setModel(m_bookmarkModel);
     // Asked at each check: the window replaces its table when it loads
@@ -620,12 +612,8 @@ void MainWindow::onAppended(const QModelIndex &index)
 
 void MainWindow::onStyle()
 {
-    if (m_styleDialog) {
-        Tools::raiseWindow(m_styleDialog);
+    if (!Tools::openOnce(m_styleDialog, this))
         return;
-    }
-    m_styleDialog = new StyleSettingsDialog(this);
-    m_styleDialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(m_styleDialog, &StyleSettingsDialog::apply, this, &MainWindow::onApplyStyle);
     m_styleDialog->setSettings(*m_style);
     m_styleDialog->show();
@@ -690,13 +678,9 @@ void MainWindow::closeEvent(QCloseEvent *event)
 
 void MainWindow::onEditToolbars()
 {
-    if (m_toolBarDialog) {
-        Tools::raiseWindow(m_toolBarDialog);
+    if (!Tools::openOnce(m_toolBarDialog, this))
         return;
-    }
-    m_toolBarDialog = new QtToolBarDialog(this);
     connect(m_toolBarDialog, &QtToolBarDialog::toolbarsChanged, this, &MainWindow::onToolbarsChanged);
-    m_toolBarDialog->setAttribute(Qt::WA_DeleteOnClose);
     m_toolBarDialog->setToolBarManager(m_toolBarManager);
     m_toolBarDialog->show();
 }

@@ -18,7 +18,6 @@ class BookmarkWidget;
 class Channel;
 class QAction;
 class QDockWidget;
-class QFile;
 class QLabel;
 class QTimer;
 class QtToolBarDialog;
@@ -27,6 +26,7 @@ class StyleSettingsDialog;
 class TraceModel;
 class TraceViewFollower;
 class Ui_MainWindow;
+class WholeFile;
 
 namespace MTD16 {
 class EditorWindow;
@@ -194,7 +194,7 @@ private:
     QPointer<BookmarkDialog> m_bookmarkDialog;
     BookmarkList *m_bookmarkList = nullptr;
     BookmarkModel *m_bookmarkModel = nullptr;
-    QFile *m_logFile = nullptr;
+    WholeFile *m_logFile = nullptr;
     QTimer *m_flushTimer = nullptr;
     bool m_replaying = false;
     QDockWidget *m_bookmarkDock = nullptr;

@@ -192,12 +192,8 @@ bool SaveFile::openTemporary(QIODevice::OpenMode mode)
 // Flushes and syncs the output and closes it, checking every step.
 bool SaveFile::finishWriting()
 {
-    if (!out.flush() || out.error() != QFileDevice::NoError || out.broken()) {
-        // After a short write the file keeps no reason; the rest fails at
-        // once, and with the system's reason.
-        out.flush();
+    if (!out.flushWhole() || out.error() != QFileDevice::NoError || out.broken())
         return fail(WriteStep, tr("Cannot write %1: %2").arg(native(target), out.errorString()), out.errorString());
-    }
     // Pipes and character devices cannot be synced.
     if (::fdatasync(out.handle()) != 0 && !(inPlace && (errno == EINVAL || errno == EROFS || errno == ENOTSUP))) {
         const QString reason = Tools::systemErrorString();

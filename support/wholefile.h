@@ -16,6 +16,10 @@ public:
     // succeeds does not make the file whole again.
     bool broken() const { return failed; }
 
+    // Flushes the buffer. QFile's flush keeps no reason when it stops
+    // part-way; a second try either writes the rest or fails with it.
+    bool flushWhole() { return flush() || flush(); }
+
     // Closing ends what broken() tells (every open follows a close).
     void close() override;
 
