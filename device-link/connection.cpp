@@ -283,7 +283,7 @@ void Connection::connect()
 
 void Connection::disconnect()
 {
-    m_bisQueue.clear();
+    dropWaiting();
     dropPending();
     if (m_retransmitTimer)
         m_retransmitTimer->stop();
@@ -415,13 +415,13 @@ void Connection::networkConnected()
             m_socket->startServerEncryption();
     }
     setConnected(true);
+    writeWaiting();
 }
 
 void Connection::newNetworkConnection()
 {
-    if (!m_server)
-        return;
-    while (QTcpSocket *pending = m_server->nextPendingConnection()) {
+    // A receiver of a row may close the connection, server and all.
+    while (QTcpSocket *pending = m_server ? m_server->nextPendingConnection() : nullptr) {
         QSslSocket *peer = qobject_cast<QSslSocket *>(pending);
         if (!peer) {
             delete pending;
@@ -433,16 +433,21 @@ void Connection::newNetworkConnection()
         m_remoteAddress = peer->peerAddress().toString();
         m_remotePort = peer->peerPort();
         const QString who = m_remoteAddress + QLatin1Char(':') + QString::number(m_remotePort);
-        emit message(replacing ? tr("Connection replaced by incoming connection from %1").arg(who)
-                               : tr("Incoming connection from %1").arg(who));
+        // The peer is the current one before it is announced, so that what a
+        // receiver of the row sends takes the same way as any later payload.
         m_socket = peer;
         wireSocket(peer);
+        emit message(replacing ? tr("Connection replaced by incoming connection from %1").arg(who)
+                               : tr("Incoming connection from %1").arg(who));
+        if (m_socket != peer)
+            continue;   // a receiver of the row closed it
         if (m_settings.sslEnabled) {
             peer->setSslConfiguration(m_sslConfig);
             peer->startServerEncryption();
         }
         setConnected(true);
         emit blockStarted();
+        writeWaiting();
     }
 }
 
@@ -463,6 +468,7 @@ void Connection::networkDisconnected()
 
 void Connection::handleDisconnect()
 {
+    dropWaiting();
     // A server forgets its peer at once, so nothing touches it afterwards.
     if (m_settings.mode == ConnectionSettings::TcpServer && m_socket) {
         QSslSocket *peer = m_socket;
@@ -478,6 +484,7 @@ void Connection::onEncrypted()
 {
     emit message(tr("Encryption activated"));
     emit stateChanged();
+    writeWaiting();
 }
 
 // --- sending --------------------------------------------------------------------
@@ -499,10 +506,71 @@ void Connection::rawSend(QByteArray data)
         if (m_port->isOpen())
             writeSerial(data);
     } else if (m_socket) {
-        emit rawSent(data);
-        if (m_socket->isOpen())
-            m_socket->write(data);
+        if (!socketReady() && !socketUnderway()) {
+            emit rawSent(data);   // nothing open to write to
+            return;
+        }
+        if (m_queue.size() >= MaxQueued) {
+            emit message(tr("Queue overflow"));
+            disconnect();
+            return;
+        }
+        m_queue.append(data);
+        writeWaiting();
     }
+}
+
+// Connected, and with TLS on encrypted: the handshake has finished and the
+// peer passed the configured verification. Before that not a byte is
+// written, lest it leave in the clear.
+bool Connection::socketReady() const
+{
+    return m_socket && m_socket->state() == QAbstractSocket::ConnectedState
+           && (!m_settings.sslEnabled || m_socket->isEncrypted());
+}
+
+// On its way to being ready: looking up, connecting, or in the handshake.
+bool Connection::socketUnderway() const
+{
+    if (!m_socket)
+        return false;
+    switch (m_socket->state()) {
+    case QAbstractSocket::HostLookupState:
+    case QAbstractSocket::ConnectingState:
+        return true;
+    case QAbstractSocket::ConnectedState:
+        return m_settings.sslEnabled && !m_socket->isEncrypted();
+    default:
+        return false;
+    }
+}
+
+// Writes what waits, in order, once the link is ready. What is sent meanwhile
+// (from a receiver of rawSent) queues behind it.
+void Connection::writeWaiting()
+{
+    if (m_writingWaiting)
+        return;
+    m_writingWaiting = true;
+    const QPointer<QSslSocket> socket(m_socket);
+    while (!m_queue.isEmpty() && socket && socket == m_socket && socketReady()) {
+        const QByteArray bytes = m_queue.takeFirst();
+        emit rawSent(bytes);
+        if (socket && socket == m_socket && socketReady())
+            socket->write(bytes);
+    }
+    m_writingWaiting = false;
+}
+
+// Forgets what waits; on a TCP link with a row, since it was never sent.
+void Connection::dropWaiting()
+{
+    const int count = m_queue.size();
+    m_queue.clear();
+    if (count == 0 || isBisLink())
+        return;
+    emit message(count == 1 ? tr("Dropped 1 payload that was waiting to be sent")
+                            : tr("Dropped %1 payloads that were waiting to be sent").arg(count));
 }
 
 // Writes what the port takes now; the rest waits, in order, until the line
@@ -561,12 +629,12 @@ bool Connection::transmitFrame(const void *data, quint32 length)
 void Connection::bisSend(const QByteArray &payload)
 {
     if (responsePending()) {
-        if (m_bisQueue.size() >= MaxQueued) {
+        if (m_queue.size() >= MaxQueued) {
             emit message(tr("Queue overflow"));
             disconnect();
             return;
         }
-        m_bisQueue.append(payload);
+        m_queue.append(payload);
         return;
     }
     sendNow(payload);
@@ -592,9 +660,9 @@ void Connection::sendNow(QByteArray payload)
         dropPending();
         if (m_retransmitTimer)
             m_retransmitTimer->stop();
-        if (m_bisQueue.isEmpty())
+        if (m_queue.isEmpty())
             return;
-        payload = m_bisQueue.takeFirst();
+        payload = m_queue.takeFirst();
     }
 }
 
@@ -604,8 +672,8 @@ void Connection::onRetransmit()
         m_retransmitTimer->stop();
         emit message(tr("Response timeout"));
         dropPending();
-        if (!m_bisQueue.isEmpty())
-            sendNow(m_bisQueue.takeFirst());
+        if (!m_queue.isEmpty())
+            sendNow(m_queue.takeFirst());
         return;
     }
     --m_retriesLeft;
@@ -664,8 +732,8 @@ void Connection::dataReceived(quint32 address, quint32, const void *data, quint3
     if (m_retransmitTimer)
         m_retransmitTimer->stop();
     const QByteArray payload(static_cast<const char *>(data), int(length));
-    if (mode() == Master && !m_bisQueue.isEmpty())
-        sendNow(m_bisQueue.takeFirst());
+    if (mode() == Master && !m_queue.isEmpty())
+        sendNow(m_queue.takeFirst());
     emit blockStarted();
     emit received(int(address), int(ownAddress()), payload);
 }

@@ -60,7 +60,8 @@ public:
     int sourceAddress() const;
     int destinationAddress() const;
 
-    // The longest a BiS payload waits behind an unanswered query, in payloads.
+    // The most payloads that wait: behind an unanswered BiS query, or for a
+    // TCP link to become ready to carry them.
     enum { MaxQueued = 100 };
 
 public slots:
@@ -107,6 +108,10 @@ private:
     void prepareBis();
     void bisSend(const QByteArray &payload);
     void sendNow(QByteArray payload);
+    bool socketReady() const;
+    bool socketUnderway() const;
+    void writeWaiting();
+    void dropWaiting();
     bool loadSslConfig();
     void writeSerial(const QByteArray &bytes);
     void onSerialWritable();
@@ -120,7 +125,10 @@ private:
     ConnectionSettings m_settings;
     QString m_remoteAddress;
     quint16 m_remotePort = 0;
-    QList<QByteArray> m_bisQueue;
+    // Payloads behind an unanswered BiS query; on a TCP link the bytes sent
+    // before it was ready (connected, and encrypted with TLS on).
+    QList<QByteArray> m_queue;
+    bool m_writingWaiting = false;
     QTimer *m_retransmitTimer = nullptr;
     int m_retriesLeft = 0;
     BiSTrace *m_busTrace = nullptr;

@@ -86,6 +86,15 @@ inline quint16 freePort()
     return probe.serverPort();
 }
 
+// The port a server connection listens on (after listening on port 0).
+inline quint16 listeningPort(const Connection &c)
+{
+    for (const QTcpServer *server : c.findChildren<QTcpServer *>())
+        if (server->isListening())
+            return server->serverPort();
+    return 0;
+}
+
 inline ConnectionSettings serverSettings(unsigned port)
 {
     ConnectionSettings s;

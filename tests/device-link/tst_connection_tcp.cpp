@@ -27,6 +27,8 @@ private slots:
     void largeTransferWhileBusy();
     void sendAfterPeerLeft();
     void replayLikeLiveData();
+    void closedOnIncomingRow_data();
+    void closedOnIncomingRow();
 };
 
 void TestConnectionTcp::notConfigured()
@@ -297,6 +299,43 @@ void TestConnectionTcp::replayLikeLiveData()
     server.fakeReceive("more");
     QCOMPARE(live.bytes, live.raw);
     QVERIFY(live.bytes.endsWith("more"));
+}
+
+void TestConnectionTcp::closedOnIncomingRow_data()
+{
+    QTest::addColumn<bool>("close");   // else disconnect
+    QTest::newRow("close") << true;
+    QTest::newRow("disconnect") << false;
+}
+
+// A receiver of the row that announces a peer may end the connection at
+// once: the peer goes with it, and nothing is left half connected.
+void TestConnectionTcp::closedOnIncomingRow()
+{
+    QFETCH(bool, close);
+    Connection server;
+    ConnectionLog log(&server);
+    QObject::connect(&server, &Connection::message, &server, [&](const QString &row) {
+        if (!row.startsWith("Incoming connection from"))
+            return;
+        if (close)
+            server.close();
+        else
+            server.disconnect();
+    });
+    server.setSettings(serverSettings(0));
+    server.connect();
+    const quint16 port = listeningPort(server);
+    QVERIFY(port);
+
+    QTcpSocket peer;
+    peer.connectToHost(QHostAddress::LocalHost, port);
+    QVERIFY2(log.waitForRow("Incoming connection from"), qPrintable(log.dump()));
+    QTRY_COMPARE_WITH_TIMEOUT(peer.state(), QAbstractSocket::UnconnectedState, 10000);
+    QVERIFY(!server.isConnected());
+    QVERIFY(!server.isListening());
+    QCOMPARE(server.socket(), nullptr);
+    QVERIFY2(log.hasRow("Connection closed"), qPrintable(log.dump()));
 }
 
 QTEST_MAIN(TestConnectionTcp)

@@ -4,60 +4,15 @@
 #include "connection.h"
 
 #include "connection-fixture.h"
+#include "peer-process.h"
 #include "required_program.h"
 #include "tls-fixture.h"
 
-#include <QProcess>
 #include <QSslCipher>
 #include <QSslSocket>
 #include <QtTest>
 
 #include <memory>
-
-namespace {
-
-// An openssl peer run for the test; killed when it goes.
-class OpensslPeer
-{
-public:
-    explicit OpensslPeer(const QStringList &args)
-    {
-        process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start(TlsFixture::openssl(), args);
-    }
-    ~OpensslPeer()
-    {
-        if (process.state() != QProcess::NotRunning) {
-            process.kill();
-            process.waitForFinished(5000);
-        }
-    }
-    // Waits (running the event loop) until its output holds the text.
-    bool waitFor(const QByteArray &text, int timeoutMs = 15000)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < timeoutMs) {
-            output += process.readAll();
-            if (output.contains(text))
-                return true;
-            if (process.state() == QProcess::NotRunning && !process.bytesAvailable())
-                return false;
-            QTest::qWait(10);
-        }
-        return false;
-    }
-    QByteArray collected()
-    {
-        output += process.readAll();
-        return output;
-    }
-
-    QProcess process;
-    QByteArray output;
-};
-
-} // namespace
 
 class TestConnectionTls : public QObject
 {
