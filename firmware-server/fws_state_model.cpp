@@ -121,6 +121,9 @@ FWSStateModel::FWSStateModel(FWSServer *server)
 
 FWSStateModel::~FWSStateModel()
 {
+    // A pool whose write is still waiting is written before it goes.
+    for (FWSPoolItem *p : qAsConst(st->pools))
+        savePool(p);
     // The pools go first, while the model can still answer their questions.
     delete st;
     st = nullptr;
