@@ -14,6 +14,8 @@ FWSPoolReader::FWSPoolReader(FWSPoolItem *p)
 bool FWSPoolReader::load(const QString &path)
 {
     found = false;
+    used.clear();
+    failed.clear();
     for (const QString &candidate : {path, path + QLatin1String(".tmp"), path + QLatin1String(".bak")}) {
         {
             QFile probe(candidate);
@@ -25,8 +27,10 @@ bool FWSPoolReader::load(const QString &path)
             continue;
         const bool ok = load(device());
         closeFile();
+        used = candidate;
         if (ok)
             return true;
+        failed.append({candidate, lineNumber(), columnNumber(), QXmlStreamReader::errorString()});
     }
     if (found)
         return false;

@@ -4,6 +4,7 @@
 #include "xml_file_parser.h"
 
 #include <QCoreApplication>
+#include <QList>
 
 class FWSAddressEntry;
 class FWSClientInfo;
@@ -20,6 +21,16 @@ class FWSPoolReader : public XmlFileParser
 public:
     explicit FWSPoolReader(FWSPoolItem *pool);
 
+    // A file that load(path) tried and could not read: where reading
+    // stopped and why.
+    struct Failure
+    {
+        QString file;
+        qint64 line = 0;
+        qint64 column = 0;
+        QString reason;
+    };
+
     // Reads the file, else its ".tmp" copy, else its ".bak" copy. A missing
     // file without copies is no error and leaves the pool as it was.
     bool load(const QString &path);
@@ -31,6 +42,11 @@ public:
     QString userName() const { return user; }
     // Whether the last load(path) found any of the three files to read.
     bool foundFile() const { return found; }
+    // The files that the last load(path) could not read, in the order tried.
+    const QList<Failure> &failures() const { return failed; }
+    // The file whose content the last load(path) left in the pool; empty
+    // when it read none.
+    QString usedFile() const { return used; }
 
 private:
     bool readClient();
@@ -43,6 +59,8 @@ private:
     FWSPoolItem *pool;
     QString host;
     QString user;
+    QString used;
+    QList<Failure> failed;
     bool found = false;
 };
 

@@ -52,6 +52,28 @@ static QString isoDate(const QDateTime &date)
     return date.toString(date.time().msec() ? Qt::ISODateWithMs : Qt::ISODate);
 }
 
+// Anything reported besides the MAC, so that whatever a device reported or a
+// file held is written back.
+static bool hasReport(const FWSClientInfo &info)
+{
+    FWSClientInfo blank;
+    blank.mac = info.mac;
+    return info != blank;
+}
+
+// The text of a TCP entry (its line) as the element's text, where the reader
+// takes it trimmed; a text with white space at either end, and the text of
+// a MAC entry, as the "Value" attribute, which is read as it stands.
+void FWSPoolWriter::writeResetText(const ResetSpec &reset)
+{
+    if (reset.pin.isEmpty())
+        return;
+    if (reset.mode == ResetSpec::TCP && reset.pin.trimmed() == reset.pin)
+        writeExactCharacters(reset.pin);
+    else
+        writeAttribute(QStringLiteral("Value"), reset.pin);
+}
+
 bool FWSPoolWriter::save(QIODevice *device)
 {
     setDevice(device);
@@ -85,16 +107,17 @@ bool FWSPoolWriter::save(QIODevice *device)
             }
             if (r.mode == ResetSpec::Serial)
                 writeAttributeIfNotEmpty(QStringLiteral("Pin"), r.pin);
-            if (r.mode == ResetSpec::TCP && !r.pin.isEmpty())
-                writeExactCharacters(r.pin);
+            else
+                writeResetText(r);
             writeEndElement();
         }
 
         const FWSClientInfo &info = c->info;
-        if (info.isComplete()) {
+        if (hasReport(info)) {
             writeStartElement(QStringLiteral("DiscoveryInfo"));
             writeIPv4(info.address, info.gateway);
-            if (info.boardId || !info.boardName.isEmpty() || !info.systemName.isEmpty()) {
+            if (info.boardId || info.dateCodeD || info.dateCodeS || !info.boardName.isEmpty()
+                || !info.systemName.isEmpty()) {
                 writeStartElement(QStringLiteral("Board"));
                 if (info.boardId)
                     writeAttribute(QStringLiteral("ID"), QString::number(info.boardId));
@@ -115,12 +138,13 @@ bool FWSPoolWriter::save(QIODevice *device)
             writeAttribute(QStringLiteral("SerialNumber"), hex(info.serialNumber, 16));
             writeAttribute(QStringLiteral("Date"), isoDate(info.madeDate));
             writeEndElement();
-            if (info.netMode >= 0) {
+            // -1 is "not reported"; any other mode was reported or read.
+            if (info.netMode != -1) {
                 writeStartElement(QStringLiteral("Network"));
                 writeAttribute(QStringLiteral("Mode"), FWSClientInfo::networkModeName(info.netMode));
                 writeEndElement();
             }
-            if (info.devMode >= 0) {
+            if (info.devMode != -1) {
                 writeStartElement(QStringLiteral("Development"));
                 writeAttribute(QStringLiteral("Mode"), QString::number(info.devMode));
                 writeEndElement();

@@ -6,6 +6,7 @@
 class FWSAddressEntry;
 class FWSPoolItem;
 class IPv4;
+class ResetSpec;
 
 // Writes one device pool as a pool state file ("kzn").
 class FWSPoolWriter : public XmlFileWriter
@@ -24,6 +25,8 @@ public:
     void writeIPv4(const FWSAddressEntry &entry, IPv4 gateway);
 
 private:
+    void writeResetText(const ResetSpec &reset);
+
     const FWSPoolItem &pool;
 };
 

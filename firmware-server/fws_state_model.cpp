@@ -121,6 +121,9 @@ FWSStateModel::FWSStateModel(FWSServer *server)
 
 FWSStateModel::~FWSStateModel()
 {
+    // A pool whose write is still waiting is written before it goes.
+    for (FWSPoolItem *p : qAsConst(st->pools))
+        savePool(p);
     // The pools go first, while the model can still answer their questions.
     delete st;
     st = nullptr;
@@ -618,16 +621,14 @@ FWSPoolItem *FWSStateModel::loadPool(FWSProjectLink *project)
         const QString fileUser = Tools::plainNameChars(reader.userName());
         if (!fileHost.isEmpty() && !fileUser.isEmpty() && (fileHost != host || fileUser != user)) {
             file = personal;
-            if (!ok)
-                reportLoadFailure(shared, reader, false);
+            reportLoadFailures(reader, false);
             ok = again.load(personal);
             last = &again;
         }
     }
+    reportLoadFailures(*last, true);
     if (ok)
         qDebug("%s: Loaded", qPrintable(file));
-    else
-        reportLoadFailure(file, *last, true);
 
     p->setStateFile(file);
     p->setName(spec.name);
@@ -653,52 +654,62 @@ FWSPoolItem *FWSStateModel::loadPool(FWSProjectLink *project)
     return p;
 }
 
-void FWSStateModel::reportLoadFailure(const QString &path, const FWSPoolReader &reader, bool keepCopy)
+void FWSStateModel::reportLoadFailures(const FWSPoolReader &reader, bool keepCopies)
 {
-    const QString error = reader.QXmlStreamReader::errorString();
-    qDebug("%s:%lld.%lld: %s", qPrintable(path), reader.lineNumber(), reader.columnNumber(), qPrintable(error));
-    QString message = tr("Cannot read device pool %1 (line %2, column %3): %4")
-                          .arg(QDir::toNativeSeparators(path))
-                          .arg(reader.lineNumber())
-                          .arg(reader.columnNumber())
-                          .arg(error);
-    if (keepCopy) {
-        // The first save would replace the file with the part that could be
-        // read; a copy under a name of its own keeps the rest.
-        QString why;
-        const QString kept = keepCopyOf(path, &why);
-        message += QLatin1String(". ");
-        message += kept.isEmpty() ? tr("No copy of it could be kept: %1").arg(why)
-                                  : tr("The file is kept as %1.").arg(QDir::toNativeSeparators(kept));
+    const QList<FWSPoolReader::Failure> &failures = reader.failures();
+    for (int i = 0; i < failures.size(); ++i) {
+        const FWSPoolReader::Failure &f = failures.at(i);
+        qDebug("%s:%lld.%lld: %s", qPrintable(f.file), f.line, f.column, qPrintable(f.reason));
+        QString message = tr("Cannot read device pool %1 (line %2, column %3): %4")
+                              .arg(QDir::toNativeSeparators(f.file))
+                              .arg(f.line)
+                              .arg(f.column)
+                              .arg(f.reason);
+        if (keepCopies) {
+            // The next save replaces the file, and the one after it the
+            // backup; a copy under a name of its own keeps what they held.
+            QString why;
+            const QString kept = keepCopyOf(f.file, &why);
+            message += QLatin1String(". ");
+            message += kept.isEmpty() ? tr("No copy of it could be kept: %1").arg(why)
+                                      : tr("The file is kept as %1.").arg(QDir::toNativeSeparators(kept));
+        }
+        // Said once, after the last file that failed.
+        const QString used = reader.usedFile();
+        if (i == failures.size() - 1 && !used.isEmpty() && used != f.file) {
+            message += QLatin1Char(' ');
+            message += tr("The backup %1 is used instead.").arg(QDir::toNativeSeparators(used));
+        }
+        if (srv)
+            emit srv->message(FWSServer::toWarning(message));
     }
-    if (srv)
-        emit srv->message(FWSServer::toWarning(message));
 }
 
 QString FWSStateModel::keepCopyOf(const QString &path, QString *why)
 {
-    // The file itself, else the copy that was read in its place.
-    for (const QString &source : {path, path + QLatin1String(".tmp"), path + QLatin1String(".bak")}) {
-        if (!QFileInfo(source).isFile())
-            continue;
-        QFile in(source);
-        if (!in.open(QIODevice::ReadOnly)) {
-            *why = in.errorString();
-            return QString();
-        }
-        const QByteArray bytes = in.readAll();
-        // A copy of the same bytes made by an earlier open serves again.
-        QString target = path + QLatin1String(".damaged");
-        for (int n = 2; QFileInfo::exists(target); ++n) {
-            QFile earlier(target);
-            if (earlier.open(QIODevice::ReadOnly) && earlier.readAll() == bytes)
-                return target;
-            target = path + QStringLiteral(".damaged-%1").arg(n);
-        }
-        return SaveFile::write(target, bytes, why) ? target : QString();
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly)) {
+        *why = in.errorString();
+        return QString();
     }
-    *why = tr("the file is gone");
-    return QString();
+    const QByteArray bytes = in.readAll();
+    const QFileDevice::Permissions mode = in.permissions();
+    // A copy of the same bytes made by an earlier open serves again.
+    QString target = path + QLatin1String(".damaged");
+    for (int n = 2; QFileInfo::exists(target); ++n) {
+        QFile earlier(target);
+        if (earlier.open(QIODevice::ReadOnly) && earlier.readAll() == bytes)
+            return target;
+        target = path + QStringLiteral(".damaged-%1").arg(n);
+    }
+    // The copy is as private as the file it keeps.
+    SaveFile out(target);
+    if (!out.open() || !out.writeAll(bytes) || !out.file()->setPermissions(mode) || !out.commit()) {
+        *why = out.errorString().isEmpty() ? out.file()->errorString() : out.errorString();
+        out.cancel();
+        return QString();
+    }
+    return target;
 }
 
 bool FWSStateModel::savePool(FWSPoolItem *p)

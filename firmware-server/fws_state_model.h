@@ -113,7 +113,9 @@ private:
     QVariant poolData(const FWSPoolItem *pool, int column, int role) const;
     QVariant clientData(const FWSClientItem *client, int column, int role) const;
     void setExpanded(const QModelIndex &index, bool on);
-    void reportLoadFailure(const QString &path, const FWSPoolReader &reader, bool keepCopy);
+    // Warns of every file the reader could not read; with keepCopies, each
+    // is kept under a name that no save replaces.
+    void reportLoadFailures(const FWSPoolReader &reader, bool keepCopies);
     QString keepCopyOf(const QString &path, QString *why);
 
     FWSServer *srv;

@@ -17,6 +17,7 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -151,13 +152,26 @@ bool ResetSpec::resetSerial() const
         error = tr("Serial: A \"%1\" pin is not supported").arg(pin);
         return false;
     }
+    // A plain file, a pipe or any other non-terminal has no control lines:
+    // nothing would be reset. Only a character device is opened at all.
+    const QByteArray path = location.toLocal8Bit();
+    struct stat st;
+    if (::stat(path.constData(), &st) == 0 && !S_ISCHR(st.st_mode)) {
+        error = tr("Serial: %1 is not a terminal device").arg(location);
+        return false;
+    }
     // No wait for carrier, and the port never becomes our controlling terminal.
-    const int fd = ::open(location.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         error = tr("Serial: Cannot open %1").arg(location);
         return false;
     }
-    // The results of the line requests do not matter: a port that opens
+    if (!::isatty(fd)) {
+        ::close(fd);
+        error = tr("Serial: %1 is not a terminal device").arg(location);
+        return false;
+    }
+    // The results of the line requests do not matter: a terminal that opens
     // counts as reset.
     int bits = 0;
     serialIo->modemControl(fd, TIOCMGET, &bits);

@@ -11,6 +11,7 @@
 namespace {
 
 const int ReloadDelayMs = 1000;
+const int PoolSaveDelayMs = 1000;
 
 const char ProjectPrefix[] = "[Project] ";
 const char BuildPrefix[] = "[Build] ";
@@ -25,8 +26,14 @@ QString coloured(int sgr, const QString &text)
 KzProject::KzProject(QObject *parent)
     : QObject(parent)
     , reloadTimer(this)
+    , poolSaveTimer(this)
     , watcher(this)
 {
+    // Precise, so that two writes are never less than the delay apart.
+    poolSaveTimer.setSingleShot(true);
+    poolSaveTimer.setTimerType(Qt::PreciseTimer);
+    poolSaveTimer.setInterval(PoolSaveDelayMs);
+    connect(&poolSaveTimer, &QTimer::timeout, this, &KzProject::savePool);
     reloadTimer.setSingleShot(true);
     reloadTimer.setInterval(ReloadDelayMs);
     connect(&reloadTimer, &QTimer::timeout, this, &KzProject::reloadProject);
@@ -35,6 +42,7 @@ KzProject::KzProject(QObject *parent)
 
 KzProject::~KzProject()
 {
+    savePendingPool();
     if (FWSPoolItem *p = devicePool) {
         devicePool = nullptr;
         p->projectDestroyed();
@@ -97,9 +105,10 @@ void KzProject::setPool(FWSPoolItem *pool)
 {
     if (devicePool)
         disconnect(devicePool, nullptr, this, nullptr);
+    poolSaveTimer.stop();
     devicePool = pool;
     if (devicePool)
-        connect(devicePool, &FWSPoolItem::dirtyChanged, this, &KzProject::savePool);
+        connect(devicePool, &FWSPoolItem::dirtyChanged, this, &KzProject::poolDirtyChanged);
 }
 
 bool KzProject::isDirty() const
@@ -145,6 +154,7 @@ void KzProject::reloadProject()
 
 bool KzProject::saveProject()
 {
+    savePendingPool();
     if (!description.dirty)
         return true;
     ProjectWriter2 writer(description);
@@ -159,8 +169,23 @@ bool KzProject::saveProject()
     return true;
 }
 
+void KzProject::poolDirtyChanged(bool dirty)
+{
+    if (!dirty)
+        poolSaveTimer.stop();
+    else if (!poolSaveTimer.isActive())
+        poolSaveTimer.start();
+}
+
+void KzProject::savePendingPool()
+{
+    if (poolSaveTimer.isActive())
+        savePool();
+}
+
 void KzProject::savePool()
 {
+    poolSaveTimer.stop();
     if (!devicePool || !devicePool->isDirty())
         return;
     devicePool->savePool();

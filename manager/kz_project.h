@@ -57,7 +57,11 @@ public slots:
     // Writes the file when the description has unsaved changes. False when
     // that write failed (the changes are kept, a note says why).
     bool saveProject();
+    // Writes the pool now when it is dirty.
     void savePool();
+    // Writes the pool now when a write of it is waiting; a pool whose last
+    // write failed waits for the next change or an explicit save.
+    void savePendingPool();
     void resetClients();
     // Re-reads the project file a little later.
     void triggerReload();
@@ -70,6 +74,7 @@ signals:
 
 private slots:
     void onBuildDone(bool ok);
+    void poolDirtyChanged(bool dirty);
     void reloadProject();
     void onFileChanged(const QString &which);
 
@@ -87,6 +92,9 @@ private:
     FWSPoolItem *devicePool = nullptr;
     bool resetAfterBuild = false;
     QTimer reloadTimer;
+    // Device reports can change the pool many times a second; its file is
+    // written once at the end of such a burst, at most once a second.
+    QTimer poolSaveTimer;
     QFileSystemWatcher watcher;
     QString watchedPath;
 };

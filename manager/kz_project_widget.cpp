@@ -93,6 +93,9 @@ void KzProjectWidget::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
+    // A pool write still waiting is made now; only one that fails asks.
+    if (proj)
+        proj->savePendingPool();
     if (proj && proj->isDirty()) {
         const QMessageBox::StandardButton answer = QMessageBox::question(
             this, windowTitle(),

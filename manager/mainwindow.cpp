@@ -483,8 +483,12 @@ void KzmMainWindow::closeEvent(QCloseEvent *event)
 {
     rememberOpenProjects();
     bool unsaved = false;
-    for (KzProjectWidget *tab : qAsConst(projectTabs))
+    for (KzProjectWidget *tab : qAsConst(projectTabs)) {
+        // A pool write still waiting is made now; only one that fails asks.
+        if (tab->project())
+            tab->project()->savePendingPool();
         unsaved = unsaved || (tab->project() && tab->project()->isDirty());
+    }
     if (unsaved) {
         const QMessageBox::StandardButton answer =
             QMessageBox::question(this, windowTitle(), tr("There are unsaved changes. What do you want to do?"),

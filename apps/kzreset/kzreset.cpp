@@ -1,14 +1,16 @@
 // kzreset: resets one device by a serial control line, a TCP text line or
 // the DISCOVER reset frame, or, without a target, every active reset entry
 // of the pool state file in the current folder.
-#include "findprofile.h"
 #include "personal-name.h"
 #include "reset.h"
 #include "reset_reader.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QList>
+#include <QRegularExpression>
+#include <QStringList>
 
 #include <cerrno>
 #include <climits>
@@ -75,15 +77,70 @@ QString optionText(const char *value)
     return value ? QString::fromLocal8Bit(value) : QString();
 }
 
-// The state file of the current folder; its personal copy for this user and
-// machine when there is one, since that is the pool kzmgr keeps here.
-QString stateFile()
+// This user's personal copy of the file on this machine when there is one,
+// since that is the pool kzmgr keeps; else the file itself.
+QString preferPersonalCopy(const QString &shared)
 {
-    const QString shared = Tools::findProfile(QString(), QStringLiteral("kzn"));
-    if (shared.isEmpty())
-        return shared;
     const QString personal = Tools::personalFileName(shared, Tools::fileUserName(), Tools::fileHostName());
-    return QFileInfo(personal).isFile() ? personal : shared;
+    const QFileInfo info(personal);
+    return info.isFile() && info.isReadable() ? personal : shared;
+}
+
+// A bare word that names a pool state file rather than a MAC.
+bool isStateFileName(const char *word)
+{
+    return QString::fromLocal8Bit(word).endsWith(QLatin1String(".kzn"), Qt::CaseInsensitive);
+}
+
+// "<base>-<user>-<host>.<suffix>" beside "<base>.<suffix>": the personal copy
+// that kzmgr keeps of a project's shared pool state file for some user and
+// machine. User and host names hold letters and digits only.
+bool isPersonalCopy(const QString &name, const QStringList &names)
+{
+    const int dot = name.indexOf(QLatin1Char('.'));
+    const QString base = dot < 0 ? name : name.left(dot);
+    const QString suffix = dot < 0 ? QString() : name.mid(dot);
+    static const QRegularExpression personal(QStringLiteral("^(.+)-[A-Za-z0-9]+-[A-Za-z0-9]+$"));
+    const QRegularExpressionMatch m = personal.match(base);
+    return m.hasMatch() && names.contains(m.captured(1) + suffix);
+}
+
+struct StateFileChoice
+{
+    QString file;        // the file to read; empty when there is none or no single one
+    QStringList several; // the projects' files when there are several
+};
+
+// The pool state file of the current folder as kzmgr picks it: among the
+// projects' shared files the one named like the folder, else the only one;
+// then this user's personal copy of it on this machine when there is one.
+StateFileChoice chooseStateFile()
+{
+    StateFileChoice choice;
+    const QDir dir(QDir::currentPath());
+    // Name filters compare without regard to case; hidden files are left out.
+    const QStringList names =
+        dir.entryList(QStringList(QStringLiteral("*.kzn")), QDir::Files | QDir::Readable, QDir::Name);
+    QStringList projects;
+    for (const QString &name : names)
+        if (!isPersonalCopy(name, names))
+            projects << name;
+    const QString folderName = QFileInfo(dir.absolutePath()).fileName();
+    QString shared;
+    for (const QString &name : qAsConst(projects))
+        if (name.section(QLatin1Char('.'), 0, 0) == folderName) {
+            shared = name;
+            break;
+        }
+    if (shared.isEmpty() && projects.size() == 1)
+        shared = projects.first();
+    if (shared.isEmpty()) {
+        if (projects.size() > 1)
+            choice.several = projects;
+        return choice;
+    }
+    choice.file = preferPersonalCopy(shared);
+    return choice;
 }
 
 enum { OptRandom = 256 };
@@ -164,8 +221,16 @@ int main(int argc, char **argv)
             return usage();
         }
     }
-    if (!mac && optind < argc)
-        mac = argv[optind];
+    // A bare word names the MAC, or the state file to work through.
+    const char *named = nullptr;
+    if (!mac && optind < argc) {
+        if (isStateFileName(argv[optind]))
+            named = argv[optind];
+        else
+            mac = argv[optind];
+    }
+    if (named && (device || host))
+        return usage();
 
     QList<ResetSpec> entries;
     if (device) {
@@ -194,14 +259,34 @@ int main(int argc, char **argv)
         spec.pin = text ? optionText(text) : QStringLiteral("RTS=1 PAUSE=10 RTS=0");
         entries.append(spec);
     } else {
-        const QString file = stateFile();
+        QString file;
+        if (named) {
+            file = preferPersonalCopy(QString::fromLocal8Bit(named));
+            if (!QFileInfo(file).isFile()) {
+                std::fprintf(stderr, "%s: %s: No such state file.\n", programName.constData(), named);
+                return 1;
+            }
+        } else {
+            const StateFileChoice choice = chooseStateFile();
+            if (!choice.several.isEmpty()) {
+                std::fprintf(stderr, "%s: Several state files in current directory: %s\n", programName.constData(),
+                             choice.several.join(QStringLiteral(", ")).toLocal8Bit().constData());
+                std::fprintf(stderr, "%s: Name the one to use: %s <file>.kzn\n", programName.constData(),
+                             programName.constData());
+                return 1;
+            }
+            file = choice.file;
+        }
         if (file.isEmpty()) {
             std::fprintf(stderr, "%s: No state file found in current directory.\n", programName.constData());
             return 1;
         }
         ResetReader reader;
-        if (reader.load(file, force))
-            entries = reader.entries();
+        if (!reader.load(file, force)) {
+            std::fprintf(stderr, "%s: %s\n", programName.constData(), reader.errorString().toLocal8Bit().constData());
+            return 1;
+        }
+        entries = reader.entries();
         if (entries.isEmpty()) {
             std::fprintf(stderr, "%s: No active resets found in state file.\n", programName.constData());
             return 1;

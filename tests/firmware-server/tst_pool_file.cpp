@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 // The written file with this machine's host name replaced by "HOST".
@@ -74,7 +76,7 @@ void fillEverything(FWSPoolItem *pool)
     c->info.netMode = 1;
     c->info.devMode = 0;
     FWSClientItem *off = addDevice(pool, 0x0000000000AB, false);
-    off->info.netMode = 2; // no discovery information is written without ids
+    off->info.netMode = 2; // reported without ids, kept without them
 }
 
 } // namespace
@@ -95,6 +97,7 @@ private slots:
     void personalAndSharedFiles();
     void sharedFileOfAnotherHostStaysUntouched();
     void failedSaveKeepsOldFileAndRetries();
+    void damagedFileSurvivesSaves_data();
     void damagedFileSurvivesSaves();
 
 private:
@@ -140,7 +143,7 @@ void TestPoolFile::goldenFile()
     QCOMPARE(back.client(1)->resets.size(), 1);
     QCOMPARE(back.client(1)->resets.at(0).dump(), QStringLiteral("MAC(00:00:00:00:00:AB)"));
     QVERIFY(!back.client(1)->enabled);
-    QCOMPARE(back.client(1)->info.netMode, -1);
+    QCOMPARE(back.client(1)->info.netMode, 2);
 }
 
 void TestPoolFile::roundTrip_data()
@@ -150,6 +153,7 @@ void TestPoolFile::roundTrip_data()
     QTest::newRow("everything") << 1;
     QTest::newRow("each reset mode, odd texts") << 2;
     QTest::newRow("top bits, dates, empty fields") << 3;
+    QTest::newRow("partial device information") << 4;
 }
 
 void TestPoolFile::roundTrip()
@@ -170,6 +174,24 @@ void TestPoolFile::roundTrip()
                   << reset(ResetSpec::Serial, QString(), QString())
                   << reset(ResetSpec::MAC, QStringLiteral("FF:FF:FF:FF:FF:FF"));
         c->properties.subArch = QStringLiteral(" spaced\rsub ");
+        break;
+    }
+    case 4: {
+        // Whatever a device reported, or a file held, of itself.
+        addDevice(&pool, 0x10)->info.boardId = 7;
+        addDevice(&pool, 0x11)->info.cpuId = 0x80000001;
+        addDevice(&pool, 0x12)->info.serialNumber = 0x1234;
+        FWSClientItem *c = addDevice(&pool, 0x13);
+        c->info.cpuId = 1;
+        c->info.boardId = 2; // serial number 0
+        c->info.netMode = 2;
+        c->info.madeDate = QDateTime(QDate(2021, 2, 3), QTime(4, 5, 6), Qt::UTC);
+        addDevice(&pool, 0x14)->info.dateCodeD = 1248;
+        addDevice(&pool, 0x15)->info.devMode = -2;
+        addDevice(&pool, 0x16)->info.gateway = ip("192.0.2.1");
+        FWSClientItem *texts = addDevice(&pool, 0x17);
+        texts->resets << reset(ResetSpec::TCP, QStringLiteral("h"), QStringLiteral(" padded line\t"))
+                      << reset(ResetSpec::MAC, QStringLiteral("00:00:00:00:00:17"), QStringLiteral("kept"));
         break;
     }
     default: {
@@ -203,8 +225,7 @@ void TestPoolFile::roundTrip()
     QCOMPARE(back.clientCount(), pool.clientCount());
     for (int i = 0; i < pool.clientCount(); ++i) {
         const FWSClientItem *a = pool.client(i), *b = back.client(i);
-        if (a->info.isComplete())
-            QVERIFY(a->info == b->info);
+        QVERIFY2(a->info == b->info, qPrintable(a->info.mac.toString()));
         QVERIFY(a->properties == b->properties);
         QCOMPARE(a->enabled, b->enabled);
         for (int r = 0; r < a->resets.size() && a->resets.at(r).mode >= 0; ++r) {
@@ -434,8 +455,16 @@ void TestPoolFile::failedSaveKeepsOldFileAndRetries()
     QVERIFY(readFile(shared).contains("00:00:00:00:00:02"));
 }
 
+void TestPoolFile::damagedFileSurvivesSaves_data()
+{
+    QTest::addColumn<bool>("backup");
+    QTest::newRow("alone") << false;
+    QTest::newRow("beside its backup") << true;
+}
+
 void TestPoolFile::damagedFileSurvivesSaves()
 {
+    QFETCH(bool, backup);
     QTemporaryDir dir;
     FWSServer server;
     QSignalSpy messages(&server, qOverload<QString>(&FWSServer::message));
@@ -443,18 +472,28 @@ void TestPoolFile::damagedFileSurvivesSaves()
     const QByteArray damaged = document("<Client MAC=\"0:1\"/>\n<Client MAC=\"0:2\"><IPv4 IP=\"x\"/></Client>\n"
                                         "<Client MAC=\"0:3\"/>\n");
     writeFile(shared, damaged);
+    // A private file stays private in its copy, whatever the file-creation mask.
+    QVERIFY(QFile::setPermissions(shared, QFile::ReadOwner | QFile::WriteOwner));
+    const mode_t mask = ::umask(022);
+    if (backup)
+        writeFile(shared + ".bak", document("<Client MAC=\"0:4\"/>\n<Client MAC=\"0:5\"/>\n"));
 
     FakeProject project(dir.filePath(QStringLiteral("demo.kzp")));
     FWSPoolItem *pool = server.model()->loadPool(&project);
     project.setPool(pool);
-    QCOMPARE(pool->macs(), QList<Mac>{Mac(1)});
+    ::umask(mask);
+    QCOMPARE(pool->macs(), backup ? (QList<Mac>{Mac(4), Mac(5)}) : QList<Mac>{Mac(1)});
     QCOMPARE(pool->stateFile(), shared);
     QCOMPARE(messages.count(), 1);
     const QString warning = messages.last().at(0).toString();
     QVERIFY2(warning.contains("Cannot read device pool " + QDir::toNativeSeparators(shared) + " (line 4, column 32)"),
              qPrintable(warning));
     QVERIFY2(warning.contains("kept as " + QDir::toNativeSeparators(shared + ".damaged")), qPrintable(warning));
+    QCOMPARE(warning.contains("The backup " + QDir::toNativeSeparators(shared + ".bak") + " is used instead."), backup);
     QCOMPARE(readFile(shared + ".damaged"), damaged);
+    struct stat kept;
+    QCOMPARE(::stat(QFile::encodeName(shared + ".damaged").constData(), &kept), 0);
+    QCOMPARE(kept.st_mode & 0777, mode_t(0600));
 
     // Saves replace the file and its backup, never the kept copy.
     server.model()->addClient(pool, new FWSClientItem);

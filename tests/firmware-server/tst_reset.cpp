@@ -158,17 +158,16 @@ void TestReset::undefinedModeAndErrorReset()
     QCOMPARE(none.error, QStringLiteral("Reset mode -1 undefined"));
 
     ResetSpec::setSerialIo(&recordingIo);
-    char path[] = "/tmp/vzresetXXXXXX";
-    const int fd = mkstemp(path);
-    QVERIFY(fd >= 0);
-    ::close(fd);
-    const ResetSpec s = spec(ResetSpec::Serial, QString::fromLatin1(path), QStringLiteral("CTS"));
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    QVERIFY(master >= 0);
+    QVERIFY(grantpt(master) == 0 && unlockpt(master) == 0);
+    const ResetSpec s = spec(ResetSpec::Serial, QString::fromLatin1(ptsname(master)), QStringLiteral("CTS"));
     QVERIFY(!s.resetTarget());
     QVERIFY(!s.error.isEmpty());
     const_cast<ResetSpec &>(s).pin = QStringLiteral("DTR");
     QVERIFY(s.resetTarget());
     QVERIFY(s.error.isEmpty());
-    ::unlink(path);
+    ::close(master);
     ResetSpec::setSerialIo(nullptr);
 }
 
@@ -376,6 +375,7 @@ void TestReset::serialFailures_data()
     QTest::newRow("missing device") << "/dev/vz-no-such-port" << "RTS" << "Serial: Cannot open /dev/vz-no-such-port";
     QTest::newRow("unsupported pin") << "/dev/null" << "CTS" << "Serial: A \"CTS\" pin is not supported";
     QTest::newRow("no pin") << "/dev/null" << "" << "Serial: A \"\" pin is not supported";
+    QTest::newRow("no terminal") << "/dev/null" << "DTR" << "Serial: /dev/null is not a terminal device";
 }
 
 void TestReset::serialFailures()

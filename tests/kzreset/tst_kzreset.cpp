@@ -5,6 +5,8 @@
 #include "child_process.h"
 #include "netns.h"
 #include "personal-name.h"
+#include "pty_pair.h"
+#include "test_files.h"
 
 #include <QElapsedTimer>
 #include <QHostAddress>
@@ -12,6 +14,8 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -97,9 +101,13 @@ private slots:
     void bareMacLikeOption();
     void failedSecondEntryStopsRun();
     void disabledClientsAndForce();
+    void personalCopyPreferred_data();
     void personalCopyPreferred();
+    void severalProjectsNamed();
     void noFileOrNoActiveEntries_data();
     void noFileOrNoActiveEntries();
+    void serialNeedsTerminal_data();
+    void serialNeedsTerminal();
     void randomRepeatsUntilFailure();
 
 private:
@@ -253,12 +261,23 @@ void TestKzreset::disabledClientsAndForce()
     QCOMPARE(received(server), QList<QByteArray>{"off\r\n"});
 }
 
+void TestKzreset::personalCopyPreferred_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("folder named like the project") << "demo" << QStringList{"-q"};
+    QTest::newRow("folder of another name") << "work" << QStringList{"-q"};
+    QTest::newRow("shared file named") << "work" << QStringList{"-q", "demo.kzn"};
+}
+
 void TestKzreset::personalCopyPreferred()
 {
+    QFETCH(QString, folder);
+    QFETCH(QStringList, args);
     QTcpServer shared, personal;
     QVERIFY(shared.listen(QHostAddress::LocalHost) && personal.listen(QHostAddress::LocalHost));
     QTemporaryDir parent;
-    const QString dir = parent.filePath(QStringLiteral("demo"));
+    const QString dir = parent.filePath(folder);
     QVERIFY(QDir().mkpath(dir));
     write(dir + QStringLiteral("/demo.kzn"), stateFile(tcpClient("00:11:22:33:44:01", shared.serverPort(), "shared")));
     const QString copy = Tools::personalFileName(dir + QStringLiteral("/demo.kzn"), QStringLiteral("ann"),
@@ -267,10 +286,41 @@ void TestKzreset::personalCopyPreferred()
     // Another user's copy is not ours.
     write(dir + QStringLiteral("/demo-bob-otherbox.kzn"), stateFile(QByteArray()));
 
-    const TestChild::Run r = kzreset({"-q"}, dir);
-    QCOMPARE(r.exitCode, 0);
+    const TestChild::Run r = kzreset(args, dir);
+    QVERIFY2(r.exitCode == 0, r.err.constData());
     QCOMPARE(received(personal), QList<QByteArray>{"personal\r\n"});
     QCOMPARE(received(shared), QList<QByteArray>());
+}
+
+void TestKzreset::severalProjectsNamed()
+{
+    QTcpServer one, two;
+    QVERIFY(one.listen(QHostAddress::LocalHost) && two.listen(QHostAddress::LocalHost));
+    QTemporaryDir dir;
+    write(dir.filePath(QStringLiteral("one.kzn")), stateFile(tcpClient("00:11:22:33:44:01", one.serverPort(), "one")));
+    write(dir.filePath(QStringLiteral("two.kzn")), stateFile(tcpClient("00:11:22:33:44:02", two.serverPort(), "two")));
+    write(dir.filePath(QStringLiteral("two-bob-otherbox.kzn")), stateFile(QByteArray()));
+
+    // The personal copy of another user is no project of its own.
+    TestChild::Run r = kzreset({}, dir.path());
+    QCOMPARE(r.exitCode, 1);
+    QCOMPARE(r.out, QByteArray());
+    QCOMPARE(r.err, QByteArray("kzreset: Several state files in current directory: one.kzn, two.kzn\n"
+                               "kzreset: Name the one to use: kzreset <file>.kzn\n"));
+
+    // Named, the one file is worked through.
+    r = kzreset({"-q", "two.kzn"}, dir.path());
+    QVERIFY2(r.exitCode == 0, r.err.constData());
+    QCOMPARE(received(two), QList<QByteArray>{"two\r\n"});
+    QCOMPARE(received(one), QList<QByteArray>());
+
+    r = kzreset({"three.kzn"}, dir.path());
+    QCOMPARE(r.exitCode, 1);
+    QCOMPARE(r.err, QByteArray("kzreset: three.kzn: No such state file.\n"));
+    // A named file is a target like any other.
+    r = kzreset({"--device=/dev/ttyS0", "two.kzn"}, dir.path());
+    QCOMPARE(r.exitCode, 1);
+    QCOMPARE(r.err, UsageText);
 }
 
 void TestKzreset::noFileOrNoActiveEntries_data()
@@ -281,11 +331,21 @@ void TestKzreset::noFileOrNoActiveEntries_data()
 
     const QByteArray none = "kzreset: No state file found in current directory.\n";
     const QByteArray inactive = "kzreset: No active resets found in state file.\n";
+    const QByteArray head = "kzreset: Error reading pool.kzn, ";
     QTest::newRow("no file") << QStringList() << QByteArray() << none;
-    QTest::newRow("two files, none named like the folder") << QStringList{"a.kzn", "b.kzn"} << stateFile("") << none;
-    QTest::newRow("not XML") << QStringList{"pool.kzn"} << QByteArray("garbage") << inactive;
     QTest::newRow("no clients") << QStringList{"pool.kzn"} << stateFile("") << inactive;
-    QTest::newRow("broken client") << QStringList{"pool.kzn"} << stateFile("<Client MAC=\"x\"/>") << inactive;
+    QTest::newRow("all disabled") << QStringList{"pool.kzn"} << stateFile(tcpClient("00:11:22:33:44:01", 1, "x", false))
+                                  << inactive;
+    // A damaged file says where and why.
+    QTest::newRow("not XML") << QStringList{"pool.kzn"} << QByteArray("garbage")
+                             << head + "Line 1, Column 1:\n  (Invalid) This doesn't look like a state file.\n";
+    QTest::newRow("truncated") << QStringList{"pool.kzn"} << stateFile(tcpClient("00:11:22:33:44:01", 1, "x")).left(150)
+                               << head + "Line 3, Column 45:\n  Premature end of document.\n";
+    QTest::newRow("unknown reset mode")
+        << QStringList{"pool.kzn"} << stateFile("<Client MAC=\"00:11:22:33:44:01\"><Reset Mode=\"Modem\"/></Client>\n")
+        << head + "Line 3, Column 53:\n  (<Reset>) Reset mode Modem not valid\n";
+    QTest::newRow("bad MAC") << QStringList{"pool.kzn"} << stateFile("<Client MAC=\"x\"/>")
+                             << head + "Line 3, Column 17:\n  (<Client>) Client element misses MAC address\n";
 }
 
 void TestKzreset::noFileOrNoActiveEntries()
@@ -300,6 +360,40 @@ void TestKzreset::noFileOrNoActiveEntries()
     QCOMPARE(r.exitCode, 1);
     QCOMPARE(r.out, QByteArray());
     QCOMPARE(r.err, error);
+}
+
+void TestKzreset::serialNeedsTerminal_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("plain file") << "file";
+    QTest::newRow("named pipe") << "fifo";
+    QTest::newRow("character device, no terminal") << "null";
+}
+
+void TestKzreset::serialNeedsTerminal()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("port"));
+    if (kind == QLatin1String("file"))
+        write(path, "not a port");
+    else if (kind == QLatin1String("fifo"))
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    else
+        path = QStringLiteral("/dev/null");
+    TestChild::Run r = kzreset({"--device=" + path});
+    QCOMPARE(r.exitCode, 1);
+    QCOMPARE(r.out, "[kzreset] Serial(" + path.toLocal8Bit() + ",RTS)\n");
+    QCOMPARE(r.err, "kzreset: Serial: " + path.toLocal8Bit() + " is not a terminal device\n");
+    if (kind == QLatin1String("file"))
+        QCOMPARE(TestFiles::readAll(path), QByteArray("not a port"));
+
+    // A terminal is reset.
+    PtyPair pty;
+    QVERIFY(pty.isValid());
+    r = kzreset({"--device=" + pty.slavePath, "--pin=dtr"});
+    QVERIFY2(r.exitCode == 0, r.err.constData());
+    QCOMPARE(r.out, "[kzreset] Serial(" + pty.slavePath.toLocal8Bit() + ",dtr)\n");
 }
 
 void TestKzreset::randomRepeatsUntilFailure()

@@ -1,11 +1,13 @@
 // The project document: loading both file formats, replacing and re-reading
 // the description, saving, builds through a recording stand-in of kzmake,
-// device resets after builds, the translation report and the pool link.
+// device resets after builds, the translation report, the pool link and the
+// writes of the pool's file under bursts of device reports.
 #include "project_fixture.h"
 #include "workspace_fixture.h"
 
 #include "savefile.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -25,6 +27,59 @@ void replaceFile(const QString &path, const QByteArray &bytes, int how)
     else
         QVERIFY(SaveFile::write(path, bytes, nullptr, how == RenamedWithBackup));
 }
+
+// A device's answer to a scan, built from the DISCOVER layout: "DISCOVER",
+// command 2, tag-length-value fields (the MAC, a board name and the serial
+// number) and a CRC-8 (Dallas/Maxim, reflected 0x8C, start 0xFF).
+QByteArray infoFrame(quint64 mac, quint64 serial)
+{
+    const auto be = [](quint64 value, int bytes) {
+        QByteArray b;
+        for (int i = bytes - 1; i >= 0; --i)
+            b += char(value >> (8 * i));
+        return b;
+    };
+    const auto tlv = [&be](quint16 tag, const QByteArray &data) { return be(data.size() + 2, 2) + be(tag, 2) + data; };
+    const QByteArray body = QByteArray("DISCOVER") + be(2, 2) + tlv(0x1500, be(mac, 6)) + tlv(0x0301, "ctl")
+        + tlv(0x1803, be(serial, 8));
+    unsigned char crc = 0xFF;
+    for (const char c : body) {
+        crc ^= quint8(c);
+        for (int i = 0; i < 8; ++i)
+            crc = (crc & 1) ? (crc >> 1) ^ 0x8C : crc >> 1;
+    }
+    return body + char(crc);
+}
+
+void report(FWSServer *server, quint64 mac, quint64 serial)
+{
+    const QByteArray frame = infoFrame(mac, serial);
+    server->dispatch(IPv4(0xC0000214), 65533, reinterpret_cast<const unsigned char *>(frame.constData()),
+                     unsigned(frame.size()));
+}
+
+// Counts the writes of pool state files named demo.kzn, from the debug line
+// each successful write leaves.
+int poolWrites = 0;
+QtMessageHandler nextHandler = nullptr;
+
+void countPoolWrites(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (type == QtDebugMsg && text.endsWith(QLatin1String("/demo.kzn: Saved")))
+        ++poolWrites;
+    else
+        nextHandler(type, context, text);
+}
+
+struct PoolWriteCounter
+{
+    PoolWriteCounter()
+    {
+        poolWrites = 0;
+        nextHandler = qInstallMessageHandler(countPoolWrites);
+    }
+    ~PoolWriteCounter() { qInstallMessageHandler(nextHandler); }
+};
 
 } // namespace
 
@@ -50,6 +105,7 @@ private slots:
     void failedBuildKeepsError();
     void translationReport();
     void poolLink();
+    void poolWritesCoalesce();
 };
 
 void TestKzProject::initTestCase()
@@ -457,28 +513,84 @@ void TestKzProject::poolLink()
         QCOMPARE(pool->project(), static_cast<FWSProjectLink *>(f.project));
         const int pools = f.server->model()->poolCount();
         f.addDevice(0x02a75e000001);
-        // A dirty pool is written at once.
-        QVERIFY(!pool->isDirty());
+        // A dirty pool is written a little later.
+        QTRY_VERIFY(!pool->isDirty());
         QVERIFY(QFileInfo::exists(f.folder + QStringLiteral("/demo.kzn")));
         QSignalSpy changed(f.project, &KzProject::projectChanged);
         f.server->model()->triggerDirty(pool);
-        QCOMPARE(changed.count(), 1);
+        QTRY_COMPARE(changed.count(), 1);
         QVERIFY(!f.project->isDirty());
 
         delete f.project;
         QCOMPARE(f.server->model()->poolCount(), pools - 1);
     }
-    // The server goes first: the project forgets its pool.
+    // The server goes first: the project forgets its pool, whose waiting
+    // write is made.
     {
         ProjectFixture f;
         QVERIFY(f.open());
+        f.addDevice(0x02a75e000002);
+        QVERIFY(f.project->pool()->isDirty());
         delete f.server;
+        QVERIFY(TestFiles::readAll(f.folder + QStringLiteral("/demo.kzn")).contains("02:A7:5E:00:00:02"));
         f.server = nullptr;
         QCOMPARE(f.project->pool(), nullptr);
         QVERIFY(!f.project->isDirty());
         f.project->resetClients();
         f.project->savePool();
     }
+}
+
+void TestKzProject::poolWritesCoalesce()
+{
+    const quint64 mac = 0x02a75e000001;
+    ProjectFixture f;
+    QVERIFY(f.open());
+    const QString poolFile = f.folder + QStringLiteral("/demo.kzn");
+    FWSPoolItem *pool = f.project->pool();
+    f.addDevice(mac);
+    QTRY_VERIFY(!pool->isDirty());
+    const PoolWriteCounter counter;
+
+    // 2000 new reports at once: one write, after the burst.
+    for (quint64 serial = 1; serial <= 2000; ++serial)
+        report(f.server, mac, serial);
+    QCOMPARE(poolWrites, 0);
+    QVERIFY(pool->isDirty());
+    QTRY_VERIFY_WITH_TIMEOUT(!pool->isDirty(), 10000);
+    QCOMPARE(poolWrites, 1);
+    QVERIFY(TestFiles::readAll(poolFile).contains("SerialNumber=\"0x00000000000007D0\""));
+
+    // Spread out, with events served in between: at most one write a second.
+    poolWrites = 0;
+    QElapsedTimer clock;
+    clock.start();
+    for (quint64 serial = 2001; serial <= 4000; ++serial) {
+        report(f.server, mac, serial);
+        if (serial % 50 == 0)
+            QCoreApplication::processEvents();
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!pool->isDirty(), 10000);
+    const qint64 seconds = clock.elapsed() / 1000;
+    QVERIFY2(poolWrites >= 1 && poolWrites <= 1 + seconds,
+             qPrintable(QStringLiteral("%1 writes in %2 s").arg(poolWrites).arg(seconds)));
+    QVERIFY(TestFiles::readAll(poolFile).contains("SerialNumber=\"0x0000000000000FA0\""));
+
+    // A waiting write is made before the project is saved...
+    poolWrites = 0;
+    report(f.server, mac, 0xAAAA);
+    QVERIFY(pool->isDirty());
+    QVERIFY(f.project->saveProject());
+    QCOMPARE(poolWrites, 1);
+    QVERIFY(!pool->isDirty());
+    QVERIFY(TestFiles::readAll(poolFile).contains("SerialNumber=\"0x000000000000AAAA\""));
+
+    // ... and before the pool is closed with its project.
+    report(f.server, mac, 0xBBBB);
+    QVERIFY(pool->isDirty());
+    delete f.project;
+    QCOMPARE(poolWrites, 2);
+    QVERIFY(TestFiles::readAll(poolFile).contains("SerialNumber=\"0x000000000000BBBB\""));
 }
 
 QTEST_MAIN(TestKzProject)

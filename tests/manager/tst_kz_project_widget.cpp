@@ -79,6 +79,7 @@ private slots:
     void closeQuestion();
     void closeRefusedByEditor();
     void closeWithDirtyPool();
+    void closeWritesWaitingPool();
     void summaryInfo_data();
     void summaryInfo();
     void summaryBuildNotes();
@@ -385,6 +386,24 @@ void TestKzProjectWidget::closeWithDirtyPool()
     QVERIFY(box->answered());
     QVERIFY(QFileInfo(poolFile).isFile());
     QCOMPARE(TestFiles::readAll(f.file), before);
+}
+
+void TestKzProjectWidget::closeWritesWaitingPool()
+{
+    ProjectFixture f;
+    QVERIFY(f.open());
+    KzProjectWidget tab;
+    tab.setProject(f.project);
+    tab.show();
+    const QString poolFile = f.project->pool()->stateFile();
+    f.addDevice(0x02a75e000001);
+    QVERIFY(f.project->pool()->isDirty());
+
+    // The write still waiting is made, and nothing is asked.
+    const auto box = TestModal::answer<QMessageBox>([](QMessageBox *b) { b->button(QMessageBox::Cancel)->click(); });
+    QVERIFY(tab.close());
+    QVERIFY(!box->answered());
+    QVERIFY(TestFiles::readAll(poolFile).contains("02:A7:5E:00:00:01"));
 }
 
 void TestKzProjectWidget::summaryInfo_data()

@@ -39,6 +39,7 @@ private slots:
     void deviceBooting();
     void actionsFollowProject();
     void closeQuestion();
+    void closeWritesWaitingPools();
 };
 
 void TestKzmProjects::openAndRecognise()
@@ -738,6 +739,29 @@ void TestKzmProjects::closeQuestion()
         QVERIFY(box->answered());
     }
     QVERIFY(TestFiles::readAll(path).contains("Version=\"2.0\""));
+}
+
+void TestKzmProjects::closeWritesWaitingPools()
+{
+    Projects projects;
+    Window w;
+    QStringList poolFiles;
+    for (const QString &name : {QStringLiteral("One"), QStringLiteral("Two")}) {
+        w.open(projects.add(name));
+        FWSPoolItem *pool = w.current()->pool();
+        poolFiles << pool->stateFile();
+        auto *device = new FWSClientItem;
+        device->info.mac = Mac(0x02a75e000001);
+        w.server.model()->addClient(pool, device);
+        QVERIFY(pool->isDirty());
+    }
+
+    // The writes still waiting are made, and nothing is asked.
+    const auto box = TestModal::answer<QMessageBox>([](QMessageBox *b) { b->button(QMessageBox::Cancel)->click(); });
+    QVERIFY(w.window.close());
+    QVERIFY(!box->answered());
+    for (const QString &file : qAsConst(poolFiles))
+        QVERIFY2(TestFiles::readAll(file).contains("02:A7:5E:00:00:01"), qPrintable(file));
 }
 
 QTEST_MAIN(TestKzmProjects)
