@@ -777,8 +777,10 @@ void FWSServer::processTFTPRead(IPv4 sender, const unsigned char *data, unsigned
 
 void FWSServer::sendTFTPBlock(FWSClientItem *cli)
 {
+    // An empty file is one block 1 without data: a short block ends the
+    // transfer.
     FWSTFTPState *state = cli ? cli->tftp : nullptr;
-    if (!state || state->position == 0 || state->fileData.isEmpty())
+    if (!state || state->position == 0)
         return;
     const quint64 offset = (quint64(state->position) - 1) * 512;
     const quint64 size = quint64(state->fileData.size());
