@@ -7,6 +7,7 @@
 #include "peekpoke.h"
 #include "sizeprint.h"
 #include "udp-socket.h"
+#include "visible-controls.h"
 
 #include <QDir>
 #include <QFile>
@@ -415,7 +416,8 @@ void FWSServer::processDHCP(IPv4 sender, const unsigned char *data, unsigned len
         return;
     emit message(m.mac,
                  QStringLiteral("[FWS] %1 for %2(%3) from %4")
-                     .arg(messageTypeName(m.type), m.requested.toString(), m.vendorClass, m.mac.toString()),
+                     .arg(messageTypeName(m.type), m.requested.toString(), Tools::visibleControls(m.vendorClass),
+                          m.mac.toString()),
                  true);
     if (m.type == 1)
         processDHCPDiscover(m);
@@ -635,11 +637,12 @@ QString FWSServer::getBootFile(FWSClientItem *cli)
         if (isBootFileFor(entry, name))
             found << entry;
     if (found.isEmpty()) {
-        emit message(address, toError(tr("No firmware for %1 in %2.").arg(name, folder)), true);
+        emit message(address, toError(tr("No firmware for %1 in %2.").arg(Tools::visibleControls(name), folder)), true);
         return QString();
     }
     if (found.size() > 1) {
-        emit message(address, toError(tr("Multiple firmwares for %1 in %2.").arg(name, folder)), true);
+        emit message(address,
+                     toError(tr("Multiple firmwares for %1 in %2.").arg(Tools::visibleControls(name), folder)), true);
         return QString();
     }
     const QString path = QDir::cleanPath(folder + QLatin1Char('/') + found.first());
@@ -764,7 +767,8 @@ void FWSServer::processTFTPRead(IPv4 sender, const unsigned char *data, unsigned
     emit message(sender,
                  QLatin1String("[FWS] ")
                      + tr("Read %1 for %2 (%3)")
-                           .arg(name, sender.toString(), Tools::formatSize(quint64(cli->tftp->fileData.size()))),
+                           .arg(Tools::visibleControls(name), sender.toString(),
+                                Tools::formatSize(quint64(cli->tftp->fileData.size()))),
                  true);
     emit deviceBooting(sender);
     updateTFTPPercent(cli);
@@ -773,8 +777,10 @@ void FWSServer::processTFTPRead(IPv4 sender, const unsigned char *data, unsigned
 
 void FWSServer::sendTFTPBlock(FWSClientItem *cli)
 {
+    // An empty file is one block 1 without data: a short block ends the
+    // transfer.
     FWSTFTPState *state = cli ? cli->tftp : nullptr;
-    if (!state || state->position == 0 || state->fileData.isEmpty())
+    if (!state || state->position == 0)
         return;
     const quint64 offset = (quint64(state->position) - 1) * 512;
     const quint64 size = quint64(state->fileData.size());
@@ -864,7 +870,11 @@ void FWSServer::failTFTP(FWSClientItem *cli)
 void FWSServer::sendTFTPError(FWSClientItem *cli, const QString &name, int code, const QString &text)
 {
     const IPv4 address = cli->properties.address.ip();
-    emit message(address, toWarning(tr("%1 for %2: %3").arg(name, address.toString(), text)), true);
+    // The name, and the text that may repeat it, come from the device.
+    emit message(address,
+                 toWarning(tr("%1 for %2: %3")
+                               .arg(Tools::visibleControls(name), address.toString(), Tools::visibleControls(text))),
+                 true);
     unsigned char packet[UDPSocket::MaxDatagram];
     packet[0] = 0;
     packet[1] = TftpError;
@@ -1116,7 +1126,8 @@ void FWSServer::notifyUpdate(FWSClientItem *cli)
         return;
     stateModel->itemChanged(cli, FWSStateModel::Persistent);
     emit message(cli->info.mac,
-                 QStringLiteral("[FWS] Discovered %1 at %2").arg(cli->info.prettyName(), cli->info.mac.toString()),
+                 QStringLiteral("[FWS] Discovered %1 at %2")
+                     .arg(Tools::visibleControls(cli->info.prettyName()), cli->info.mac.toString()),
                  true);
 }
 
@@ -1336,5 +1347,6 @@ void FWSServer::processSyslog(IPv4 sender, const unsigned char *data, unsigned l
     const int blank = rest.indexOf(QLatin1Char(' '));
     if (blank > 0)
         rest = rest.mid(blank + 1);
-    emit message(sender, stamp + QLatin1Char(' ') + rest, true);
+    // The device's text is shown, never carried out by the terminal view.
+    emit message(sender, Tools::visibleControls(stamp + QLatin1Char(' ') + rest), true);
 }

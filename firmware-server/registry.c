@@ -60,10 +60,10 @@ static uint64_t used_end(const registry *r)
     return 8 + (uint64_t)entry_length(r, 0);
 }
 
-/* Whether an entry header at pos lies inside the used part of the image. A
-   handle of a damaged image can end up elsewhere (an entry whose length did
-   not fit may come to cover it once its section grows); such a handle reads
-   as empty and refuses changes, but never reaches outside the buffer. */
+/* Whether an entry header at pos lies inside the used part of the image. In
+   a damaged image entries may overlap (an entry whose length did not fit may
+   come to cover others once its section grows); a handle whose header such
+   an entry covers reads as empty and refuses changes. */
 static int entry_valid(const registry *r, reg_pos pos)
 {
     return pos >= 0 && (uint64_t)pos + 8 <= used_end(r);
@@ -172,13 +172,24 @@ static registry_handle *child_at(registry_handle *h, reg_pos pos)
     return new_handle(h->reg, h, pos);
 }
 
-static void move_handles(registry_handle *h, reg_pos from, reg_pos delta)
+/* Moves every handle at or behind `from` by delta. A handle whose entry lay
+   in the bytes that were removed, or whose header no longer lies inside the
+   used part that ends at `end`, is detached: in a damaged image entries
+   overlap, and such a handle would otherwise be carried along by later
+   moves to bytes outside the image. */
+static void move_handles(registry_handle *h, reg_pos from, reg_pos delta, uint64_t end)
 {
     unsigned i;
-    if (h->pos != DETACHED && h->pos >= from)
-        h->pos += delta;
+    if (h->pos != DETACHED) {
+        if (h->pos >= from)
+            h->pos += delta;
+        else if (delta < 0 && h->pos >= from + delta)
+            h->pos = DETACHED;
+        if (h->pos != DETACHED && (uint64_t)h->pos + 8 > end)
+            h->pos = DETACHED;
+    }
     for (i = 0; i < h->nchildren; ++i)
-        move_handles(h->children[i], from, delta);
+        move_handles(h->children[i], from, delta, end);
 }
 
 /* The one routine that moves bytes: the area at pos in the handle's section
@@ -206,7 +217,7 @@ static int make_room(registry_handle *h, reg_pos pos, uint64_t old_len, uint64_t
         return 0;
     for (s = h; s; s = s->parent)
         poke32le(r->buf + s->pos + 4, (uint32_t)((reg_pos)entry_length(r, s->pos) + delta));
-    move_handles(r->root, moving, delta);
+    move_handles(r->root, moving, delta, (uint64_t)((reg_pos)end + delta));
     memmove(r->buf + moving + delta, r->buf + moving, (size_t)(end - (uint64_t)moving));
     r->dirty = 1;
     return 1;

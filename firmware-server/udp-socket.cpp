@@ -175,6 +175,9 @@ QHostAddress UDPSocket::findInterfaceAddress(const FWSAddressEntry &peer)
                     .arg(peer.ip().toString())
                     .arg(peer.netmask().netmaskBits()));
     for (const QNetworkAddressEntry &e : local) {
+        // Only IPv4 entries can serve a device: the others get no line.
+        if (e.ip().protocol() != QAbstractSocket::IPv4Protocol)
+            continue;
         quint32 l, ml;
         entryValues(e, &l, &ml);
         emitMessage(QStringLiteral("  %1/%2: %3, %4.")

@@ -1,6 +1,8 @@
 // Fuzz target: any bytes as a device's syslog datagram. The emitted line of a
 // datagram that the dispatcher passes on (21 bytes or more, starting with
-// '<') is never longer than the datagram.
+// '<') is never longer than twice the datagram (a control character is
+// shown as two characters or more), and it holds no control character but
+// tab, line feed and a carriage return before a line feed.
 #include "fws_server.h"
 
 #include <QCoreApplication>
@@ -15,6 +17,19 @@ static void quiet(QtMsgType, const QMessageLogContext &, const QString &)
 
 static FWSServer *server = nullptr;
 static int longest = 0;
+static bool plain = true;
+
+static bool plainText(const QString &line)
+{
+    for (int i = 0; i < line.size(); ++i) {
+        const ushort c = line.at(i).unicode();
+        if (c == '\t' || c == '\n' || (c == '\r' && i + 1 < line.size() && line.at(i + 1) == QLatin1Char('\n')))
+            continue;
+        if (c < 0x20 || (c >= 0x7F && c <= 0x9F))
+            return false;
+    }
+    return true;
+}
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
@@ -23,7 +38,10 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     QCoreApplication::setOrganizationName(QStringLiteral("vz-fuzz"));
     server = new FWSServer;
     QObject::connect(server, qOverload<IPv4, QString, bool>(&FWSServer::message),
-                     [](IPv4, const QString &line, bool) { longest = line.size(); });
+                     [](IPv4, const QString &line, bool) {
+                         longest = line.size();
+                         plain = plainText(line);
+                     });
     return 0;
 }
 
@@ -37,8 +55,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (size)
         std::memcpy(datagram.get(), data, size);
     longest = 0;
+    plain = true;
     server->processSyslog(IPv4(0xC0000214), datagram.get(), unsigned(size));
-    if (size >= 21 && data[0] == '<' && size_t(longest) > size)
+    if (size >= 21 && data[0] == '<' && size_t(longest) > 2 * size)
+        __builtin_trap();
+    if (!plain)
         __builtin_trap();
     return 0;
 }

@@ -62,6 +62,8 @@ void checkHandle(registry_handle *h, const uint8_t *buf, unsigned used)
         check(reg_key2index(h, k) >= 0);
     }
     check(reg_index2key(h, n) == 0);
+    // The handle's own header is read too, wherever earlier moves left it.
+    reg_section_key(h);
 }
 
 void ignoreLine(void *, const char *line)

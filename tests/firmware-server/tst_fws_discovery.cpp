@@ -517,6 +517,9 @@ void TestFWSDiscovery::syslog_data()
     QTest::newRow("trailing line feed") << QByteArray("<13>Jan  1 12:00:00 z7 up\n") << 514 << "Jan  1 12:00:00 up\n";
     QTest::newRow("invalid UTF-8") << QByteArray("<13>Jan  1 12:00:00 z7 caf\xc3\xa9 \xff!") << 514
                                    << QString::fromUtf8("Jan  1 12:00:00 caf\xc3\xa9 \xef\xbf\xbd!");
+    // What would steer the terminal view is shown instead.
+    QTest::newRow("control characters") << QByteArray("<13>Jan  1 12:00:00 z7 \x1b[2J\x1b[33m[FWS] x\x1b[0m\r\xc2\x9b\x7f\r\n")
+                                        << 514 << "Jan  1 12:00:00 ^[[2J^[[33m[FWS] x^[[0m^M\\x9b^?\r\n";
 }
 
 void TestFWSDiscovery::syslog()

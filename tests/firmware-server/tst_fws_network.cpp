@@ -42,6 +42,7 @@ private slots:
     void optionNegotiationGetsNothing();
     void otherSubnetGetsNoOffer();
     void discoverEndToEnd();
+    void emptyImage();
 
 private:
     // Runs a program in the peer namespace while this event loop keeps
@@ -267,10 +268,32 @@ void TestFWSNetwork::discoverEndToEnd()
     const FWSClientRegistry image = device->registry;
     server->saveClientRegistry(device, image);
     QTRY_COMPARE_WITH_TIMEOUT(saved.count(), 1, 10000);
-    QVERIFY(sim.waitForFinished(10000));
+    // The simulator may have ended while the waits above ran the event loop.
+    QTRY_COMPARE_WITH_TIMEOUT(sim.state(), QProcess::NotRunning, 10000);
     const QByteArray out = sim.readAllStandardOutput();
     QVERIFY2(out.contains("SCAN\n") && out.contains("LOADED\n"), out.constData());
     QVERIFY2(out.contains("SAVED 4096 " + head.toHex() + "\n"), out.constData());
+}
+
+// An empty image is one data block without data: curl fetches an empty
+// file and the transfer ends with its acknowledgement.
+void TestFWSNetwork::emptyImage()
+{
+    if (curlProgram.isEmpty())
+        QSKIP("curl is not installed (scripts/setup installs it)");
+    FWSClientItem *device = pool->client(0);
+    device->dhcp = FWSClientItem::Assigned;
+    device->info.address = FWSAddressEntry(ip("192.0.2.20"), ip("255.255.255.128"));
+    device->vendorClass = QStringLiteral("Z7r3");
+    writeImage(0);
+    const int before = booting->count();
+    const QString got = dir->filePath(QStringLiteral("empty.kzf"));
+    const Result fetch = curl(got, true, 10);
+    QCOMPARE(fetch.exitCode, 0);
+    QVERIFY(QFileInfo::exists(got));
+    QCOMPARE(QFileInfo(got).size(), qint64(0));
+    QCOMPARE(booting->count(), before + 1);
+    QTRY_VERIFY_WITH_TIMEOUT(!device->tftp, 5000);
 }
 
 VZ_NETNS_TEST_MAIN(TestFWSNetwork)

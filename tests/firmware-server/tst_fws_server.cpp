@@ -633,7 +633,7 @@ void TestFWSServer::blocks_data()
     QTest::addColumn<qint64>("size");
     QTest::addColumn<QList<int>>("sizes");
     QTest::addColumn<QList<int>>("progress");
-    QTest::newRow("0 bytes") << qint64(0) << QList<int>{} << QList<int>{0};
+    QTest::newRow("0 bytes") << qint64(0) << QList<int>{0} << QList<int>{0};
     QTest::newRow("1000 bytes") << qint64(1000) << QList<int>{512, 488} << QList<int>{50, 100};
     QTest::newRow("1024 bytes") << qint64(1024) << QList<int>{512, 512, 0} << QList<int>{49, 99, 100};
 }
@@ -674,10 +674,7 @@ void TestFWSServer::blocks()
     QCOMPARE(received, content);
     QCOMPARE(fx->sent.size(), sizes.size());
     QCOMPARE(seen, progress);
-    if (size == 0)
-        QVERIFY(fx->device->tftp && !fx->device->tftp->retryTimer.isActive());
-    else
-        QVERIFY(!fx->device->tftp); // ended with the last acknowledgement
+    QVERIFY(!fx->device->tftp); // ended with the last acknowledgement
 }
 
 void TestFWSServer::blockNumbersWrap()

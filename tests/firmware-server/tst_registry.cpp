@@ -68,6 +68,11 @@ quint32 queryNumber(registry_handle *h, quint32 key)
     return peek(QByteArray(static_cast<const char *>(p), 4), 0);
 }
 
+void collect(void *arg, const char *line)
+{
+    static_cast<QStringList *>(arg)->append(QString::fromLatin1(line));
+}
+
 } // namespace
 
 class TestRegistry : public QObject
@@ -85,6 +90,7 @@ private slots:
     void deleteRulesAndDetachedHandles();
     void keysAndPositions();
     void damagedSectionEndsAtBadEntry();
+    void handlesCoveredByRemovedBytesDetach();
     void valueTakenFromTheImageItself();
     void dumpLines();
 
@@ -325,6 +331,43 @@ void TestRegistry::damagedSectionEndsAtBadEntry()
     QVERIFY(reg_count(r.h) >= 1u);
 }
 
+void TestRegistry::handlesCoveredByRemovedBytesDetach()
+{
+    // A root that claims 7 bytes: the start of an entry header whose length
+    // (16) only fits once the root has grown. Sections opened behind it come
+    // to lie inside that entry's data; deleting the entry removes them.
+    const quint32 Covering = 0x11C40005, A = 0xFFC40000;
+    QByteArray head = le32(0xFFFFFFFF) + le32(7) + le32(Covering) + QByteArray("\x10\0\0", 3);
+    // The image grows to the buffer's end below.
+    QByteArray bytes = image(head, 40);
+    Registry r(bytes);
+    QVERIFY(!reg_is_dirty(r.h));
+    QCOMPARE(reg_count(r.h), 0u);
+    registry_handle *a = reg_create_section(r.h, A);
+    registry_handle *x = reg_create_section(a, 0xFFC40001);
+    registry_handle *y = reg_create_section(a, 0xFFC40002);
+    QVERIFY(a && x && y);
+    QCOMPARE(reg_index2key(r.h, 0), Covering);
+    QCOMPARE(reg_delete(r.h, Covering), 1);
+    QCOMPARE(reg_used_size(r.h), 15u);
+
+    // The handles in the removed bytes are detached: none is carried past the
+    // image when the root then grows to the buffer's end.
+    const QByteArray fill(17, 'f');
+    QCOMPARE(reg_set_value(r.h, 0x11C40006, fill.constData(), 17), 1);
+    QCOMPARE(reg_used_size(r.h), 40u);
+    for (registry_handle *h : {a, x, y}) {
+        QCOMPARE(reg_section_key(h), 0u);
+        QCOMPARE(reg_count(h), 0u);
+        QCOMPARE(reg_set_value(h, 0x11C40007, fill.constData(), 1), 0);
+    }
+    QStringList lines;
+    reg_dump(r.h, collect, &lines);
+    QCOMPARE(lines.size(), 5);
+    for (int i = 2; i < 5; ++i)
+        QVERIFY2(lines[i].contains(QLatin1String("key=0x00000000 section=(nil):0")), qPrintable(lines[i]));
+}
+
 void TestRegistry::valueTakenFromTheImageItself()
 {
     QByteArray bytes = image(twoSections());
@@ -335,11 +378,6 @@ void TestRegistry::valueTakenFromTheImageItself()
     QCOMPARE(reg_set_value(b, 0x00C40111, p, length), 1);
     const void *q = reg_query_value(b, 0x00C40111, &length);
     QCOMPARE(QByteArray(static_cast<const char *>(q), int(length)), entry(ValA, le32(1)));
-}
-
-static void collect(void *arg, const char *line)
-{
-    static_cast<QStringList *>(arg)->append(QString::fromLatin1(line));
 }
 
 void TestRegistry::dumpLines()

@@ -189,7 +189,9 @@ void TestUDPSocket::interfaceMatch()
 void TestUDPSocket::diagnosticLines()
 {
     UDPSocket socket;
-    socket.setFixedLocalAddresses({entry("192.168.1.5", "255.255.0.0"), entry("10.0.0.1", "255.0.0.0")});
+    // The IPv6 entry gets no line.
+    socket.setFixedLocalAddresses({entry("192.168.1.5", "255.255.0.0"), entry("2001:db8::5", "ffff:ffff::"),
+                                   entry("10.0.0.1", "255.0.0.0")});
     QSignalSpy messages(&socket, &UDPSocket::message);
     QSignalSpy warnings(&socket, &UDPSocket::warning);
     QCOMPARE(socket.findInterfaceAddress(peer("192.168.1.20", "255.255.255.0")), QHostAddress("192.168.1.5"));

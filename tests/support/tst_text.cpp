@@ -8,6 +8,7 @@
 #include "splitcsv.h"
 #include "token.h"
 #include "tristate.h"
+#include "visible-controls.h"
 
 #include <QtTest>
 
@@ -21,6 +22,8 @@ private slots:
     void formatSize_data();
     void formatSize();
     void escaped();
+    void visibleControls_data();
+    void visibleControls();
     void luaStringBody_data();
     void luaStringBody();
     void tokenName();
@@ -113,6 +116,29 @@ void TestText::escaped()
     QCOMPARE(Tools::escaped(QStringLiteral("a<b & c")), QStringLiteral("a&lt;b &amp; c"));
     QCOMPARE(Tools::escaped(QStringLiteral("x > \"y\" 'z'")), QStringLiteral("x &gt; \"y\" 'z'"));
     QCOMPARE(Tools::escaped(QString()), QString());
+}
+
+void TestText::visibleControls_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("plain, tab, line ends") << QStringLiteral("a\tb\nc\r\nd") << QStringLiteral("a\tb\nc\r\nd");
+    QTest::newRow("non-ASCII beyond C1") << QString::fromUtf8("caf\xc3\xa9 \xc2\xa0\xef\xbf\xbd")
+                                         << QString::fromUtf8("caf\xc3\xa9 \xc2\xa0\xef\xbf\xbd");
+    QTest::newRow("escape sequences") << QStringLiteral("\x1b[2J\x1b[33m[FWS] x\x1b[0m")
+                                      << QStringLiteral("^[[2J^[[33m[FWS] x^[[0m");
+    QTest::newRow("C0 and DEL") << QString(QChar(0)) + QStringLiteral("\x07\x08\x0b\x0c\x1f\x7f")
+                                << QStringLiteral("^@^G^H^K^L^_^?");
+    QTest::newRow("lone CR") << QStringLiteral("ok\rforged\r") << QStringLiteral("ok^Mforged^M");
+    QTest::newRow("C1") << QString(QChar(0x80)) + QChar(0x85) + QChar(0x9b) + QStringLiteral("2J") + QChar(0x9f)
+                        << QStringLiteral("\\x80\\x85\\x9b2J\\x9f");
+}
+
+void TestText::visibleControls()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QCOMPARE(Tools::visibleControls(text), shown);
 }
 
 void TestText::luaStringBody_data()
