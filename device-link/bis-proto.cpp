@@ -53,18 +53,32 @@ public:
 
     void putBlock(const quint8 *data, quint32 length)
     {
-        // Locals keep the loop free of reloads through the buffer's aliasing.
         if (m_full)
             return;
-        unsigned used = m_used, crc = m_crc;
-        for (quint32 i = 0; i < length; ++i) {
-            if (!store(data[i], used, crc)) {
-                m_full = true;
-                break;
+        // Stuffed in stretches that fit even if every byte needs an escape,
+        // so the loop checks no room; the CRC then runs over the block in
+        // one pass (through the byte that did not fit, as put would).
+        quint32 done = 0;
+        unsigned used = m_used;
+        while (done < length) {
+            quint32 stretch = (Room - used) / 2;
+            if (stretch == 0) {
+                const unsigned c = data[done];
+                if (used + (needsEscape(c) ? 2 : 1) > Room) {
+                    m_full = true;
+                    break;
+                }
+                used = stuff(c, used);
+                ++done;
+                continue;
             }
+            stretch = qMin(stretch, length - done);
+            for (const quint8 *p = data + done, *e = p + stretch; p < e; ++p)
+                used = stuff(*p, used);
+            done += stretch;
         }
         m_used = used;
-        m_crc = crc;
+        m_crc = CRC::crc16(data, m_full ? done + 1 : done, m_crc);
     }
 
     void putAddress(quint32 address, unsigned width)
@@ -80,22 +94,26 @@ public:
 private:
     enum { Room = BiSProtocol::BufferSize - 1 };
 
+    // Stores the byte at used, escaped where needed; gives the new used.
+    inline unsigned stuff(unsigned byte, unsigned used)
+    {
+        if (Q_UNLIKELY(needsEscape(byte))) {
+            m_buffer[used] = Escape;
+            m_buffer[used + 1] = quint8(byte ^ 0x40u);
+            return used + 2;
+        }
+        m_buffer[used] = quint8(byte);
+        return used + 1;
+    }
+
     // Steps the CRC and stores the byte, escaped where needed; false when
     // it does not fit.
     inline bool store(unsigned byte, unsigned &used, unsigned &crc)
     {
         crc = CRC::crc16(byte, crc);
-        if (Q_UNLIKELY(needsEscape(byte))) {
-            if (used + 2 > Room)
-                return false;
-            m_buffer[used] = Escape;
-            m_buffer[used + 1] = quint8(byte ^ 0x40u);
-            used += 2;
-            return true;
-        }
-        if (used + 1 > Room)
+        if (used + (needsEscape(byte) ? 2 : 1) > Room)
             return false;
-        m_buffer[used++] = quint8(byte);
+        used = stuff(byte, used);
         return true;
     }
 
@@ -142,11 +160,53 @@ const quint16 CRC::crc16Table[256] = {
     0x6E17, 0x7E36, 0x4E55, 0x5E74, 0x2E93, 0x3EB2, 0x0ED1, 0x1EF0,
 };
 
+namespace {
+
+// Eight bytes at a time: the register after them is
+//   (register * x^64 + b0 * x^56 + ... + b6 * x^8 + b7) mod P,
+// and slices[k][v] holds v * x^(8 * (k + 2)) mod P, so each of the eight
+// terms that needs reducing costs one lookup, all of them independent.
+struct CrcSlices
+{
+    quint16 table[8][256];
+};
+
+constexpr CrcSlices makeSlices()
+{
+    CrcSlices s{};
+    for (unsigned v = 0; v < 256; ++v) {
+        unsigned reg = v << 8;
+        for (int bit = 0; bit < 8; ++bit)
+            reg = (reg & 0x8000u) ? ((reg << 1) ^ 0x1021u) & 0xFFFFu : (reg << 1) & 0xFFFFu;
+        s.table[0][v] = quint16(reg);
+    }
+    for (int k = 1; k < 8; ++k) {
+        for (unsigned v = 0; v < 256; ++v) {
+            const unsigned prev = s.table[k - 1][v];
+            s.table[k][v] = quint16(((prev << 8) & 0xFFFFu) ^ s.table[0][prev >> 8]);
+        }
+    }
+    return s;
+}
+
+constexpr CrcSlices slices = makeSlices();
+
+} // namespace
+
 unsigned CRC::crc16(const void *data, unsigned length, unsigned crc)
 {
     const quint8 *p = static_cast<const quint8 *>(data);
-    for (unsigned i = 0; i < length; ++i)
-        crc = crc16(p[i], crc);
+    const quint8 *const end = p + length;
+    const auto &t = slices.table;
+    if (length >= 8)
+        crc &= 0xFFFFu; // as the first step drops the bits above
+    while (end - p >= 8) {
+        crc = t[7][crc >> 8] ^ t[6][crc & 0xFFu] ^ t[5][p[0]] ^ t[4][p[1]] ^ t[3][p[2]] ^ t[2][p[3]]
+            ^ t[1][p[4]] ^ t[0][p[5]] ^ (unsigned(p[6]) << 8 | p[7]);
+        p += 8;
+    }
+    while (p < end)
+        crc = crc16(*p++, crc);
     return crc;
 }
 
@@ -357,26 +417,24 @@ void BiSProtocol::receive(const void *data, unsigned length)
     }
 }
 
-// The run of plain payload bytes that follows, in one tight loop: the bytes
-// are compared with the previous frame's in place while they are stored.
+// The run of plain payload bytes that follows, taken as a block: compared
+// with the previous frame's bytes, stored, and stepped through the CRC.
 const quint8 *BiSProtocol::receivePayload(const quint8 *p, const quint8 *end)
 {
-    quint32 length = m_rxLength;
-    unsigned crc = m_rxCrc;
-    bool repeat = m_repeat;
-    quint8 *const buffer = m_rxBuffer;
-    while (p < end && length < BufferSize) {
-        const unsigned c = *p;
-        if (needsEscape(c))
-            break;
+    const quint32 length = m_rxLength;
+    const quint8 *const run = p;
+    const quint8 *const limit = p + qMin<quintptr>(quintptr(end - p), BufferSize - length);
+    while (p < limit && !needsEscape(*p))
         ++p;
-        crc = CRC::crc16(c, crc);
-        repeat &= buffer[length] == c;
-        buffer[length++] = quint8(c);
-    }
-    m_rxLength = length;
-    m_rxCrc = crc;
-    m_repeat = repeat;
+    const quint32 n = quint32(p - run);
+    if (n == 0)
+        return p;
+    quint8 *const stored = m_rxBuffer + length;
+    if (m_repeat)
+        m_repeat = std::memcmp(stored, run, n) == 0;
+    std::memcpy(stored, run, n);
+    m_rxCrc = CRC::crc16(run, n, m_rxCrc);
+    m_rxLength = length + n;
     return p;
 }
 

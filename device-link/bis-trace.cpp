@@ -3,9 +3,11 @@
 #include "bis-proto.h"
 #include "ltd16trace.h"
 #include "ltdtrace.h"
+#include "trace-piece.h"
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -13,6 +15,9 @@ constexpr int QueryStart = 0x91;
 constexpr int AnswerStart = 0x92;
 constexpr int FrameEnd = 0x93;
 constexpr int Escape = 0x94;
+
+// The text of most calls fits without growing.
+constexpr int TextReserve = 1024;
 
 BiSTrace::PayloadKind kindOf(unsigned type)
 {
@@ -37,7 +42,11 @@ BiSTrace::BiSTrace(QObject *parent)
 {
     connect(m_ltd, &LTDTrace::print, this, &BiSTrace::print);
     connect(m_ltd16, &LTD16Trace::print, this, &BiSTrace::print);
+    // The decoders write straight into the text, without a signal.
+    m_ltd->setSink(&m_text);
+    m_ltd16->setSink(&m_text);
     m_payload.reserve(BiSProtocol::BufferSize);
+    m_text.reserve(TextReserve);
 }
 
 void BiSTrace::receive(const void *data, unsigned length)
@@ -46,7 +55,8 @@ void BiSTrace::receive(const void *data, unsigned length)
         return;
     const unsigned char *p = static_cast<const unsigned char *>(data);
     for (unsigned i = 0; i < length; ++i)
-        processChar(p[i]);
+        processByte(p[i]);
+    flush();
 }
 
 void BiSTrace::receive(const QByteArray &data)
@@ -56,7 +66,8 @@ void BiSTrace::receive(const QByteArray &data)
 
 void BiSTrace::print(const char *str)
 {
-    emit trace(QString::fromUtf8(str));
+    put(str);
+    flush();
 }
 
 void BiSTrace::output(const char *format, ...)
@@ -66,7 +77,53 @@ void BiSTrace::output(const char *format, ...)
     va_start(args, format);
     std::vsnprintf(buffer, sizeof buffer, format, args);
     va_end(args);
-    print(buffer);
+    put(buffer);
+}
+
+void BiSTrace::put(const TracePiece &piece)
+{
+    TracePiece::appendTo(&m_text, piece.data(), piece.size());
+}
+
+void BiSTrace::put(const char *text)
+{
+    TracePiece::appendTo(&m_text, text, int(std::strlen(text)));
+}
+
+void BiSTrace::flush()
+{
+    if (m_text.isEmpty())
+        return;
+    // Sent from a local, so that a receiver that feeds the trace again
+    // meanwhile starts on text of its own.
+    QString text;
+    text.swap(m_text);
+    emit trace(text);
+    if (!m_text.isEmpty())
+        return;
+    // The buffer serves again unless a receiver kept the text.
+    if (text.isDetached()) {
+        text.resize(0);
+        m_text.swap(text);
+    } else {
+        m_text.reserve(qMax(int(TextReserve), text.size()));
+    }
+}
+
+void BiSTrace::endLine()
+{
+    flush();
+    emit next();
+}
+
+void BiSTrace::clearPayload()
+{
+    if (m_payload.isDetached()) {
+        m_payload.resize(0);
+    } else {
+        m_payload = QByteArray();
+        m_payload.reserve(BiSProtocol::BufferSize);
+    }
 }
 
 void BiSTrace::resetDecoders()
@@ -83,31 +140,36 @@ void BiSTrace::enterState(BisState state)
 
 void BiSTrace::processChar(int c)
 {
-    c &= 0xFF;
+    processByte(unsigned(c) & 0xFFu);
+    flush();
+}
+
+void BiSTrace::processByte(unsigned c)
+{
     if (c == QueryStart) {
         if (m_state == Payload) {
             // An answer cut by a query: its verdict, then the query on the
             // same line.
             finishFrame();
-            output(" \033[33mSTART\033[0m ");
+            put(" \033[33mSTART\033[0m ");
         } else {
             if (m_state != Idle) {
                 resetDecoders();
-                emit next();
+                endLine();
             }
-            output("\033[33m[QUERY\033[0m ");
+            put("\033[33m[QUERY\033[0m ");
         }
-        startFrame(c);
+        startFrame(int(c));
         return;
     }
     if (c == AnswerStart) {
         if (m_state != Idle) {
             // A cut element's mark stays on the line it belongs to.
             resetDecoders();
-            emit next();
+            endLine();
         }
-        output("\033[33m{ANSWER\033[0m ");
-        startFrame(c);
+        put("\033[33m{ANSWER\033[0m ");
+        startFrame(int(c));
         return;
     }
     if (c == Escape) {
@@ -115,16 +177,16 @@ void BiSTrace::processChar(int c)
         return;
     }
     if (m_state == Idle) {
-        noise(unsigned(c));
+        noise(c);
         return;
     }
     if (c == FrameEnd) {
         finishFrame();
-        output(" \033[33mEND%c\033[0m", m_startByte == QueryStart ? ']' : '}');
-        emit next();
+        put(m_startByte == QueryStart ? " \033[33mEND]\033[0m" : " \033[33mEND}\033[0m");
+        endLine();
         return;
     }
-    unsigned b = unsigned(c);
+    unsigned b = c;
     if (m_escape) {
         m_escape = false;
         b ^= 0x40u;
@@ -141,12 +203,13 @@ void BiSTrace::processChar(int c)
 
 void BiSTrace::noise(unsigned c)
 {
+    TracePiece piece;
     if ((c >= 0x20 && c <= 0x7E) || c >= 0xA0) {
-        output("%c", int(c));
+        put(piece.add(char(c)));
         return;
     }
     m_colourToggle = !m_colourToggle;
-    output("\033[%dm%02X\033[0m", m_colourToggle ? 31 : 35, c);
+    put(piece.add(m_colourToggle ? "\033[31m" : "\033[35m").hex(c, 2).add("\033[0m"));
 }
 
 void BiSTrace::startFrame(int c)
@@ -159,7 +222,7 @@ void BiSTrace::startFrame(int c)
     m_crc = 0xFFFFu;
     m_newest = -1;
     m_older = -1;
-    m_payload.resize(0);
+    clearPayload();
     m_payloadCut = false;
     enterState(Header);
 }
@@ -175,8 +238,8 @@ void BiSTrace::finishFrame()
         if (newest >= 0)
             interpret(unsigned(newest));
         if (m_state < Payload) {
-            output("...");
-            m_payload.resize(0);
+            put("...");
+            clearPayload();
             enterState(Idle);
             return;
         }
@@ -186,53 +249,50 @@ void BiSTrace::finishFrame()
         if (m_newest >= 0)
             noise(unsigned(m_newest));
         m_older = m_newest = -1;
-        m_payload.resize(0);
+        clearPayload();
         enterState(Idle);
         return;
     }
     const unsigned received = unsigned(m_older) * 256u + unsigned(m_newest);
     m_older = m_newest = -1;
+    TracePiece piece;
     if (m_crc != 0) {
-        output(" \033[31m%04X\033[0m (BAD)", received);
+        put(piece.add(" \033[31m").hex(received, 4).add("\033[0m (BAD)"));
     } else {
-        output(" \033[32;1m%04X\033[0m (OK)", received);
+        put(piece.add(" \033[32;1m").hex(received, 4).add("\033[0m (OK)"));
         const bool ltd16 = m_kind == LTD16Untyped || m_kind == LTD16Typed;
-        if (ltd16 && !m_payload.isEmpty() && !m_payloadCut)
+        if (ltd16 && !m_payload.isEmpty() && !m_payloadCut) {
+            // The line so far goes out first, as it would piece by piece.
+            flush();
             emit mtd16(int(m_source), int(m_destination), m_payload);
+        }
     }
-    m_payload.resize(0);
+    clearPayload();
     enterState(Idle);
 }
 
 void BiSTrace::printAddress(const char *before, quint32 address, const char *after)
 {
-    switch (m_header & 3u) {
-    case 1:
-        output("%s%02lX%s", before, static_cast<unsigned long>(address), after);
-        break;
-    case 2:
-        output("%s%04lX%s", before, static_cast<unsigned long>(address), after);
-        break;
-    default:
-        output("%s%08lX%s", before, static_cast<unsigned long>(address), after);
-        break;
-    }
+    static const int digits[4] = {8, 2, 4, 8};
+    TracePiece piece;
+    put(piece.add(before).hex(address, digits[m_header & 3u]).add(after));
 }
 
 void BiSTrace::interpret(unsigned b)
 {
     const unsigned code = m_header & 3u;
+    TracePiece piece;
     switch (m_state) {
     case Header:
         m_header = b;
-        output("\033[31m%02X\033[0m", b);
+        put(piece.add("\033[31m").hex(b, 2).add("\033[0m"));
         m_kind = kindOf(b >> 2);
         if (m_kind == LTD16Untyped || m_kind == LTD16Typed)
             m_ltd16->setTyped(m_kind == LTD16Typed);
         enterState(Sequence);
         break;
     case Sequence:
-        output(" \033[31m%02X\033[0m", b);
+        put(piece.add(" \033[31m").hex(b, 2).add("\033[0m"));
         enterState(code == 0 ? Payload : Destination0);
         break;
     case Destination0:
@@ -299,9 +359,10 @@ void BiSTrace::interpret(unsigned b)
 
 void BiSTrace::payloadByte(unsigned b)
 {
+    TracePiece piece;
     switch (m_kind) {
     case HexPayload:
-        output("%02X", b);
+        put(piece.hex(b, 2));
         break;
     case LTDPayload:
         m_ltd->processChar(int(b));
@@ -316,9 +377,9 @@ void BiSTrace::payloadByte(unsigned b)
         break;
     case TextPayload:
         if (b != 0x7F && (b & 0x7Fu) >= 0x20)
-            output("%c", int(b));
+            put(piece.add(char(b)));
         else
-            output("\033[7m%02X\033[0m", b);
+            put(piece.add("\033[7m").hex(b, 2).add("\033[0m"));
         break;
     }
 }

@@ -7,6 +7,7 @@
 
 class LTDTrace;
 class LTD16Trace;
+class TracePiece;
 
 // A passive observer of a BiS bus: sees queries and answers alike and writes
 // each frame as one line of text (label, header, sequence, addresses, the
@@ -48,6 +49,8 @@ public:
 
     explicit BiSTrace(QObject *parent = nullptr);
 
+    // The text of a call goes out once it is done, or earlier where a line
+    // ends or a block is handed on, so that no piece is ever out of order.
     void receive(const void *data, unsigned length);
     void receive(const QByteArray &data);
     void processChar(int c);
@@ -62,6 +65,12 @@ private slots:
 
 private:
     void output(const char *format, ...) Q_ATTRIBUTE_FORMAT_PRINTF(2, 3);
+    void put(const TracePiece &piece);
+    void put(const char *text);
+    void flush();
+    void endLine();
+    void clearPayload();
+    void processByte(unsigned c);
     void enterState(BisState state);
     void resetDecoders();
     void startFrame(int c);
@@ -86,6 +95,9 @@ private:
     QByteArray m_payload;
     PayloadKind m_kind = HexPayload;
     bool m_payloadCut = false;
+    // Text written and not yet sent through trace: the pieces of one call
+    // go out as one, which spares a signal and a conversion for each.
+    QString m_text;
 };
 
 #endif

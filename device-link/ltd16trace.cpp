@@ -1,5 +1,7 @@
 #include "ltd16trace.h"
 
+#include "trace-piece.h"
+
 #include <QDate>
 
 #include <cstdio>
@@ -66,6 +68,14 @@ LTD16Trace::LTD16Trace(LTD16Trace *parent, int depth)
     : TraceDecoder(parent), m_typed(parent->m_typed), m_depth(depth)
 {
     connect(this, &LTD16Trace::print, parent, &LTD16Trace::print);
+    TraceDecoder::setSink(parent->sink());
+}
+
+void LTD16Trace::setSink(QString *sink)
+{
+    TraceDecoder::setSink(sink);
+    if (m_nested)
+        m_nested->setSink(sink);
 }
 
 void LTD16Trace::setTyped(bool typed)
@@ -117,8 +127,10 @@ void LTD16Trace::reset()
 {
     if (inContainer())
         m_nested->reset();
-    if (elementOpen())
-        output(" \033[31m???\033[0m)");
+    if (elementOpen()) {
+        TracePiece piece;
+        put(piece.add(" \033[31m???\033[0m)"));
+    }
     clear();
 }
 
@@ -126,8 +138,10 @@ void LTD16Trace::done()
 {
     if (inContainer())
         m_nested->done();
-    if (elementOpen())
-        output(")");
+    if (elementOpen()) {
+        TracePiece piece;
+        put(piece.add(')'));
+    }
     clear();
 }
 
@@ -140,6 +154,7 @@ void LTD16Trace::process(const char *data, int length)
 void LTD16Trace::processChar(int byte)
 {
     const unsigned b = unsigned(byte) & 0xFFu;
+    TracePiece piece;
     switch (m_state) {
     case 0:
         m_remaining = int(b);
@@ -147,7 +162,7 @@ void LTD16Trace::processChar(int byte)
         break;
     case 1:
         m_remaining |= int(b << 8);
-        output(" (%04X", unsigned(m_remaining));
+        put(piece.add(" (").hex(unsigned(m_remaining), 4));
         m_state = 2;
         if (m_remaining <= 0)
             done();
@@ -156,8 +171,9 @@ void LTD16Trace::processChar(int byte)
         m_tag = int(b);
         if (--m_remaining <= 0) {
             // Too short for a whole tag.
-            output("??%02X", b);
-            output(")");
+            put(piece.add("??").hex(b, 2));
+            TracePiece close;
+            put(close.add(')'));
             clear();
         } else {
             m_state = 3;
@@ -165,7 +181,7 @@ void LTD16Trace::processChar(int byte)
         break;
     case 3:
         m_tag |= int(b << 8);
-        output("\033[34m.%04X\033[0m", unsigned(m_tag));
+        put(piece.add("\033[34m.").hex(unsigned(m_tag), 4).add("\033[0m"));
         if (--m_remaining <= 0) {
             done();
         } else {
@@ -201,7 +217,8 @@ void LTD16Trace::initDatatype(int tag)
 
 void LTD16Trace::collectByte(int byte)
 {
-    output(" %02X", unsigned(byte) & 0xFFu);
+    TracePiece piece;
+    put(piece.add(' ').hex(unsigned(byte) & 0xFFu, 2));
     if (m_collectCount < int(sizeof m_collected))
         m_collected[m_collectCount++] = quint8(byte);
 }
@@ -218,28 +235,31 @@ qint64 LTD16Trace::decodeInteger64() const
 
 void LTD16Trace::dataByte(unsigned byte, bool last)
 {
+    TracePiece piece;
     switch (m_dataType) {
     case Integer:
         collectByte(int(byte));
         if (last)
-            output(" {\033[33m%lld\033[0m}", static_cast<long long>(decodeInteger64()));
+            put(piece.add(" {\033[33m").decimal(decodeInteger64()).add("\033[0m}"));
         break;
     case Boolean:
         collectByte(int(byte));
         if (last)
-            output(" {\033[33m%s\033[0m}", decodeInteger() ? "true" : "false");
+            put(piece.add(" {\033[33m").add(decodeInteger() ? "true" : "false").add("\033[0m}"));
         break;
     case String:
         if (!m_stringOpen) {
-            output(" \"");
+            TracePiece open;
+            put(open.add(" \""));
             m_stringOpen = true;
         }
         if (byte == 0x7F || byte < 0x20)
-            output("\\x%02X", byte);
+            put(piece.add("\\x").hex(byte, 2));
         else
-            output("%c", int(byte));
+            put(piece.add(char(byte)));
         if (last) {
-            output("\"");
+            TracePiece close;
+            put(close.add('"'));
             m_stringOpen = false;
         }
         break;
@@ -248,7 +268,7 @@ void LTD16Trace::dataByte(unsigned byte, bool last)
         if (last) {
             char date[24];
             formatDate(decodeInteger64(), date);
-            output(" {\033[33m%s\033[0m}", date);
+            put(piece.add(" {\033[33m").add(date).add("\033[0m}"));
         }
         break;
     case Time:
@@ -256,7 +276,7 @@ void LTD16Trace::dataByte(unsigned byte, bool last)
         if (last) {
             char time[16];
             formatTime(decodeInteger64(), time);
-            output(" {\033[33m%s\033[0m}", time);
+            put(piece.add(" {\033[33m").add(time).add("\033[0m}"));
         }
         break;
     case DateTime:
@@ -265,22 +285,20 @@ void LTD16Trace::dataByte(unsigned byte, bool last)
             char date[24], time[16];
             formatDate(littleEndian(m_collected, 4), date);
             formatTime(littleEndian(m_collected + 4, 4), time);
-            output(" {\033[33m%sT%s\033[0m}", date, time);
+            put(piece.add(" {\033[33m").add(date).add('T').add(time).add("\033[0m}"));
         }
         break;
-    case BitSet: {
-        char bits[10] = " ";
+    case BitSet:
+        piece.add(' ');
         for (int i = 0; i < 8; ++i)
-            bits[1 + i] = (byte & (0x80u >> i)) ? '1' : '0';
-        bits[9] = '\0';
-        output("%s", bits);
+            piece.add((byte & (0x80u >> i)) ? '1' : '0');
+        put(piece);
         break;
-    }
     default:
         if (m_dataType >= FirstContainer)
             nested()->processChar(int(byte));
         else
-            output(" %02X", byte);
+            put(piece.add(' ').hex(byte, 2));
         break;
     }
 }

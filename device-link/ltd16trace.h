@@ -19,6 +19,9 @@ public:
 
     explicit LTD16Trace(QObject *parent = nullptr);
 
+    // The sink is shared with the nested decoders.
+    void setSink(QString *sink) override;
+
     bool isTyped() const { return m_typed; }
     void setTyped(bool typed);
 

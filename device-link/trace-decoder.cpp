@@ -1,7 +1,12 @@
 #include "trace-decoder.h"
 
+#include "trace-piece.h"
+
+#include <QString>
+
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 void TraceDecoder::output(const char *format, ...)
 {
@@ -10,5 +15,16 @@ void TraceDecoder::output(const char *format, ...)
     va_start(args, format);
     std::vsnprintf(buffer, sizeof buffer, format, args);
     va_end(args);
-    emit print(buffer);
+    if (m_sink)
+        TracePiece::appendTo(m_sink, buffer, int(std::strlen(buffer)));
+    else
+        emit print(buffer);
+}
+
+void TraceDecoder::put(TracePiece &piece)
+{
+    if (m_sink)
+        TracePiece::appendTo(m_sink, piece.data(), piece.size());
+    else
+        emit print(piece.text());
 }

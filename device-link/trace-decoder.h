@@ -3,8 +3,12 @@
 
 #include <QObject>
 
+class QString;
+class TracePiece;
+
 // What the bus trace's payload decoders share: text goes out in pieces
-// through print, formatted printf-style by output.
+// through print, or, once a sink is set, straight onto the end of the sink's
+// text, which spares the bus trace a signal for every piece.
 class TraceDecoder : public QObject
 {
     Q_OBJECT
@@ -12,12 +16,20 @@ class TraceDecoder : public QObject
 public:
     using QObject::QObject;
 
+    virtual void setSink(QString *sink) { m_sink = sink; }
+    QString *sink() const { return m_sink; }
+
 signals:
     void print(const char *str);
 
 protected:
-    // One piece; no piece comes near the buffer, a longer one is cut.
+    // One piece, formatted printf-style; no piece comes near the buffer, a
+    // longer one is cut.
     void output(const char *format, ...) Q_ATTRIBUTE_FORMAT_PRINTF(2, 3);
+    void put(TracePiece &piece);
+
+private:
+    QString *m_sink = nullptr;
 };
 
 #endif

@@ -21,7 +21,7 @@ void ItemDataLut::addItem(const Item *item)
     m_records.push_back(std::move(record));
     m_byNumber.insert(quint32(r->id), r);
     if (!r->name.isEmpty())
-        m_byName.insert(r->name, r);
+        m_byName.insert(r);
 }
 
 const ItemData *ItemDataLut::find(quint32 number) const
@@ -31,7 +31,12 @@ const ItemData *ItemDataLut::find(quint32 number) const
 
 const ItemData *ItemDataLut::find(const QString &name) const
 {
-    return lookup(m_byName, name);
+    return m_byName.find(name);
+}
+
+const ItemData *ItemDataLut::find(QStringView name) const
+{
+    return m_byName.find(name);
 }
 
 // Only the first list of each kind in a tag counts.
@@ -63,7 +68,7 @@ TagDataLut::TagDataLut(const Item *root)
         m_records.emplace_back(new TagData(item));
         const TagData *r = m_records.back().get();
         m_byNumber.insert(quint32(r->id), r);
-        m_byName.insert(r->name, r);
+        m_byName.insert(r);
     }
 }
 
@@ -74,7 +79,12 @@ const TagData *TagDataLut::findTag(quint32 tag) const
 
 const TagData *TagDataLut::findTag(const QString &name) const
 {
-    return lookup(m_byName, name);
+    return m_byName.find(name);
+}
+
+const TagData *TagDataLut::findTag(QStringView name) const
+{
+    return m_byName.find(name);
 }
 
 QString TagDataLut::tagName(unsigned tag) const

@@ -2,9 +2,11 @@
 #define MTD16_LUT_H
 
 #include "mtd16-item.h"
+#include "mtd16-name-index.h"
 
 #include <QHash>
 #include <QString>
+#include <QStringView>
 
 #include <memory>
 #include <vector>
@@ -31,11 +33,12 @@ public:
     int count() const { return m_byNumber.size(); }
     const ItemData *find(quint32 number) const;
     const ItemData *find(const QString &name) const;
+    const ItemData *find(QStringView name) const;
 
 private:
     std::vector<std::unique_ptr<ItemData>> m_records;
     QHash<quint32, const ItemData *> m_byNumber;
-    QHash<QString, const ItemData *> m_byName;
+    NameIndex<ItemData> m_byName;
 };
 
 // One tag: its own data (with the display mode written on the tag itself)
@@ -64,6 +67,7 @@ public:
     int count() const { return m_byNumber.size(); }
     const TagData *findTag(quint32 tag) const;
     const TagData *findTag(const QString &name) const;
+    const TagData *findTag(QStringView name) const;
 
     // The tag's name, or "0x" and its hexadecimal code when unknown.
     QString tagName(unsigned tag) const;
@@ -80,7 +84,7 @@ public:
 private:
     std::vector<std::unique_ptr<TagData>> m_records;
     QHash<quint32, const TagData *> m_byNumber;
-    QHash<QString, const TagData *> m_byName;
+    NameIndex<TagData> m_byName;
 };
 
 } // namespace MTD16

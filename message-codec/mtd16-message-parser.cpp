@@ -10,6 +10,9 @@
 #include <QTime>
 #include <QVarLengthArray>
 
+#include <algorithm>
+#include <iterator>
+
 namespace MTD16 {
 
 namespace {
@@ -51,6 +54,34 @@ const Prefix Prefixes[] = {
     { QLatin1String("s"), DataType::String }
 };
 
+// The prefixes by their first letter, each letter's in the order above.
+class PrefixIndex
+{
+public:
+    PrefixIndex()
+    {
+        for (auto &letter : m_byLetter)
+            std::fill(std::begin(letter), std::end(letter), -1);
+        for (int i = 0; i < int(sizeof Prefixes / sizeof Prefixes[0]); ++i) {
+            signed char *slot = m_byLetter[Prefixes[i].text.data()[0] - 'a'];
+            while (*slot >= 0)
+                ++slot;
+            *slot = static_cast<signed char>(i);
+        }
+    }
+
+    // The candidates for a name that starts with c, ended by -1.
+    const signed char *candidates(QChar c) const
+    {
+        static const signed char none[1] = { -1 };
+        const ushort u = c.unicode();
+        return u >= 'a' && u <= 'z' ? m_byLetter[u - 'a'] : none;
+    }
+
+private:
+    signed char m_byLetter[26][4];
+};
+
 inline bool startsWith(const QChar *text, int length, QLatin1String prefix)
 {
     if (length < prefix.size())
@@ -67,6 +98,22 @@ inline bool startsWith(const QChar *text, int length, QLatin1String prefix)
 // silently. Characters outside Latin-1 are never digits.
 bool readNumber(const QString &text, quint64 limit, qint64 *value, bool *negative)
 {
+    // Up to nine decimal digits, the usual case, fit any limit as they are.
+    if (text.size() >= 1 && text.size() <= 9) {
+        qint64 v = 0;
+        int i = 0;
+        for (; i < text.size(); ++i) {
+            const ushort u = text.at(i).unicode();
+            if (u < '0' || u > '9')
+                break;
+            v = v * 10 + (u - '0');
+        }
+        if (i == text.size()) {
+            *value = v;
+            *negative = false;
+            return true;
+        }
+    }
     QVarLengthArray<char, 64> buf(text.size());
     for (int i = 0; i < text.size(); ++i) {
         const ushort u = text.at(i).unicode();
@@ -170,9 +217,27 @@ void pokeLE(char *p, quint64 v, int n)
 
 } // namespace
 
+// Messages are built in one buffer kept from call to call; each result is
+// a copy of just its bytes.
 MessageParser::MessageParser(const TagDataLut *lut)
     : m_lut(lut), m_depth(0)
 {
+    m_message.reserve(256);
+}
+
+Message MessageParser::result() const
+{
+    const QByteArray &bytes = m_message.bytes();
+    return Message(QByteArray(bytes.constData(), bytes.size()));
+}
+
+// A name or value inside the input, for lookups and readers that take a
+// string: the holder points into the text, so nothing is copied or
+// allocated once it exists.
+const QString &MessageParser::view(QString *holder, const QChar *data, int size)
+{
+    holder->setRawData(data, size);
+    return *holder;
 }
 
 void MessageParser::init(const QString &text)
@@ -200,7 +265,7 @@ Message MessageParser::parse(const QString &text)
         raise(tr("Invalid trailing data"), m_pos, m_end);
         return Message();
     }
-    return m_message;
+    return result();
 }
 
 QList<Message> MessageParser::parseList(const QString &text)
@@ -214,7 +279,7 @@ QList<Message> MessageParser::parseList(const QString &text)
         m_message.clear();
         if (!parseElement())
             return QList<Message>();
-        list.append(m_message);
+        list.append(result());
     }
     if (list.isEmpty())
         raise(tr("Empty data"), 0, m_end);
@@ -241,20 +306,24 @@ Message MessageParser::parseRange(const QString &text, int begin, int end)
         if (!parseElement())
             return Message();
     }
-    return m_message;
+    return result();
 }
 
 void MessageParser::skipBlanks()
 {
-    while (m_pos < m_end && m_text.at(m_pos).isSpace())
-        ++m_pos;
+    const QChar *const text = m_text.constData();
+    int pos = m_pos;
+    while (pos < m_end && text[pos].isSpace())
+        ++pos;
+    m_pos = pos;
 }
 
 // A bare text ends at a blank, a closing parenthesis or the end.
 int MessageParser::bareEnd(int from) const
 {
+    const QChar *const text = m_text.constData();
     while (from < m_end) {
-        const QChar c = m_text.at(from);
+        const QChar c = text[from];
         if (c.isSpace() || c == QLatin1Char(')'))
             break;
         ++from;
@@ -312,11 +381,14 @@ bool MessageParser::parseElement()
 bool MessageParser::parseTag()
 {
     const int start = m_pos;
-    while (m_pos < m_end && isTagChar(m_text.at(m_pos)))
-        ++m_pos;
+    const QChar *const text = m_text.constData();
+    int pos = start;
+    while (pos < m_end && isTagChar(text[pos]))
+        ++pos;
+    m_pos = pos;
     if (m_pos == start)
         return raise(tr("Tag expected"), start, start + 1);
-    const QChar *run = m_text.constData() + start;
+    const QChar *run = text + start;
     const int runLength = m_pos - start;
 
     // Four hexadecimal digits are a tag code, with or without a table.
@@ -345,17 +417,16 @@ bool MessageParser::parseTag()
 
     // A name, perhaps behind the prefix of its data type. The names are
     // looked up in place, without copying them out of the text.
-    const QString whole = QString::fromRawData(run, runLength);
+    static const PrefixIndex prefixIndex;
     const Prefix *prefix = nullptr;
-    for (const Prefix &candidate : Prefixes) {
-        if (startsWith(run, runLength, candidate.text)) {
-            prefix = &candidate;
+    for (const signed char *i = prefixIndex.candidates(run[0]); *i >= 0; ++i) {
+        if (startsWith(run, runLength, Prefixes[*i].text)) {
+            prefix = &Prefixes[*i];
             break;
         }
     }
     const int prefixLength = prefix ? prefix->text.size() : 0;
-    const QString rest = QString::fromRawData(run + prefixLength, runLength - prefixLength);
-    const TagData *found = m_lut->findTag(rest);
+    const TagData *found = m_lut->findTag(QStringView(run + prefixLength, runLength - prefixLength));
     bool mismatch = false;
     if (found && prefix && tagDataType(int(quint32(found->id))) != prefix->type) {
         mismatch = true;
@@ -363,11 +434,12 @@ bool MessageParser::parseTag()
     }
     // A tag whose own name begins like a prefix.
     if (!found && prefix)
-        found = m_lut->findTag(whole);
+        found = m_lut->findTag(QStringView(run, runLength));
     if (!found) {
         if (mismatch)
             return raise(tr("Prefix does not match type"), start, m_pos);
-        return raise(tr("Tag %1 not defined").arg(QString(rest.constData(), rest.size())), start, m_pos);
+        return raise(tr("Tag %1 not defined").arg(QString(run + prefixLength, runLength - prefixLength)), start,
+                     m_pos);
     }
     m_tag = int(quint32(found->id));
     m_tagData = found;
@@ -398,8 +470,12 @@ bool MessageParser::parseNestedValue()
     int level = 1;
     bool inQuotes = false;
     int i = m_pos;
+    const QChar *const text = m_text.constData();
     for (; i < m_end; ++i) {
-        const QChar c = m_text.at(i);
+        const QChar c = text[i];
+        // Most characters are none of " ( ) and backslash.
+        if (c.unicode() > ')' && c.unicode() != '\\')
+            continue;
         if (inQuotes) {
             if (c == QLatin1Char('\\'))
                 ++i;
@@ -461,7 +537,8 @@ bool MessageParser::parseQuotedValue()
     if (atEnd() || m_text.at(m_pos) != QLatin1Char('"'))
         return raise(tr("Double quote expected"), m_pos, m_pos + 1);
     ++m_pos;
-    QString value;
+    QString &value = m_quoted;
+    value.resize(0);
     for (;;) {
         if (atEnd())
             return raise(tr("End of data looking for closing double quote"), start, m_end);
@@ -519,22 +596,33 @@ bool MessageParser::parseBareValue()
     const int start = m_pos;
     m_pos = bareEnd(m_pos);
     // Read in place; the text outlives the call.
-    return decodeValue(QString::fromRawData(m_text.constData() + start, m_pos - start), start);
+    return decodeValue(view(&m_value, m_text.constData() + start, m_pos - start), start);
 }
 
-bool MessageParser::decodeBits(const QString &value, quint64 *bits) const
+bool MessageParser::decodeBits(const QString &value, quint64 *bits)
 {
     quint64 result = 0;
-    const QStringList parts = value.split(QLatin1Char('|'));
-    for (const QString &part : parts) {
-        const QString p = part.trimmed();
-        const ItemData *bit = m_tagData ? m_tagData->bits.find(p) : nullptr;
+    const QChar *const text = value.constData();
+    const int size = value.size();
+    for (int begin = 0; begin <= size;) {
+        int end = begin;
+        while (end < size && text[end] != QLatin1Char('|'))
+            ++end;
+        const int next = end + 1;
+        // Each part without its blanks.
+        while (begin < end && text[begin].isSpace())
+            ++begin;
+        while (end > begin && text[end - 1].isSpace())
+            --end;
+        const QStringView part(text + begin, end - begin);
+        begin = next;
+        const ItemData *bit = m_tagData ? m_tagData->bits.find(part) : nullptr;
         if (bit) {
             result |= quint64(1) << (bit->id % 64);
             continue;
         }
         quint64 mask;
-        if (!readMask(p, &mask))
+        if (!readMask(view(&m_part, part.data(), int(part.size())), &mask))
             return false;
         result |= mask;
     }
@@ -592,7 +680,7 @@ bool MessageParser::decodeValue(const QString &value, int start)
     }
     case DataType::Bool: {
         const bool v = !(value.isEmpty() || value == QLatin1String("0")
-                         || value.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0);
+                         || (value.size() == 5 && value.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0));
         m_message.appendBool(m_tag, v);
         return true;
     }

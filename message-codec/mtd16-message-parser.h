@@ -48,6 +48,8 @@ public:
     void init(const QString &text);
 
 private:
+    Message result() const;
+    static const QString &view(QString *holder, const QChar *data, int size);
     Message parseRange(const QString &text, int begin, int end);
     bool atEnd() const { return m_pos >= m_end; }
     void skipBlanks();
@@ -60,7 +62,7 @@ private:
     bool parseQuotedValue();
     bool parseBareValue();
     bool decodeValue(const QString &value, int start);
-    bool decodeBits(const QString &value, quint64 *bits) const;
+    bool decodeBits(const QString &value, quint64 *bits);
     bool decodeBracketed(const QString &value, int count, qint64 *values) const;
     bool appendPayload(const QByteArray &payload, int start);
     bool tooLong(bool appended, int start);
@@ -84,6 +86,11 @@ private:
     mutable int m_columnStart = -1;
     mutable int m_lineEnd = -1;
     mutable int m_columnEnd = -1;
+    // Holders of values and parts of values inside the text, and the text
+    // of a quoted value, kept to be used again.
+    QString m_value;
+    QString m_part;
+    QString m_quoted;
 };
 
 } // namespace MTD16

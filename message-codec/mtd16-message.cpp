@@ -2,6 +2,8 @@
 
 #include "mtd16.h"
 
+#include <QtEndian>
+
 #include <climits>
 #include <cstring>
 
@@ -16,14 +18,12 @@ const qint64 Epoch = QDate(1990, 1, 1).toJulianDay();
 
 inline unsigned peek16(const char *p)
 {
-    const uchar *u = reinterpret_cast<const uchar *>(p);
-    return unsigned(u[0]) | unsigned(u[1]) << 8;
+    return qFromLittleEndian<quint16>(p);
 }
 
 inline quint32 peek32(const char *p)
 {
-    const uchar *u = reinterpret_cast<const uchar *>(p);
-    return quint32(u[0]) | quint32(u[1]) << 8 | quint32(u[2]) << 16 | quint32(u[3]) << 24;
+    return qFromLittleEndian<quint32>(p);
 }
 
 // Up to eight bytes, little-endian, zero-extended.
@@ -37,8 +37,7 @@ inline quint64 peekLE(const char *p, int n)
 
 inline void poke16(char *p, unsigned v)
 {
-    p[0] = char(v & 0xFF);
-    p[1] = char((v >> 8) & 0xFF);
+    qToLittleEndian<quint16>(quint16(v), p);
 }
 
 inline void pokeLE(char *p, quint64 v, int n)
@@ -426,8 +425,14 @@ Message::Message(const QByteArray &bytes)
 
 void Message::clear()
 {
-    m_bytes.clear();
+    // Space set aside with reserve stays for the bytes to come.
+    m_bytes.truncate(0);
     m_open.clear();
+}
+
+void Message::reserve(int size)
+{
+    m_bytes.reserve(size);
 }
 
 bool Message::isValid() const
@@ -513,7 +518,19 @@ bool Message::appendByteArray(int tag, const QByteArray &bytes)
 
 bool Message::appendString(int tag, const QString &text)
 {
-    return appendByteArray(tag, text.toUtf8());
+    // Plain ASCII, the usual case, is its own UTF-8: no conversion buffer.
+    const int n = text.size();
+    const QChar *c = text.constData();
+    for (int i = 0; i < n; ++i) {
+        if (c[i].unicode() >= 0x80)
+            return appendByteArray(tag, text.toUtf8());
+    }
+    char *p = appendSpace(tag, n);
+    if (!p)
+        return false;
+    for (int i = 0; i < n; ++i)
+        p[i] = char(c[i].unicode());
+    return true;
 }
 
 bool Message::appendInt(int tag, int value)

@@ -122,7 +122,10 @@ public:
     operator const QByteArray &() const { return m_bytes; }
     int size() const { return m_bytes.size(); }
     bool isEmpty() const { return m_bytes.isEmpty(); }
+    // Drops every byte; space set aside with reserve is kept, so that a
+    // message built again and again in one place allocates nothing.
     void clear();
+    void reserve(int size);
 
     bool isValid() const;
     int tag() const;

@@ -1,13 +1,18 @@
 // Frames with MTD16-like payloads of 8 to 1300 bytes and 1-byte addresses:
 // encoded by a master and decoded by a slave engine, and shown by the bus
 // trace. In the same run, as the physical reference, memcpy and a plain
-// table-driven CRC-16 loop over the same payload bytes. Allocations are
-// counted by wrapping the C library's allocator for the whole process.
+// table-driven CRC-16 loop over the same payload bytes. The bus trace also
+// meets its worst case: the same kind of elements inside 100 nested
+// containers, where every byte passes through every level's decoder.
+// Times are the CPU time of the thread, the best of several rounds.
+// Allocations are counted by wrapping the C library's allocator for the
+// whole process.
 #include "bis-proto.h"
 #include "bis-trace.h"
 
+#include "cpu_timer.h"
+
 #include <QByteArray>
-#include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QString>
 #include <QVector>
@@ -48,13 +53,13 @@ extern "C" void *realloc(void *p, size_t size)
 
 namespace {
 
-// An MTD16-like message: a list element holding integer, string and raw
-// elements, up to the given size.
-QByteArray messageLike(QRandomGenerator &random, int size)
+// MTD16-like elements (integers, strings and raw bytes) filling `size`
+// bytes or a few less.
+QByteArray elementsLike(QRandomGenerator &random, int size)
 {
     QByteArray body;
-    while (body.size() + 4 < size - 4) {
-        const int room = size - 4 - body.size() - 4;
+    while (body.size() + 4 < size) {
+        const int room = size - body.size() - 4;
         const int kind = random.bounded(3);
         int length = kind == 0 ? 4 : random.bounded(1, qMax(2, qMin(room, 64)));
         length = qMin(length, room);
@@ -66,12 +71,34 @@ QByteArray messageLike(QRandomGenerator &random, int size)
         for (int i = 0; i < length; ++i)
             body += char(kind == 1 ? random.bounded(0x20, 0x7F) : random.bounded(256));
     }
-    QByteArray message;
-    message += char((body.size() + 2) & 0xFF);
-    message += char((body.size() + 2) >> 8);
-    message += char(0x01);
-    message += char(0xC0);
-    return message + body;
+    return body;
+}
+
+QByteArray container(quint16 tag, const QByteArray &contents)
+{
+    QByteArray element;
+    element += char((contents.size() + 2) & 0xFF);
+    element += char((contents.size() + 2) >> 8);
+    element += char(tag & 0xFF);
+    element += char(tag >> 8);
+    return element + contents;
+}
+
+// An MTD16-like message: a list element holding such elements, up to the
+// given size.
+QByteArray messageLike(QRandomGenerator &random, int size)
+{
+    return container(0xC001, elementsLike(random, size - 4));
+}
+
+// The worst case of the bus trace: such elements inside `depth` nested
+// containers, up to the given size.
+QByteArray nestedLike(QRandomGenerator &random, int size, int depth)
+{
+    QByteArray payload = elementsLike(random, size - 4 * depth);
+    for (int level = depth; level >= 1; --level)
+        payload = container(quint16(0xC000 | level), payload);
+    return payload;
 }
 
 class Receiver : public BiSProtocol
@@ -116,19 +143,74 @@ void makeTable()
     }
 }
 
-// The best of several timed rounds, in seconds.
+// The best of several timed rounds, in seconds of CPU time.
 template<typename Work>
 double best(int rounds, Work work)
 {
     double fastest = 1e9;
     for (int r = 0; r < rounds; ++r) {
-        QElapsedTimer timer;
+        CpuTimer timer;
         timer.start();
         work();
-        fastest = qMin(fastest, timer.nsecsElapsed() / 1e9);
+        fastest = qMin(fastest, timer.ms() / 1e3);
     }
     return fastest;
 }
+
+// Encodes the payload as a master's query and keeps the frame; false when
+// it does not fit with room for the sequence and CRC bytes to need escapes
+// on later sends.
+bool frameFor(Sender &master, const QByteArray &payload, QVector<QByteArray> *frames)
+{
+    QVector<QByteArray> captured;
+    master.capture = &captured;
+    const BiSProtocol::Packet packet = {5, 34, payload.constData(), quint32(payload.size())};
+    const bool fits = master.send(packet) && master.transmitLength() + 3 <= BiSProtocol::BufferSize;
+    master.capture = nullptr;
+    if (fits)
+        *frames += captured;
+    return fits;
+}
+
+struct TraceFigures
+{
+    double seconds;        // the best round
+    qint64 lineBytes;      // in one round
+    double allocations;    // a frame
+};
+
+// The trace's text goes to a consumer that builds each line, as a channel
+// does.
+TraceFigures traceFrames(const QVector<QByteArray> &frames, int rounds, int repeat)
+{
+    BiSTrace trace;
+    QString line;
+    qint64 lines = 0;
+    QObject::connect(&trace, &BiSTrace::trace, [&](const QString &piece) { line += piece; });
+    QObject::connect(&trace, &BiSTrace::next, [&] {
+        ++lines;
+        line.clear();
+    });
+    TraceFigures f = {0, 0, 0};
+    for (const QByteArray &frame : frames)
+        f.lineBytes += frame.size() * repeat;
+    const long long before = allocations;
+    f.seconds = best(rounds, [&] {
+        for (int r = 0; r < repeat; ++r)
+            for (const QByteArray &frame : frames)
+                trace.receive(frame);
+    });
+    f.allocations = double(allocations - before) / double(frames.size() * repeat * rounds);
+    if (lines != qint64(frames.size()) * repeat * rounds) {
+        std::printf("error: the trace wrote %lld lines\n", static_cast<long long>(lines));
+        std::exit(1);
+    }
+    return f;
+}
+
+// A serial line carries a byte as ten bits: start bit, eight data bits and
+// stop bit.
+const double LineBytesPerSecond = 460800.0 / 10;
 
 } // namespace
 
@@ -144,28 +226,24 @@ int main()
     slave.setMode(BiSProtocol::Slave);
     slave.setOwnAddress(5);
     QVector<QByteArray> frames;
-    master.capture = &frames;
     qint64 payloadBytes = 0;
     while (payloads.size() < 2000) {
         QByteArray payload = messageLike(random, random.bounded(8, 1301));
-        // Escapes may push the largest over the frame size: trim those, with
-        // room for the sequence and CRC bytes to need escapes on later sends.
-        for (;;) {
-            const BiSProtocol::Packet packet = {5, 34, payload.constData(), quint32(payload.size())};
-            if (master.send(packet) && master.transmitLength() + 3 <= BiSProtocol::BufferSize)
-                break;
-            frames.resize(payloads.size());
+        // Escapes may push the largest over the frame size: trim those.
+        while (!frameFor(master, payload, &frames))
             payload.chop(32);
-        }
         payloads.append(payload);
         payloadBytes += payload.size();
     }
-    master.capture = nullptr;
-    qint64 lineBytes = 0;
-    for (const QByteArray &frame : frames)
-        lineBytes += frame.size();
-    std::printf("%d frames, %lld payload bytes (%lld on the line), payload %d..%d bytes\n", int(payloads.size()),
-                static_cast<long long>(payloadBytes), static_cast<long long>(lineBytes), 8, 1300);
+    QVector<QByteArray> deepFrames;
+    const int Depth = 100;
+    while (deepFrames.size() < 500) {
+        int size = random.bounded(4 * Depth + 20, 1301);
+        while (!frameFor(master, nestedLike(random, size, Depth), &deepFrames))
+            size -= 32;
+    }
+    std::printf("%d frames, %lld payload bytes, payload %d..%d bytes; %d frames of %d nested containers\n",
+                int(payloads.size()), static_cast<long long>(payloadBytes), 8, 1300, int(deepFrames.size()), Depth);
 
     const int rounds = 7;
     const int repeat = 20;
@@ -208,35 +286,27 @@ int main()
         return 1;
     }
 
-    // The trace's text goes to a consumer that builds each line.
-    BiSTrace trace;
-    QString line;
-    qint64 lines = 0;
-    QObject::connect(&trace, &BiSTrace::trace, [&](const QString &piece) { line += piece; });
-    QObject::connect(&trace, &BiSTrace::next, [&] {
-        ++lines;
-        line.clear();
-    });
-    const int traceRepeat = 2;
-    const long long traceBefore = allocations;
-    const double traced = best(3, [&] {
-        for (int r = 0; r < traceRepeat; ++r)
-            for (const QByteArray &f : frames)
-                trace.receive(f);
-    });
-    const long long traceAllocations = allocations - traceBefore;
-    const double traceBits = double(lineBytes) * traceRepeat * 8 / traced;
+    const TraceFigures flat = traceFrames(frames, 3, 2);
+    const TraceFigures deep = traceFrames(deepFrames, 3, 2);
+    const double flatRate = flat.lineBytes / flat.seconds, deepRate = deep.lineBytes / deep.seconds;
 
     const double copyRate = volume / copy, crcRate = volume / crc, engineRate = volume / engine;
-    std::printf("memcpy              %9.1f MB/s\n", copyRate);
-    std::printf("CRC-16 table loop   %9.1f MB/s\n", crcRate);
-    std::printf("encode + decode     %9.1f MB/s of payload  = %.2f x the CRC loop (at least 0.25), %.3f x memcpy\n",
-                engineRate, engineRate / crcRate, engineRate / copyRate);
-    std::printf("bus trace           %9.2f MB/s of line bytes = %.1f x 460800 bit/s (at least 10)\n",
-                double(lineBytes) * traceRepeat / traced / 1e6, traceBits / 460800.0);
-    std::printf("allocations: engine %lld for %llu frames (%.3f a frame); trace %.1f a frame\n", engineAllocations,
-                static_cast<unsigned long long>(delivered), double(engineAllocations) / double(delivered),
-                double(traceAllocations) / double(frames.size() * traceRepeat * 3));
+    std::printf("memcpy                    %9.1f MB/s\n", copyRate);
+    std::printf("CRC-16 table loop         %9.1f MB/s\n", crcRate);
+    std::printf("encode + decode           %9.1f MB/s of payload = %.3f x memcpy\n", engineRate,
+                engineRate / copyRate);
+    std::printf("bus trace                 %9.3f MB/s of line bytes = %.1f x the line\n", flatRate / 1e6,
+                flatRate / LineBytesPerSecond);
+    std::printf("bus trace, %d-deep        %9.3f MB/s of line bytes\n", Depth, deepRate / 1e6);
+    std::printf("allocations: engine %lld for %llu frames (%.3f a frame); trace %.1f a frame, %d-deep %.1f\n",
+                engineAllocations, static_cast<unsigned long long>(delivered),
+                double(engineAllocations) / double(delivered), flat.allocations, Depth, deep.allocations);
+    // The rows: the engine against the CRC loop, and the worst case of the
+    // trace against the line (460800 bit/s, ten bits a byte).
+    const double engineRatio = engineRate / crcRate, traceRatio = deepRate / LineBytesPerSecond;
+    std::printf("ratio BiS encode + decode / CRC-16 loop: %.2f (target at least 0.5)\n", engineRatio);
+    std::printf("ratio bus trace of %d-deep containers / 460800 bit/s line: %.1f (target at least 10)\n", Depth,
+                traceRatio);
     (void)keep;
-    return engineRate / crcRate >= 0.25 && traceBits >= 10 * 460800.0 && engineAllocations == 0 ? 0 : 2;
+    return engineRatio >= 0.5 && traceRatio >= 10 && engineAllocations == 0 ? 0 : 2;
 }

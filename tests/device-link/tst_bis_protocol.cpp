@@ -118,12 +118,19 @@ void TestBiSProtocol::crcStepAgainstBitwise()
 
 void TestBiSProtocol::crcBlockEqualsSteps()
 {
+    // Every length up to a few blocks of eight, and a long one, from
+    // several registers: the block form takes bytes several at a time.
     QRandomGenerator random(7);
     const QByteArray block = randomBytes(random, 1000);
-    unsigned stepped = 0xFFFF;
-    for (const char c : block)
-        stepped = CRC::crc16(quint8(c), stepped);
-    QCOMPARE(CRC::crc16(block.constData(), unsigned(block.size()), 0xFFFF), stepped);
+    for (const unsigned start : {0xFFFFu, 0x0000u, 0x1D0Fu, 0x8001u}) {
+        for (const int length : {0, 1, 2, 5, 7, 8, 9, 15, 16, 17, 23, 24, 25, 31, 33, 63, 64, 65, 999, 1000}) {
+            unsigned stepped = start;
+            for (int i = 0; i < length; ++i)
+                stepped = CRC::crc16(quint8(block.at(i)), stepped);
+            if (CRC::crc16(block.constData(), unsigned(length), start) != stepped)
+                QFAIL(qPrintable(QStringLiteral("register %1, length %2").arg(start, 4, 16).arg(length)));
+        }
+    }
     QCOMPARE(CRC::crc16(block.constData(), 0, 0x1234), 0x1234u);
 }
 
@@ -272,6 +279,18 @@ void TestBiSProtocol::slaveReceives_data()
     QTest::newRow("the same sequence with another payload is new")
         << 5u << exampleQuery + referenceFrame(0x91, 34, 1, 1, 5, 0, "13")
         << QList<Delivery>{{0, 34, "12"}, {0, 34, "13"}};
+    // Long payloads with escaped bytes, the same but for one byte behind an
+    // escape, far into the frame.
+    QByteArray longer(300, 'p');
+    longer[100] = char(0x93);
+    QByteArray changed = longer;
+    changed[250] = 'q';
+    QTest::newRow("a long payload that differs late is new")
+        << 5u << referenceFrame(0x91, 34, 1, 1, 5, 0, longer) + referenceFrame(0x91, 34, 1, 1, 5, 0, changed)
+        << QList<Delivery>{{0, 34, longer}, {0, 34, changed}};
+    QTest::newRow("a long payload repeated is delivered once")
+        << 5u << referenceFrame(0x91, 34, 1, 1, 5, 0, longer) + referenceFrame(0x91, 34, 1, 1, 5, 0, longer)
+        << QList<Delivery>{{0, 34, longer}};
 }
 
 void TestBiSProtocol::slaveReceives()

@@ -74,6 +74,7 @@ private slots:
     void untypedAndLtd();
     void deepContainers();
     void hugeFrameIsShownButNotHandedOn();
+    void blockFollowsItsVerdict();
 };
 
 void TestBiSTrace::lines_data()
@@ -307,6 +308,21 @@ void TestBiSTrace::hugeFrameIsShownButNotHandedOn()
     // The largest that is kept is still handed on.
     traceOf(referenceFrame(0x91, 34, 1, 0, 0, 0, payload.left(BiSTrace::MaxCollected)), &blocks);
     QCOMPARE(blocks.size(), 1);
+}
+
+void TestBiSTrace::blockFollowsItsVerdict()
+{
+    // Whoever takes a block has seen its line up to the CRC verdict, and
+    // nothing after it: a channel shows the frame's messages between the
+    // two.
+    BiSTrace trace;
+    TraceLines lines(&trace);
+    QStringList seen;
+    connect(&trace, &BiSTrace::mtd16, this, [&] { seen << lines.lines.last(); });
+    trace.receive(exampleAnswer.left(9) + exampleQuery + hex("41"));
+    seen.replaceInStrings(TraceLines::sgr(), QString());
+    const QString answer = QStringLiteral("{ANSWER 89 01 00<-05  (3231 ???) CCE8 (OK)");
+    QCOMPARE(seen, (QStringList{answer, answer + " START 89 01 05<-00  (3231 ???) 9B5D (OK)"}));
 }
 
 QTEST_GUILESS_MAIN(TestBiSTrace)

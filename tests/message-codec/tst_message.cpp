@@ -293,12 +293,16 @@ void TestMessage::lengthLimit()
     QVERIFY(m.appendByteArray(0x0001, QByteArray(65533, 'x')));
     QCOMPARE(m.size(), 65537);
     QCOMPARE(m.bytes().left(4).toHex(), QByteArray("ffff0100"));
+    Message text;
+    QVERIFY(text.appendString(0x3001, QString(65533, QLatin1Char('a'))));
+    QCOMPARE(text.size(), 65537);
 
     // One byte more cannot be described: refused, nothing written.
     Message refused;
     refused.appendBool(0x2001, true);
     QVERIFY(!refused.appendByteArray(0x0001, QByteArray(65534, 'x')));
     QVERIFY(!refused.appendString(0x3001, QString(32767, QChar(0xE9))));
+    QVERIFY(!refused.appendString(0x3001, QString(65534, QLatin1Char('a'))));
     QVERIFY(!refused.appendIntList(0x0001, QVector<int>(16384, 1).toList(), 4));
     QVERIFY(!refused.appendSpace(0x0001, 65534));
     QVERIFY(!refused.appendSpace(0x0001, -1));

@@ -159,6 +159,13 @@ void TestMessageParser::values()
     QCOMPARE(parser.errorLength(), 0);
     QCOMPARE(parser.errorLineStart(), 0);
     QCOMPARE(parser.errorColumnEnd(), 0);
+
+    // Again after a longer message: nothing of that one stays behind, and
+    // the first result keeps its bytes.
+    const QString longer = QStringLiteral("F001=(3001=\"an earlier, longer text\" 0001=0a0b0c0d0e0f 7001=0x8000)");
+    QVERIFY(!parser.parse(longer).isEmpty());
+    QCOMPARE(parser.parse(text).bytes().toHex(' '), expected.toHex(' '));
+    QCOMPARE(m.bytes().toHex(' '), expected.toHex(' '));
 }
 
 void TestMessageParser::lists()

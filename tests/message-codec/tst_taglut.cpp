@@ -17,6 +17,7 @@ private slots:
     void emptyTable();
     void lookupsAndFallbacks();
     void duplicatesAndSkippedItems();
+    void namesInALargeTable();
     void displayModes();
     void keepsCopies();
 };
@@ -105,6 +106,27 @@ void TestTagLut::duplicatesAndSkippedItems()
     QCOMPARE(lut.enumNumber(0x1004, "Later"), -1);
     QCOMPARE(lut.enumName(0x1004, 10), QStringLiteral("10"));
     QCOMPARE(values->bits.count(), 1);
+}
+
+void TestTagLut::namesInALargeTable()
+{
+    // Thousands of names, each found, also from a run inside a longer text;
+    // near misses are not.
+    std::unique_ptr<MTD16::Item> root(new MTD16::Item);
+    root->type = MTD16::Root;
+    const int count = 5000;
+    for (int i = 0; i < count; ++i)
+        addTag(root.get(), quint64(0x1000 + i), QStringLiteral("Tag%1").arg(i));
+    const MTD16::TagDataLut lut(root.get());
+    QCOMPARE(lut.count(), count);
+    for (int i = 0; i < count; ++i) {
+        const QString text = QStringLiteral("=Tag%1 ").arg(i);
+        const MTD16::TagData *t = lut.findTag(QStringView(text).mid(1, text.size() - 2));
+        if (!t || t->id != quint64(0x1000 + i))
+            QFAIL(qPrintable(text));
+    }
+    for (const char *miss : {"Tag", "Tag5000", "tag1", "Tag1 ", "", "Tag01"})
+        QVERIFY2(!lut.findTag(QString::fromLatin1(miss)), miss);
 }
 
 void TestTagLut::displayModes()
