@@ -1,5 +1,6 @@
 // The preprocessing engine of kzlpp: directives, conditions, includes,
-// macros, line markers and the message channel.
+// macros, line markers and the message channel. One class over three units:
+// lua-parser.cpp, lua-parser-condition.cpp and lua-parser-macros.cpp.
 #pragma once
 
 #include "lua-scanner.h"
@@ -152,6 +153,7 @@ private:
     void pushCondition(Condition next);
     void reportOpenConditionals();
 
+    // The condition evaluator, in lua-parser-condition.cpp.
     bool parseCondition();
     int parseExpression(const QByteArray &text);
     unsigned nextExpression();
@@ -170,6 +172,7 @@ private:
     int parseExpression10();
     int parseExpression11();
 
+    // The macro table and expander, in lua-parser-macros.cpp.
     void parseDefine();
     void parseUndef();
     bool decodeDefinitionArguments(Definition &definition, const QByteArray &text, int &pos);

@@ -56,6 +56,14 @@ inline unsigned tokenClass(unsigned code) { return code >> 24; }
 // The class of the directives, Include to Pragma.
 const unsigned DirectiveClass = 6;
 inline bool isDirective(unsigned code) { return tokenClass(code) == DirectiveClass; }
+// Tokens that only space the others: blank runs, comments and single
+// white-space characters.
+inline bool isSpacing(unsigned code)
+{
+    if (code == Blank || code == Indent || code == Trailing || code == Comment)
+        return true;
+    return code == ' ' || code == '\t' || code == '\n' || code == '\r' || code == '\v' || code == '\f';
+}
 }
 
 // One input buffer. File buffers count lines and may hold directives;

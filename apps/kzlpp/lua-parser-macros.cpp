@@ -1,0 +1,471 @@
+// The macro table and the macro expander: #define, #undef, the -D and -U
+// definitions, and expansion at the top level and inside conditions.
+#include "lua-parser.h"
+#include "scanned-text.h"
+
+namespace {
+
+// Bounds that keep bad input from running away.
+const int maxExpansionDepth = 200;
+const qint64 maxExpansionWork = 16 * 1024 * 1024;
+
+bool isSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+bool isIdStart(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+
+bool isIdChar(char c)
+{
+    return isIdStart(c) || (c >= '0' && c <= '9');
+}
+
+// Skips white space from pos; returns how many characters it skipped.
+int cutWhitespace(const QByteArray &text, int &pos)
+{
+    const int start = pos;
+    while (pos < text.size() && isSpace(text[pos]))
+        ++pos;
+    return pos - start;
+}
+
+// Skips white space and takes the identifier there; without one, pos is kept.
+QByteArray cutIdentifier(const QByteArray &text, int &pos)
+{
+    int p = pos;
+    cutWhitespace(text, p);
+    if (p >= text.size() || !isIdStart(text[p]))
+        return QByteArray();
+    const int start = p;
+    while (p < text.size() && isIdChar(text[p]))
+        ++p;
+    pos = p;
+    return text.mid(start, p - start);
+}
+
+std::string_view view(const QByteArray &bytes)
+{
+    return std::string_view(bytes.constData(), size_t(bytes.size()));
+}
+
+} // namespace
+
+bool Definition::operator!=(const Definition &other) const
+{
+    return name != other.name || parameters != other.parameters || body != other.body || kind != other.kind;
+}
+
+QByteArray Definition::dump() const
+{
+    QByteArray out = name;
+    if (kind != ObjectLike) {
+        out += '(';
+        out += parameters.join(',');
+        if (kind == Variadic)
+            out += "...";
+        out += ')';
+    }
+    if (!body.isEmpty()) {
+        out += " = ";
+        out += body;
+    }
+    return out;
+}
+
+Definition *LuaParser::findDefinition(std::string_view name) const
+{
+    const auto it = definitions.find(name);
+    return it == definitions.end() ? nullptr : it->second.get();
+}
+
+const Definition *LuaParser::definition(const QByteArray &name) const
+{
+    return findDefinition(view(name));
+}
+
+void LuaParser::addDefinition(const Definition &definition)
+{
+    const auto it = definitions.find(view(definition.name));
+    if (it != definitions.end()) {
+        if (*it->second != definition)
+            warning(definition.name + " redefined");
+        definitions.erase(it);
+    }
+    auto stored = std::make_unique<Definition>(definition);
+    stored->active = 0;
+    const std::string_view key = view(stored->name);
+    definitions.emplace(key, std::move(stored));
+}
+
+void LuaParser::addDefinition(const QByteArray &name, const QByteArray &value)
+{
+    Definition d;
+    d.name = name.trimmed();
+    d.body = value.trimmed();
+    addDefinition(d);
+}
+
+void LuaParser::removeDefinition(const QByteArray &name)
+{
+    const auto it = definitions.find(view(name));
+    if (it == definitions.end()) {
+        warning(name + " not defined");
+        return;
+    }
+    definitions.erase(it);
+}
+
+void LuaParser::parseDefine()
+{
+    const QByteArray contents = tokenText();
+    int pos = 0;
+    Definition d;
+    d.name = cutIdentifier(contents, pos);
+    if (d.name.isEmpty()) {
+        fatal("Invalid identifier");
+        return;
+    }
+    const int blanks = cutWhitespace(contents, pos);
+    if (pos >= contents.size()) {
+        d.body = "1";
+    } else if (contents[pos] == '(') {
+        int p = pos + 1;
+        if (decodeDefinitionArguments(d, contents, p)) {
+            cutWhitespace(contents, p);
+            d.body = contents.mid(p);
+        } else {
+            d.parameters.clear();
+            d.kind = Definition::ObjectLike;
+            d.body = contents.mid(pos);
+        }
+    } else if (blanks == 0) {
+        fatal("Invalid identifier");
+        return;
+    } else {
+        d.body = contents.mid(pos);
+    }
+    addDefinition(d);
+}
+
+bool LuaParser::decodeDefinitionArguments(Definition &definition, const QByteArray &text, int &pos)
+{
+    cutWhitespace(text, pos);
+    if (pos < text.size() && text[pos] == ')') {
+        ++pos;
+        definition.kind = Definition::FunctionLike;
+        return true;
+    }
+    for (;;) {
+        cutWhitespace(text, pos);
+        bool variadic = false;
+        QByteArray name;
+        if (text.mid(pos, 3) == "...") {
+            name = "__VA_ARGS__";
+            variadic = true;
+            pos += 3;
+        } else {
+            name = cutIdentifier(text, pos);
+            if (name.isEmpty())
+                return false;
+            if (text.mid(pos, 3) == "...") {
+                variadic = true;
+                pos += 3;
+            }
+        }
+        definition.parameters.append(name);
+        cutWhitespace(text, pos);
+        if (pos >= text.size())
+            return false;
+        const char c = text[pos++];
+        if (c == ')') {
+            definition.kind = variadic ? Definition::Variadic : Definition::FunctionLike;
+            return true;
+        }
+        if (c != ',' || variadic)
+            return false;
+    }
+}
+
+void LuaParser::parseUndef()
+{
+    const QByteArray contents = tokenText();
+    int pos = 0;
+    const QByteArray name = cutIdentifier(contents, pos);
+    if (name.isEmpty()) {
+        fatal("Invalid identifier");
+        return;
+    }
+    removeDefinition(name);
+}
+
+bool LuaParser::chargeExpansion(qint64 bytes)
+{
+    m_expansionWork += bytes;
+    if (m_expansionWork > maxExpansionWork) {
+        fatal("Macro expansion too large");
+        return false;
+    }
+    return !m_aborted;
+}
+
+void LuaParser::substituteIdentifierTop()
+{
+    Definition *d = findDefinition(std::string_view(m_textPtr, size_t(m_textLen)));
+    // A macro is not expanded again inside its own expansion.
+    if (!d || d->active > 0) {
+        copyToken();
+        return;
+    }
+    if (m_expansionDepth == 0)
+        m_expansionWork = 0;
+    const QByteArray expansion = substituteIdentifier(*d);
+    write(expansion);
+}
+
+QByteArray LuaParser::substituteIdentifier(Definition &definition)
+{
+    if (definition.kind == Definition::ObjectLike && definition.body.isEmpty())
+        return QByteArray();
+    if (m_expansionDepth >= maxExpansionDepth) {
+        fatal("Macro expansion nested too deeply");
+        return QByteArray();
+    }
+    struct DepthGuard
+    {
+        int &depth;
+        explicit DepthGuard(int &d) : depth(d) { ++depth; }
+        ~DepthGuard() { --depth; }
+    } guard(m_expansionDepth);
+
+    ArgumentTable table;
+    if (definition.kind != Definition::ObjectLike) {
+        const unsigned code = nextNonWhitespace();
+        if (code != '(') {
+            fatal("Parameter list expected after '" + definition.name + "', bot found '" + textOf(code) + "'");
+            return QByteArray();
+        }
+        QList<QByteArray> args;
+        for (;;) {
+            QByteArray arg;
+            const unsigned end = nextArg(arg);
+            if (end != ',' && end != ')') {
+                fatal("Parameter syntax error");
+                return QByteArray();
+            }
+            args.append(arg.trimmed());
+            if (!chargeExpansion(arg.size()))
+                return QByteArray();
+            if (end == ')')
+                break;
+        }
+        const int count = definition.parameters.size();
+        if (definition.kind == Definition::FunctionLike) {
+            if (count == 0 && args.size() == 1 && args[0].isEmpty())
+                args.clear();
+            if (args.size() != count) {
+                fatal("Parameter count mismatch");
+                return QByteArray();
+            }
+        } else {
+            if (args.size() < count - 1) {
+                fatal("Parameter count mismatch");
+                return QByteArray();
+            }
+            QByteArray rest;
+            for (int i = count - 1; i < args.size(); ++i) {
+                if (i > count - 1)
+                    rest += ", ";
+                rest += args[i];
+            }
+            args = args.mid(0, count - 1);
+            args.append(rest);
+        }
+        table.entries.reserve(size_t(count));
+        for (int i = 0; i < count; ++i) {
+            if (args[i] == definition.parameters[i])
+                continue;
+            Definition arg;
+            arg.name = definition.parameters[i];
+            arg.body = args[i];
+            table.entries.push_back(arg);
+        }
+        for (size_t i = 0; i < table.entries.size(); ++i)
+            table.index.emplace(view(table.entries[i].name), int(i));
+    }
+
+    argumentScopes.push_back(std::move(table));
+    const QByteArray first = substitutionParser(definition.body);
+    argumentScopes.pop_back();
+    if (m_aborted)
+        return QByteArray();
+    ++definition.active;
+    const QByteArray second = substitutionParser(first);
+    --definition.active;
+    return second;
+}
+
+unsigned LuaParser::nextArg(QByteArray &text)
+{
+    using namespace LuaToken;
+    int level = 0;
+    for (;;) {
+        const unsigned code = next();
+        switch (code) {
+        case End:
+            return End;
+        case Newline:
+        case Blank:
+        case Indent:
+        case Trailing:
+            text += ' ';
+            break;
+        case '(':
+            text += '(';
+            ++level;
+            break;
+        case ')':
+            if (level == 0)
+                return code;
+            text += ')';
+            --level;
+            break;
+        case ',':
+            if (level == 0)
+                return code;
+            text += ',';
+            break;
+        default:
+            text += currentToken();
+            break;
+        }
+    }
+}
+
+QByteArray LuaParser::substitutionParser(const QByteArray &text)
+{
+    using namespace LuaToken;
+    if (verbose > 0) {
+        QByteArray line = traceIndent + "Parse: " + text;
+        if (!argumentScopes.empty() && !argumentScopes.back().entries.empty()) {
+            QList<QByteArray> dumps;
+            for (const Definition &d : argumentScopes.back().entries)
+                dumps.append(d.dump());
+            line += " [" + dumps.join(", ") + ']';
+        }
+        message(line + '\n');
+        traceIndent += "  ";
+    }
+    QByteArray result;
+    if (chargeExpansion(text.size() + 32)) {
+        QByteArray *savedOut = output;
+        output = &result;
+        const int savedLines = pendingLines;
+        const Separator savedSeparator = pendingSeparator;
+        pendingSeparator = Separator::None;
+        const ScannedText scanned(*scanner, text);
+
+        for (;;) {
+            pendingLines = 0;
+            const unsigned code = next();
+            if (code == End)
+                break;
+            switch (code) {
+            case Newline:
+            case '\t':
+            case ' ':
+            case Blank:
+            case Indent:
+            case Trailing:
+                if (pendingSeparator == Separator::None || pendingSeparator == Separator::Comma) {
+                    clearPrefix();
+                    pendingSeparator = Separator::Blank;
+                }
+                break;
+            case ',':
+                clearPrefix();
+                pendingSeparator = Separator::Comma;
+                break;
+            case Hash:
+                clearPrefix();
+                pendingSeparator = Separator::Hash;
+                break;
+            case HashHash:
+                if (pendingSeparator != Separator::Blank)
+                    clearPrefix();
+                pendingSeparator = Separator::HashHash;
+                break;
+            case Identifier:
+                clearPrefix();
+                substituteIdentifierArgs();
+                pendingSeparator = Separator::None;
+                break;
+            default:
+                copyToken();
+                break;
+            }
+        }
+        clearPrefix();
+        pendingSeparator = savedSeparator;
+        pendingLines = savedLines;
+        output = savedOut;
+        forgetTokenText();
+        chargeExpansion(result.size());
+    }
+    if (verbose > 0)
+        traceIndent.chop(2);
+    return m_aborted ? QByteArray() : result;
+}
+
+void LuaParser::substituteIdentifierArgs()
+{
+    if (argumentScopes.empty()) {
+        substituteIdentifierTop();
+        return;
+    }
+    ArgumentTable &table = argumentScopes.back();
+    const auto it = table.index.find(std::string_view(m_textPtr, size_t(m_textLen)));
+    if (it == table.index.end()) {
+        copyToken();
+        return;
+    }
+    // The argument is expanded in the context outside this macro.
+    const int index = it->second;
+    ArgumentTable saved = std::move(table);
+    argumentScopes.pop_back();
+    const QByteArray expansion = substitutionParser(saved.entries[size_t(index)].body);
+    argumentScopes.push_back(std::move(saved));
+    write(expansion);
+}
+
+void LuaParser::clearPrefix()
+{
+    switch (pendingSeparator) {
+    case Separator::Hash:
+        output->append('#');
+        break;
+    case Separator::HashHash:
+        output->append("##", 2);
+        break;
+    case Separator::Blank:
+        output->append(' ');
+        break;
+    case Separator::Comma:
+        output->append(',');
+        break;
+    case Separator::None:
+        break;
+    }
+    pendingSeparator = Separator::None;
+}
+
+// The token text pointed into a scanner buffer that is gone.
+void LuaParser::forgetTokenText()
+{
+    m_textPtr = nullptr;
+    m_textLen = 0;
+    m_hasText = false;
+}
