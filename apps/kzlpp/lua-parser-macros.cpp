@@ -3,6 +3,8 @@
 #include "lua-parser.h"
 #include "scanned-text.h"
 
+#include <algorithm>
+
 namespace {
 
 // Bounds that keep bad input from running away.
@@ -52,6 +54,17 @@ std::string_view view(const QByteArray &bytes)
     return std::string_view(bytes.constData(), size_t(bytes.size()));
 }
 
+// Where a name stands in LuaParser::m_definedShapes (as mayBeDefined reads it).
+int shapeSlot(std::string_view name)
+{
+    return int(std::min<size_t>(name.size(), 31));
+}
+
+quint64 shapeBit(std::string_view name)
+{
+    return name.empty() ? 1 : quint64(1) << (static_cast<unsigned char>(name[0]) & 63);
+}
+
 } // namespace
 
 bool Definition::operator!=(const Definition &other) const
@@ -78,8 +91,25 @@ QByteArray Definition::dump() const
 
 Definition *LuaParser::findDefinition(std::string_view name) const
 {
+    if (!mayBeDefined(name))
+        return nullptr;
     const auto it = definitions.find(name);
     return it == definitions.end() ? nullptr : it->second.get();
+}
+
+// A removed name keeps its bit: the table stays the judge.
+void LuaParser::noteDefined(std::string_view name)
+{
+    m_definedShapes[shapeSlot(name)] |= shapeBit(name);
+}
+
+int LuaParser::ArgumentTable::find(std::string_view name) const
+{
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (view(entries[i].name) == name)
+            return int(i);
+    }
+    return -1;
 }
 
 const Definition *LuaParser::definition(const QByteArray &name) const
@@ -97,7 +127,9 @@ void LuaParser::addDefinition(const Definition &definition)
     }
     auto stored = std::make_unique<Definition>(definition);
     stored->active = 0;
+    stored->closed = Definition::Expansion();
     const std::string_view key = view(stored->name);
+    noteDefined(key);
     definitions.emplace(key, std::move(stored));
 }
 
@@ -234,6 +266,11 @@ QByteArray LuaParser::substituteIdentifier(Definition &definition)
         fatal("Macro expansion nested too deeply");
         return QByteArray();
     }
+    if (definition.kind == Definition::ObjectLike && definition.closed.run == m_run && verbose <= 0)
+        return closedExpansion(definition);
+    const int errorsBefore = errorCount;
+    const int warningsBefore = warningCount;
+    const quint64 namesBefore = m_namesRead;
     struct DepthGuard
     {
         int &depth;
@@ -293,8 +330,7 @@ QByteArray LuaParser::substituteIdentifier(Definition &definition)
             arg.body = args[i];
             table.entries.push_back(arg);
         }
-        for (size_t i = 0; i < table.entries.size(); ++i)
-            table.index.emplace(view(table.entries[i].name), int(i));
+        table.expanded.resize(table.entries.size());
     }
 
     argumentScopes.push_back(std::move(table));
@@ -305,7 +341,43 @@ QByteArray LuaParser::substituteIdentifier(Definition &definition)
     ++definition.active;
     const QByteArray second = substitutionParser(first);
     --definition.active;
+    if (definition.kind == Definition::ObjectLike && m_namesRead == namesBefore
+        && expansionCacheable(errorsBefore, warningsBefore)) {
+        definition.closed.run = m_run;
+        definition.closed.first = first;
+        definition.closed.second = second;
+        definition.closed.lastToken = token;
+    }
     return second;
+}
+
+// Whether an expansion that just ran may stand for later ones: nothing was
+// traced or reported while it ran.
+bool LuaParser::expansionCacheable(int errorsBefore, int warningsBefore) const
+{
+    return verbose <= 0 && !m_aborted && errorCount == errorsBefore && warningCount == warningsBefore;
+}
+
+// The two passes of a closed macro from what they gave before, with the same
+// charges on the expansion budget and the same last token.
+QByteArray LuaParser::closedExpansion(Definition &definition)
+{
+    const Definition::Expansion &kept = definition.closed;
+    if (!chargeCachedPass(definition.body.size(), kept.first.size()))
+        return QByteArray();
+    if (!chargeCachedPass(kept.first.size(), kept.second.size()))
+        return QByteArray();
+    token = kept.lastToken;
+    return kept.second;
+}
+
+// What substitutionParser charges for a text and its result.
+bool LuaParser::chargeCachedPass(qint64 textSize, qint64 resultSize)
+{
+    if (chargeExpansion(textSize + 32))
+        chargeExpansion(resultSize);
+    forgetTokenText();
+    return !m_aborted;
 }
 
 unsigned LuaParser::nextArg(QByteArray &text)
@@ -339,7 +411,13 @@ unsigned LuaParser::nextArg(QByteArray &text)
             text += ',';
             break;
         default:
-            text += currentToken();
+            // currentToken(), without a copy for the texts taken as they are
+            if (code < 256)
+                text += char(code);
+            else if (code == File || code == Line)
+                text += textOf(code);
+            else
+                text.append(m_textPtr, m_textLen);
             break;
         }
     }
@@ -361,8 +439,12 @@ QByteArray LuaParser::substitutionParser(const QByteArray &text)
     }
     QByteArray result;
     if (chargeExpansion(text.size() + 32)) {
-        QByteArray *savedOut = output;
-        output = &result;
+        if (m_textDepth == int(m_textOut.size()))
+            m_textOut.push_back(std::make_unique<OutputBuffer>());
+        OutputBuffer &out = *m_textOut[size_t(m_textDepth++)];
+        out.clear();
+        OutputBuffer *savedOut = output;
+        output = &out;
         const int savedLines = pendingLines;
         const Separator savedSeparator = pendingSeparator;
         pendingSeparator = Separator::None;
@@ -399,9 +481,15 @@ QByteArray LuaParser::substitutionParser(const QByteArray &text)
                 pendingSeparator = Separator::HashHash;
                 break;
             case Identifier:
+                ++m_namesRead;
                 clearPrefix();
                 substituteIdentifierArgs();
                 pendingSeparator = Separator::None;
+                break;
+            case File:
+            case Line:
+                ++m_namesRead;
+                copyToken();
                 break;
             default:
                 copyToken();
@@ -412,6 +500,8 @@ QByteArray LuaParser::substitutionParser(const QByteArray &text)
         pendingSeparator = savedSeparator;
         pendingLines = savedLines;
         output = savedOut;
+        --m_textDepth;
+        result = out.toByteArray();
         forgetTokenText();
         chargeExpansion(result.size());
     }
@@ -427,16 +517,28 @@ void LuaParser::substituteIdentifierArgs()
         return;
     }
     ArgumentTable &table = argumentScopes.back();
-    const auto it = table.index.find(std::string_view(m_textPtr, size_t(m_textLen)));
-    if (it == table.index.end()) {
+    const int found = table.find(std::string_view(m_textPtr, size_t(m_textLen)));
+    if (found < 0) {
         copyToken();
         return;
     }
+    const size_t index = size_t(found);
+    if (table.expanded[index].known && verbose <= 0) {
+        const ArgumentExpansion &kept = table.expanded[index];
+        if (chargeCachedPass(table.entries[index].body.size(), kept.bytes.size())) {
+            token = kept.lastToken;
+            write(kept.bytes);
+        }
+        return;
+    }
     // The argument is expanded in the context outside this macro.
-    const int index = it->second;
+    const int errorsBefore = errorCount;
+    const int warningsBefore = warningCount;
     ArgumentTable saved = std::move(table);
     argumentScopes.pop_back();
-    const QByteArray expansion = substitutionParser(saved.entries[size_t(index)].body);
+    const QByteArray expansion = substitutionParser(saved.entries[index].body);
+    if (expansionCacheable(errorsBefore, warningsBefore))
+        saved.expanded[index] = {true, expansion, token};
     argumentScopes.push_back(std::move(saved));
     write(expansion);
 }

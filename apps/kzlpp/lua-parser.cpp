@@ -58,19 +58,6 @@ QString absolutePath(const QString &name)
 
 } // namespace
 
-void ParserSetLVal(LuaScanner *scanner, const char *text, int length)
-{
-    LuaParser *p = scanner->context();
-    p->m_textPtr = text;
-    p->m_textLen = length;
-    p->m_hasText = true;
-}
-
-void ParserAddLines(LuaScanner *scanner, int n)
-{
-    scanner->context()->pendingLines += n;
-}
-
 void ParserError(LuaScanner *scanner, const char *message)
 {
     scanner->context()->error(QByteArray(message));
@@ -108,6 +95,7 @@ void LuaParser::clear()
     m_device = nullptr;
     m_topOut.clear();
     output = &m_topOut;
+    m_textDepth = 0;
     pendingLines = 0;
     token = 0;
     pendingSeparator = Separator::None;
@@ -130,6 +118,8 @@ void LuaParser::clear()
 void LuaParser::initScanner()
 {
     clear();
+    ++m_run;
+    m_shaping = verbose > 0 || strip || collapse || trim;
     m_aborted = false;
     m_scannerFailed = false;
     m_writeFailed = false;
@@ -317,6 +307,7 @@ void LuaParser::selectInputFile(const QString &name, const QByteArray &data, int
 {
     if (!scanner)
         scanner = std::make_unique<LuaScanner>(this);
+    m_shaping = verbose > 0 || strip || collapse || trim;
     current.fileName = name;
     current.line = 1;
     current.file = true;
@@ -327,11 +318,10 @@ void LuaParser::selectInputFile(const QString &name, const QByteArray &data, int
 // ---------------------------------------------------------------------------
 // Token flow
 
-unsigned LuaParser::next()
+// next() with the trace or a switch that shapes tokens on, or after the end.
+unsigned LuaParser::nextShaped()
 {
     using namespace LuaToken;
-    current.line += pendingLines;
-    pendingLines = 0;
     for (;;) {
         if (m_aborted)
             return End;
@@ -402,11 +392,39 @@ QByteArray LuaParser::currentToken() const
     return textOf(token);
 }
 
+// The tokens of an active region up to the next directive, without the trace
+// and the switches: most of the input goes this way.
+unsigned LuaParser::copyActiveTokens(unsigned code)
+{
+    using namespace LuaToken;
+    for (;;) {
+        if (code == Identifier) {
+            if (mayBeDefined(std::string_view(m_textPtr, size_t(m_textLen))))
+                substituteIdentifierTop();
+            else
+                copyToken();
+        } else if (code < 256 && pendingSeparator == Separator::None) {
+            output->append(char(code));
+        } else {
+            copyToken();
+        }
+        if (m_topOut.size() >= flushSize)
+            flushOutput(false);
+        code = next();
+        if (code == End || m_aborted || isDirective(code))
+            return code;
+    }
+}
+
 void LuaParser::runParser(unsigned code)
 {
     using namespace LuaToken;
     while (code != End && !m_aborted) {
         const bool active = condition == NoCondition || condition == BranchActive || condition == ElseActive;
+        if (active && !m_shaping && !isDirective(code)) {
+            code = copyActiveTokens(code);
+            continue;
+        }
         if (isDirective(code)) {
             bool linesWritten = false;
             switch (code) {
@@ -524,8 +542,8 @@ void LuaParser::writeToken()
 
 void LuaParser::replaceLines()
 {
-    if (!collapse && pendingLines > 0)
-        output->append(QByteArray(pendingLines, '\n'));
+    if (!collapse)
+        output->appendRepeated('\n', pendingLines);
 }
 
 void LuaParser::writeLineDirective(int line)
@@ -542,13 +560,13 @@ void LuaParser::flushOutput(bool force)
     if (!force && m_topOut.size() < flushSize)
         return;
     if (m_device && !m_writeFailed && !m_aborted && !m_topOut.isEmpty()) {
-        if (m_device->write(m_topOut) != m_topOut.size()) {
+        if (m_device->write(m_topOut.data(), m_topOut.size()) != m_topOut.size()) {
             m_writeFailed = true;
             message(myname + ": Failed to write output: " + m_device->errorString().toLocal8Bit() + '\n');
             m_aborted = true;
         }
     }
-    m_topOut.resize(0);
+    m_topOut.clear();
 }
 
 // ---------------------------------------------------------------------------

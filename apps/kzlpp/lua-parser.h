@@ -4,6 +4,7 @@
 #pragma once
 
 #include "lua-scanner.h"
+#include "output-buffer.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -33,6 +34,18 @@ public:
     QByteArray body;
     int kind = ObjectLike;
     int active = 0;  // above 0 while its own expansion is rescanned
+
+    // An object-like macro whose text names nothing (no macro, no __FILE__,
+    // no __LINE__) expands to the same bytes on every use of a run: they are
+    // kept after the first.
+    struct Expansion
+    {
+        quint64 run = 0;  // the run they were made in; 0: none kept
+        QByteArray first;
+        QByteArray second;
+        unsigned lastToken = 0;
+    };
+    Expansion closed;
 
     bool operator!=(const Definition &other) const;
     QByteArray dump() const;
@@ -114,10 +127,32 @@ private:
     friend void ParserAddLines(LuaScanner *, int);
     friend void ParserError(LuaScanner *, const char *);
 
+    // A macro's arguments by parameter name. An argument that is used more
+    // than once is expanded once: its context does not change within the
+    // macro's first pass.
+    struct ArgumentExpansion
+    {
+        bool known = false;
+        QByteArray bytes;
+        unsigned lastToken = 0;
+    };
     struct ArgumentTable
     {
         std::vector<Definition> entries;
-        std::unordered_map<std::string_view, int> index;
+        std::vector<ArgumentExpansion> expanded;
+        int find(std::string_view name) const;
+    };
+    // Hashes names at the cost of a few instructions per byte; the names of
+    // a Lua source are short.
+    struct NameHash
+    {
+        size_t operator()(std::string_view name) const
+        {
+            size_t h = 14695981039346656037ull;
+            for (const char c : name)
+                h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+            return h;
+        }
     };
 
     bool readMainInput(const QString &inputName, QByteArray *data, QString *name);
@@ -125,6 +160,8 @@ private:
     bool parseToStandardOutput(const QByteArray &data, const QString &name);
     bool run(const QByteArray &data, const QString &inputName, QIODevice *device);
     void runParser(unsigned code);
+    unsigned copyActiveTokens(unsigned code);
+    unsigned nextShaped();
     bool popNestedInput();
     void pushCurrentInput();
     void closeInput(input &in);
@@ -184,7 +221,17 @@ private:
     void clearPrefix();
     void forgetTokenText();
     Definition *findDefinition(std::string_view name) const;
+    bool mayBeDefined(std::string_view name) const
+    {
+        const int slot = name.size() < 31 ? int(name.size()) : 31;
+        const quint64 bit = name.empty() ? 1 : quint64(1) << (static_cast<unsigned char>(name[0]) & 63);
+        return (m_definedShapes[slot] & bit) != 0;
+    }
+    void noteDefined(std::string_view name);
     bool chargeExpansion(qint64 bytes);
+    QByteArray closedExpansion(Definition &definition);
+    bool chargeCachedPass(qint64 textSize, qint64 resultSize);
+    bool expansionCacheable(int errorsBefore, int warningsBefore) const;
 
     void message(const QByteArray &text);
     void messageAt(const QString &file, int line, const QByteArray &text);
@@ -203,6 +250,8 @@ private:
     std::unique_ptr<LuaScanner> scanner;
     int pendingLines = 0;
     unsigned token = 0;
+    // The trace or a switch that shapes tokens is on: fixed when a run starts.
+    bool m_shaping = false;
     const char *m_textPtr = nullptr;
     int m_textLen = 0;
     bool m_hasText = false;
@@ -217,7 +266,11 @@ private:
     QByteArray traceIndent;
     std::vector<input> inputStack;
     std::vector<ArgumentTable> argumentScopes;
-    std::unordered_map<std::string_view, std::unique_ptr<Definition>> definitions;
+    std::unordered_map<std::string_view, std::unique_ptr<Definition>, NameHash> definitions;
+    // Per name length (the last slot for all longer names), a bit for each
+    // first character (modulo 64) that a defined name has: most names of a
+    // source are no macro, and this answers for them without a hash.
+    quint64 m_definedShapes[32] = {};
     Condition condition = NoCondition;
     struct OpenConditional
     {
@@ -230,8 +283,15 @@ private:
 
     // Output
     QIODevice *m_device = nullptr;
-    QByteArray m_topOut;
-    QByteArray *output = &m_topOut;  // the top buffer, or a macro text's buffer
+    OutputBuffer m_topOut;
+    OutputBuffer *output = &m_topOut;  // the top buffer, or a macro text's buffer
+    // The buffers of macro texts being processed, one per nesting level.
+    std::vector<std::unique_ptr<OutputBuffer>> m_textOut;
+    int m_textDepth = 0;
+    // Names, __FILE__ and __LINE__ met in macro texts so far, and the run:
+    // what tells and keeps expansions that depend on nothing around them.
+    quint64 m_namesRead = 0;
+    quint64 m_run = 1;
 
     QIODevice *m_messages = nullptr;
     bool m_aborted = false;
@@ -241,3 +301,31 @@ private:
     int m_expressionDepth = 0;
     qint64 m_expansionWork = 0;
 };
+
+inline void ParserSetLVal(LuaScanner *scanner, const char *text, int length)
+{
+    LuaParser *p = scanner->context();
+    p->m_textPtr = text;
+    p->m_textLen = length;
+    p->m_hasText = true;
+}
+
+inline void ParserAddLines(LuaScanner *scanner, int n)
+{
+    scanner->context()->pendingLines += n;
+}
+
+inline unsigned LuaParser::next()
+{
+    current.line += pendingLines;
+    pendingLines = 0;
+    if (m_shaping || m_aborted)
+        return nextShaped();
+    m_textPtr = nullptr;
+    m_textLen = 0;
+    m_hasText = false;
+    const unsigned code = scanner->lex();
+    if (code != LuaToken::End)
+        token = code;
+    return code;
+}
