@@ -11,15 +11,43 @@ namespace {
 
 const int maxExpressionDepth = 200;
 
+std::string_view view(const QByteArray &bytes)
+{
+    return std::string_view(bytes.constData(), size_t(bytes.size()));
+}
+
 } // namespace
 
 bool LuaParser::parseCondition()
 {
     m_expansionWork = 0;
-    const QByteArray expanded = substitutionParser(tokenText());
+    // The same contents have the same value while the names they looked up
+    // keep their definitions.
+    const bool keep = verbose <= 0;
+    const std::string_view contents(m_textPtr, size_t(m_textLen));
+    if (keep) {
+        if (const KeptExpansions::Condition *kept = m_kept.findCondition(contents)) {
+            m_expansionWork = kept->work;
+            token = LuaToken::End;
+            forgetTokenText();
+            return kept->value;
+        }
+    }
+    const QByteArray text = tokenText();
+    const int errorsBefore = errorCount;
+    const int warningsBefore = warningCount;
+    const quint64 placesBefore = m_placesRead;
+    KeptExpansions::Recording recording(m_kept);
+    if (keep)
+        recording.begin();
+    const QByteArray expanded = substitutionParser(text);
     if (m_aborted)
         return false;
-    return parseExpression(expanded) != 0;
+    const bool value = parseExpression(expanded) != 0;
+    recording.end();
+    if (keep && m_placesRead == placesBefore && expansionCacheable(errorsBefore, warningsBefore))
+        m_kept.keepCondition(view(text), {value, m_expansionWork});
+    return value;
 }
 
 int LuaParser::parseExpression(const QByteArray &text)
@@ -221,31 +249,34 @@ int LuaParser::parseExpression6()
     return value;
 }
 
-// One level of a bitwise operator over operands of the next tighter level.
-int LuaParser::parseBitwiseLevel(unsigned op, int (LuaParser::*operand)())
+int LuaParser::parseExpression7()
 {
-    int value = (this->*operand)();
-    while (!m_aborted && token == op) {
+    int value = parseExpression6();
+    while (!m_aborted && token == '&') {
         nextExpression();
-        const int right = (this->*operand)();
-        value = op == '&' ? value & right : op == '^' ? value ^ right : value | right;
+        value &= parseExpression6();
     }
     return value;
 }
 
-int LuaParser::parseExpression7()
-{
-    return parseBitwiseLevel('&', &LuaParser::parseExpression6);
-}
-
 int LuaParser::parseExpression8()
 {
-    return parseBitwiseLevel('^', &LuaParser::parseExpression7);
+    int value = parseExpression7();
+    while (!m_aborted && token == '^') {
+        nextExpression();
+        value ^= parseExpression7();
+    }
+    return value;
 }
 
 int LuaParser::parseExpression9()
 {
-    return parseBitwiseLevel('|', &LuaParser::parseExpression8);
+    int value = parseExpression8();
+    while (!m_aborted && token == '|') {
+        nextExpression();
+        value |= parseExpression8();
+    }
+    return value;
 }
 
 int LuaParser::parseExpression10()

@@ -49,6 +49,22 @@ QByteArray cutIdentifier(const QByteArray &text, int &pos)
     return text.mid(start, p - start);
 }
 
+// QByteArray::trimmed() without a copy.
+void trimInPlace(QByteArray &text)
+{
+    const char *data = text.constData();
+    int begin = 0;
+    int end = text.size();
+    while (begin < end && isSpace(data[begin]))
+        ++begin;
+    while (end > begin && isSpace(data[end - 1]))
+        --end;
+    if (end < text.size())
+        text.truncate(end);
+    if (begin > 0)
+        text.remove(0, begin);
+}
+
 std::string_view view(const QByteArray &bytes)
 {
     return std::string_view(bytes.constData(), size_t(bytes.size()));
@@ -121,10 +137,13 @@ void LuaParser::addDefinition(const Definition &definition)
 {
     const auto it = definitions.find(view(definition.name));
     if (it != definitions.end()) {
-        if (*it->second != definition)
-            warning(definition.name + " redefined");
+        // The same definition again (a header read twice) changes nothing.
+        if (!(*it->second != definition))
+            return;
+        warning(definition.name + " redefined");
         definitions.erase(it);
     }
+    m_kept.noteChange(view(definition.name));
     auto stored = std::make_unique<Definition>(definition);
     stored->active = 0;
     stored->closed = Definition::Expansion();
@@ -148,6 +167,7 @@ void LuaParser::removeDefinition(const QByteArray &name)
         warning(name + " not defined");
         return;
     }
+    m_kept.noteChange(view(name));
     definitions.erase(it);
 }
 
@@ -246,7 +266,10 @@ bool LuaParser::chargeExpansion(qint64 bytes)
 
 void LuaParser::substituteIdentifierTop()
 {
-    Definition *d = findDefinition(std::string_view(m_textPtr, size_t(m_textLen)));
+    const std::string_view name(m_textPtr, size_t(m_textLen));
+    if (m_kept.recording())
+        m_kept.noteLookup(name);
+    Definition *d = findDefinition(name);
     // A macro is not expanded again inside its own expansion.
     if (!d || d->active > 0) {
         copyToken();
@@ -279,22 +302,25 @@ QByteArray LuaParser::substituteIdentifier(Definition &definition)
     } guard(m_expansionDepth);
 
     ArgumentTable table;
+    QList<QByteArray> args;
     if (definition.kind != Definition::ObjectLike) {
         const unsigned code = nextNonWhitespace();
         if (code != '(') {
             fatal("Parameter list expected after '" + definition.name + "', bot found '" + textOf(code) + "'");
             return QByteArray();
         }
-        QList<QByteArray> args;
         for (;;) {
             QByteArray arg;
+            arg.reserve(64);
             const unsigned end = nextArg(arg);
             if (end != ',' && end != ')') {
                 fatal("Parameter syntax error");
                 return QByteArray();
             }
-            args.append(arg.trimmed());
-            if (!chargeExpansion(arg.size()))
+            const int collected = arg.size();
+            trimInPlace(arg);
+            args.append(arg);
+            if (!chargeExpansion(collected))
                 return QByteArray();
             if (end == ')')
                 break;
@@ -333,6 +359,26 @@ QByteArray LuaParser::substituteIdentifier(Definition &definition)
         table.expanded.resize(table.entries.size());
     }
 
+    // A use outside any other expansion, where no macro is being rescanned,
+    // expands as the same use did before while the macro table is the same.
+    const bool outermost = m_expansionDepth == 1 && verbose <= 0;
+    std::string key;
+    KeptExpansions::Recording recordingUse(m_kept);
+    if (outermost) {
+        key = useKey(definition, args);
+        if (const KeptExpansions::Use *kept = m_kept.findUse(key)) {
+            m_expansionWork += kept->work;
+            token = kept->lastToken;
+            forgetTokenText();
+            return kept->bytes;
+        }
+        recordingUse.begin();
+        // The macro itself may be redefined too.
+        m_kept.noteLookup(view(definition.name));
+    }
+    const qint64 workBefore = m_expansionWork;
+    const quint64 placesBefore = m_placesRead;
+
     argumentScopes.push_back(std::move(table));
     const QByteArray first = substitutionParser(definition.body);
     argumentScopes.pop_back();
@@ -348,7 +394,27 @@ QByteArray LuaParser::substituteIdentifier(Definition &definition)
         definition.closed.second = second;
         definition.closed.lastToken = token;
     }
+    if (outermost) {
+        recordingUse.end();
+        if (m_placesRead == placesBefore && expansionCacheable(errorsBefore, warningsBefore))
+            m_kept.keepUse(std::move(key), {second, token, m_expansionWork - workBefore});
+    }
     return second;
+}
+
+// The macro's name and its arguments, each with its length in front.
+std::string LuaParser::useKey(const Definition &definition, const QList<QByteArray> &args) const
+{
+    std::string key;
+    const int nameSize = definition.name.size();
+    key.append(reinterpret_cast<const char *>(&nameSize), sizeof nameSize);
+    key.append(definition.name.constData(), size_t(nameSize));
+    for (const QByteArray &arg : args) {
+        const int size = arg.size();
+        key.append(reinterpret_cast<const char *>(&size), sizeof size);
+        key.append(arg.constData(), size_t(size));
+    }
+    return key;
 }
 
 // Whether an expansion that just ran may stand for later ones: nothing was
@@ -415,7 +481,7 @@ unsigned LuaParser::nextArg(QByteArray &text)
             if (code < 256)
                 text += char(code);
             else if (code == File || code == Line)
-                text += textOf(code);
+                text += placeText(code);
             else
                 text.append(m_textPtr, m_textLen);
             break;
@@ -541,27 +607,6 @@ void LuaParser::substituteIdentifierArgs()
         saved.expanded[index] = {true, expansion, token};
     argumentScopes.push_back(std::move(saved));
     write(expansion);
-}
-
-void LuaParser::clearPrefix()
-{
-    switch (pendingSeparator) {
-    case Separator::Hash:
-        output->append('#');
-        break;
-    case Separator::HashHash:
-        output->append("##", 2);
-        break;
-    case Separator::Blank:
-        output->append(' ');
-        break;
-    case Separator::Comma:
-        output->append(',');
-        break;
-    case Separator::None:
-        break;
-    }
-    pendingSeparator = Separator::None;
 }
 
 // The token text pointed into a scanner buffer that is gone.

@@ -96,6 +96,7 @@ void LuaParser::clear()
     m_topOut.clear();
     output = &m_topOut;
     m_textDepth = 0;
+    m_kept.clear();
     pendingLines = 0;
     token = 0;
     pendingSeparator = Separator::None;
@@ -521,30 +522,6 @@ bool LuaParser::popNestedInput()
 
 // ---------------------------------------------------------------------------
 // Output
-
-void LuaParser::copyToken()
-{
-    if (pendingSeparator != Separator::None)
-        clearPrefix();
-    writeToken();
-}
-
-void LuaParser::writeToken()
-{
-    using namespace LuaToken;
-    if (token < 256)
-        output->append(char(token));
-    else if (token == File || token == Line)
-        output->append(textOf(token));
-    else
-        output->append(m_textPtr, m_textLen);
-}
-
-void LuaParser::replaceLines()
-{
-    if (!collapse)
-        output->appendRepeated('\n', pendingLines);
-}
 
 void LuaParser::writeLineDirective(int line)
 {

@@ -3,6 +3,7 @@
 // lua-parser.cpp, lua-parser-condition.cpp and lua-parser-macros.cpp.
 #pragma once
 
+#include "kept-expansions.h"
 #include "lua-scanner.h"
 #include "output-buffer.h"
 
@@ -13,6 +14,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -202,7 +204,6 @@ private:
     int parseExpression4();
     int parseExpression5();
     int parseExpression6();
-    int parseBitwiseLevel(unsigned op, int (LuaParser::*operand)());
     int parseExpression7();
     int parseExpression8();
     int parseExpression9();
@@ -230,6 +231,8 @@ private:
     void noteDefined(std::string_view name);
     bool chargeExpansion(qint64 bytes);
     QByteArray closedExpansion(Definition &definition);
+    std::string useKey(const Definition &definition, const QList<QByteArray> &args) const;
+
     bool chargeCachedPass(qint64 textSize, qint64 resultSize);
     bool expansionCacheable(int errorsBefore, int warningsBefore) const;
 
@@ -238,6 +241,13 @@ private:
     void countedError(const QString &file, int line, const QByteArray &text);
     void scannerFailure();
     QByteArray textOf(unsigned code) const;
+    // textOf(__FILE__ or __LINE__), counted: an expansion that wrote one
+    // depends on where it stands.
+    QByteArray placeText(unsigned code)
+    {
+        ++m_placesRead;
+        return textOf(code);
+    }
     void printVerbose(unsigned code);
     QByteArray tokenText() const { return QByteArray(m_textPtr, m_textLen); }
 
@@ -291,7 +301,10 @@ private:
     // Names, __FILE__ and __LINE__ met in macro texts so far, and the run:
     // what tells and keeps expansions that depend on nothing around them.
     quint64 m_namesRead = 0;
+    quint64 m_placesRead = 0;  // __FILE__ and __LINE__ alone
     quint64 m_run = 1;
+    // Macro uses outside other expansions and conditions, for later ones.
+    KeptExpansions m_kept;
 
     QIODevice *m_messages = nullptr;
     bool m_aborted = false;
@@ -328,4 +341,52 @@ inline unsigned LuaParser::next()
     if (code != LuaToken::End)
         token = code;
     return code;
+}
+
+// Output of one token, of pending lines and of a pending separator: called
+// for nearly every token, so defined here.
+
+inline void LuaParser::copyToken()
+{
+    if (pendingSeparator != Separator::None)
+        clearPrefix();
+    writeToken();
+}
+
+inline void LuaParser::writeToken()
+{
+    using namespace LuaToken;
+    if (token < 256)
+        output->append(char(token));
+    else if (token == File || token == Line)
+        output->append(placeText(token));
+    else
+        output->append(m_textPtr, m_textLen);
+}
+
+inline void LuaParser::replaceLines()
+{
+    if (!collapse)
+        output->appendRepeated('\n', pendingLines);
+}
+
+inline void LuaParser::clearPrefix()
+{
+    switch (pendingSeparator) {
+    case Separator::Hash:
+        output->append('#');
+        break;
+    case Separator::HashHash:
+        output->append("##", 2);
+        break;
+    case Separator::Blank:
+        output->append(' ');
+        break;
+    case Separator::Comma:
+        output->append(',');
+        break;
+    case Separator::None:
+        break;
+    }
+    pendingSeparator = Separator::None;
 }

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 namespace {
 
@@ -63,10 +65,15 @@ int findClosingBracket(const char *data, int size, int from, int level)
     return -1;
 }
 
-bool holdsClosing(const QByteArray &text, const QByteArray &closing)
+// Whether the closing bracket ("]", "="s, "]") would close a long comment
+// before the place where it is appended to the text: where the text holds
+// it, or ends with its first part ("]" and the "="s; no other part of the
+// bracket is also its start).
+bool holdsClosing(std::string_view text, std::string_view closing)
 {
-    // The closing bracket must first occur where it is appended.
-    return (text + closing).indexOf(closing) != text.size();
+    const std::string_view start = closing.substr(0, closing.size() - 1);
+    return text.find(closing) != std::string_view::npos
+            || (text.size() >= start.size() && text.substr(text.size() - start.size()) == start);
 }
 
 } // namespace
@@ -229,7 +236,8 @@ unsigned LuaScanner::lexOther()
                 while (p < size && (data[p] == ' ' || data[p] == '\t'))
                     ++p;
                 for (const DirectiveName &d : directiveNames) {
-                    if (p + d.length <= size && std::memcmp(data + p, d.name, size_t(d.length)) == 0)
+                    if (p + d.length <= size && data[p] == d.name[0]
+                        && std::memcmp(data + p, d.name, size_t(d.length)) == 0)
                         return scanDirective(b, d.code, p + d.length);
                 }
             }
@@ -462,17 +470,17 @@ unsigned LuaScanner::scanCComment(LuaScannerBuffer *b)
     addLines(b, data + start, data + close);
     // A Lua long comment of a level that the text itself does not close.
     const QByteArray text = QByteArray::fromRawData(data + start, close - start);
-    QByteArray closing("]==]");
-    while (holdsClosing(text, closing))
-        closing.insert(1, '=');
-    const int level = closing.size() - 2;
+    std::string closing("]==]");
+    while (holdsClosing(std::string_view(text.constData(), size_t(text.size())), closing))
+        closing.insert(1, 1, '=');
+    const int level = int(closing.size()) - 2;
     m_text.clear();
     m_text.reserve(text.size() + 2 * level + 8);
     m_text += "--[";
     m_text.append(QByteArray(level, '='));
     m_text += '[';
     m_text += text;
-    m_text += closing;
+    m_text.append(closing.data(), int(closing.size()));
     ParserSetLVal(this, m_text.constData(), m_text.size());
     return LuaToken::Comment;
 }

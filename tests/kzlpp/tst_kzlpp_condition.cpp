@@ -15,6 +15,8 @@ private slots:
     void expressions();
     void evaluatedOnlyWhenItDecides_data();
     void evaluatedOnlyWhenItDecides();
+    void repeatedConditions_data();
+    void repeatedConditions();
 };
 
 void TestCondition::expressions_data()
@@ -105,6 +107,42 @@ void TestCondition::evaluatedOnlyWhenItDecides_data()
 }
 
 void TestCondition::evaluatedOnlyWhenItDecides()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, output);
+    const Outcome o = preprocess(input);
+    QCOMPARE(o.messages, QByteArray());
+    QCOMPARE(o.output, output);
+    QVERIFY(o.ok);
+}
+
+void TestCondition::repeatedConditions_data()
+{
+    // The same condition twice, with what may change its value in between.
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArray>("output");
+
+    QTest::newRow("a macro it names is redefined")
+        << QByteArray("#define V 1\n#if V\na\n#endif\n#undef V\n#define V 0\n#if V\nb\n#endif\n")
+        << QByteArray("\n\na\n\n\n\n\n\n\n");
+    QTest::newRow("a function-like macro it uses is redefined")
+        << QByteArray("#define F(x) x\n#if F(1)\na\n#endif\n#undef F\n#define F(x) 0\n#if F(1)\nb\n#endif\n")
+        << QByteArray("\n\na\n\n\n\n\n\n\n");
+    QTest::newRow("a macro within an earlier use in it is redefined")
+        << QByteArray("#define B 1\n#define F(x) x && B\nF(1)\n#if F(1)\na\n#endif\n#undef B\n#define B 0\n"
+                      "#if F(1)\nb\n#endif\n")
+        << QByteArray("\n\n1 && 1\n\na\n\n\n\n\n\n\n");
+    QTest::newRow("__LINE__ in it")
+        << QByteArray("#if __LINE__ == 1\na\n#endif\n#if __LINE__ == 1\nb\n#endif\n") << QByteArray("\na\n\n\n\n\n");
+    QTest::newRow("__LINE__ in an argument in it")
+        << QByteArray("#define F(x) x\n#if F(__LINE__) == 2\na\n#endif\n#if F(__LINE__) == 2\nb\n#endif\n")
+        << QByteArray("\n\na\n\n\n\n\n");
+    QTest::newRow("__LINE__ in a macro it names")
+        << QByteArray("#define L __LINE__\n#if L == 2\na\n#endif\n#if L == 2\nb\n#endif\n")
+        << QByteArray("\n\na\n\n\n\n\n");
+}
+
+void TestCondition::repeatedConditions()
 {
     QFETCH(QByteArray, input);
     QFETCH(QByteArray, output);

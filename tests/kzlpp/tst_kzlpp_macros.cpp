@@ -13,6 +13,9 @@ class TestMacros : public QObject
 private slots:
     void macros_data();
     void macros();
+    void repeatedUses_data();
+    void repeatedUses();
+    void sameEngineRunAfterRun();
     void predefinedAndRedefined();
 };
 
@@ -124,6 +127,65 @@ void TestMacros::macros()
     if (!fatal)
         QCOMPARE(o.output, output);
     QCOMPARE(o.ok, !fatal);
+}
+
+void TestMacros::repeatedUses_data()
+{
+    // The same use twice, with what may change its expansion in between.
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArray>("output");
+    QTest::addColumn<QByteArray>("messages");
+
+    const QByteArray none;
+    const QByteArray unclosed = "Unclosed long comment or string\n";
+    QTest::newRow("a macro in its text is redefined")
+        << QByteArray("#define A 1\n#define F(x) x + A\nF(1)\n#undef A\n#define A 2\nF(1)\n")
+        << QByteArray("\n\n1 + 1\n\n\n1 + 2\n") << none;
+    QTest::newRow("a name in its text becomes a macro")
+        << QByteArray("#define F(x) x + B\nF(1)\n#define B 5\nF(1)\n") << QByteArray("\n1 + B\n\n1 + 5\n") << none;
+    QTest::newRow("the macro itself is redefined")
+        << QByteArray("#define F(x) x\nF(1)\n#undef F\n#define F(x) x x\nF(1)\n") << QByteArray("\n1\n\n\n1 1\n")
+        << none;
+    QTest::newRow("__LINE__ in its text")
+        << QByteArray("#define L __LINE__\n#define F(x) x __LINE__\nL F(1)\nL F(1)\n")
+        << QByteArray("\n\n3 1 3\n4 1 4\n") << none;
+    QTest::newRow("__LINE__ in an argument within its text")
+        << QByteArray("#define F1(x) <x>\n#define K0 F1(__LINE__)\nK0\nK0\n#define G(a) F1(__LINE__) a\nG(1) G(1)\nG(1)\n")
+        << QByteArray("\n\n<3>\n<4>\n\n<6> 1 <6> 1\n<7> 1\n") << none;
+    QTest::newRow("a text that names nothing reports each time")
+        << QByteArray("#define S [[\nS\nS\n") << QByteArray("\n\n\n") << "t.lua:2: " + unclosed + "t.lua:3: " + unclosed;
+    QTest::newRow("a use reports each time")
+        << QByteArray("#define U(a) a [[\nU(1)\nU(1)\n") << QByteArray("\n1 \n1 \n")
+        << "t.lua:2: " + unclosed + "t.lua:3: " + unclosed;
+}
+
+void TestMacros::repeatedUses()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, output);
+    QFETCH(QByteArray, messages);
+    const Outcome o = preprocess(input);
+    QCOMPARE(o.messages, messages);
+    QCOMPARE(o.output, output);
+    QCOMPARE(o.ok, messages.isEmpty());
+}
+
+void TestMacros::sameEngineRunAfterRun()
+{
+    // Definitions outlive a run; what an engine keeps of expansions must not,
+    // since the next run may shape tokens otherwise.
+    const QByteArray input("#define F(x) x /* f */\nC F(1) C\n");
+    LuaParser parser;
+    parser.addDefinition("C", "1 /* c */ 2");
+    for (const QByteArray &flags : {QByteArray(), QByteArray("s"), QByteArray("t"), QByteArray()}) {
+        parser.strip = flags.contains('s');
+        parser.trim = flags.contains('t');
+        parser.lineDirectives = false;
+        QBuffer output;
+        output.open(QIODevice::WriteOnly);
+        QVERIFY(parser.parseData(input, QStringLiteral("t.lua"), &output));
+        QCOMPARE(output.data(), preprocess(input, flags, {"C=1 /* c */ 2"}).output);
+    }
 }
 
 void TestMacros::predefinedAndRedefined()
