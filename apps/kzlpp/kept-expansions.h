@@ -6,6 +6,8 @@
 // (__FILE__, __LINE__), that reported anything, or that ran under the trace.
 #pragma once
 
+#include "name-hash.h"
+
 #include <QByteArray>
 #include <QtGlobal>
 
@@ -94,16 +96,6 @@ private:
         quint64 kept = 0;  // m_clock when kept
         qint64 size = 0;   // what it counts against the bound
     };
-    struct Hash
-    {
-        size_t operator()(std::string_view text) const
-        {
-            size_t h = 14695981039346656037ull;
-            for (const char c : text)
-                h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-            return h;
-        }
-    };
 
     void addLookup(NameChange *change);
     template <class Value>
@@ -111,10 +103,10 @@ private:
     template <class Value>
     bool admit(Kept<Value> &kept, size_t keySize, qint64 valueSize);
 
-    std::unordered_map<std::string_view, std::unique_ptr<NameChange>, Hash> m_names;
+    std::unordered_map<std::string_view, std::unique_ptr<NameChange>, NameHash> m_names;
     quint64 m_clock = 0;
-    std::unordered_map<std::string, Kept<Use>, Hash> m_uses;
-    std::unordered_map<std::string, Kept<Condition>, Hash> m_conditions;
+    std::unordered_map<std::string, Kept<Use>, NameHash> m_uses;
+    std::unordered_map<std::string, Kept<Condition>, NameHash> m_conditions;
     qint64 m_bytes = 0;
     int m_recordings = 0;
     size_t m_recordFrom = 0;            // where the innermost recording starts

@@ -11,11 +11,6 @@ namespace {
 
 const int maxExpressionDepth = 200;
 
-std::string_view view(const QByteArray &bytes)
-{
-    return std::string_view(bytes.constData(), size_t(bytes.size()));
-}
-
 } // namespace
 
 bool LuaParser::parseCondition()
@@ -46,7 +41,7 @@ bool LuaParser::parseCondition()
     const bool value = parseExpression(expanded) != 0;
     recording.end();
     if (keep && m_placesRead == placesBefore && expansionCacheable(errorsBefore, warningsBefore))
-        m_kept.keepCondition(view(text), {value, m_expansionWork});
+        m_kept.keepCondition(nameView(text), {value, m_expansionWork});
     return value;
 }
 

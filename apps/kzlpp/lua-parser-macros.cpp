@@ -3,8 +3,6 @@
 #include "lua-parser.h"
 #include "scanned-text.h"
 
-#include <algorithm>
-
 namespace {
 
 // Bounds that keep bad input from running away.
@@ -65,22 +63,6 @@ void trimInPlace(QByteArray &text)
         text.remove(0, begin);
 }
 
-std::string_view view(const QByteArray &bytes)
-{
-    return std::string_view(bytes.constData(), size_t(bytes.size()));
-}
-
-// Where a name stands in LuaParser::m_definedShapes (as mayBeDefined reads it).
-int shapeSlot(std::string_view name)
-{
-    return int(std::min<size_t>(name.size(), 31));
-}
-
-quint64 shapeBit(std::string_view name)
-{
-    return name.empty() ? 1 : quint64(1) << (static_cast<unsigned char>(name[0]) & 63);
-}
-
 } // namespace
 
 bool Definition::operator!=(const Definition &other) const
@@ -122,7 +104,7 @@ void LuaParser::noteDefined(std::string_view name)
 int LuaParser::ArgumentTable::find(std::string_view name) const
 {
     for (size_t i = 0; i < entries.size(); ++i) {
-        if (view(entries[i].name) == name)
+        if (nameView(entries[i].name) == name)
             return int(i);
     }
     return -1;
@@ -130,12 +112,12 @@ int LuaParser::ArgumentTable::find(std::string_view name) const
 
 const Definition *LuaParser::definition(const QByteArray &name) const
 {
-    return findDefinition(view(name));
+    return findDefinition(nameView(name));
 }
 
 void LuaParser::addDefinition(const Definition &definition)
 {
-    const auto it = definitions.find(view(definition.name));
+    const auto it = definitions.find(nameView(definition.name));
     if (it != definitions.end()) {
         // The same definition again (a header read twice) changes nothing.
         if (!(*it->second != definition))
@@ -143,11 +125,11 @@ void LuaParser::addDefinition(const Definition &definition)
         warning(definition.name + " redefined");
         definitions.erase(it);
     }
-    m_kept.noteChange(view(definition.name));
+    m_kept.noteChange(nameView(definition.name));
     auto stored = std::make_unique<Definition>(definition);
     stored->active = 0;
     stored->closed = Definition::Expansion();
-    const std::string_view key = view(stored->name);
+    const std::string_view key = nameView(stored->name);
     noteDefined(key);
     definitions.emplace(key, std::move(stored));
 }
@@ -162,12 +144,12 @@ void LuaParser::addDefinition(const QByteArray &name, const QByteArray &value)
 
 void LuaParser::removeDefinition(const QByteArray &name)
 {
-    const auto it = definitions.find(view(name));
+    const auto it = definitions.find(nameView(name));
     if (it == definitions.end()) {
         warning(name + " not defined");
         return;
     }
-    m_kept.noteChange(view(name));
+    m_kept.noteChange(nameView(name));
     definitions.erase(it);
 }
 
@@ -360,7 +342,8 @@ QByteArray LuaParser::substituteIdentifier(Definition &definition)
     }
 
     // A use outside any other expansion, where no macro is being rescanned,
-    // expands as the same use did before while the macro table is the same.
+    // expands as the same use did before while none of the names that
+    // expansion looked up was defined or undefined since.
     const bool outermost = m_expansionDepth == 1 && verbose <= 0;
     std::string key;
     KeptExpansions::Recording recordingUse(m_kept);
@@ -374,7 +357,7 @@ QByteArray LuaParser::substituteIdentifier(Definition &definition)
         }
         recordingUse.begin();
         // The macro itself may be redefined too.
-        m_kept.noteLookup(view(definition.name));
+        m_kept.noteLookup(nameView(definition.name));
     }
     const qint64 workBefore = m_expansionWork;
     const quint64 placesBefore = m_placesRead;

@@ -5,6 +5,7 @@
 
 #include "kept-expansions.h"
 #include "lua-scanner.h"
+#include "name-hash.h"
 #include "output-buffer.h"
 
 #include <QByteArray>
@@ -144,18 +145,6 @@ private:
         std::vector<ArgumentExpansion> expanded;
         int find(std::string_view name) const;
     };
-    // Hashes names at the cost of a few instructions per byte; the names of
-    // a Lua source are short.
-    struct NameHash
-    {
-        size_t operator()(std::string_view name) const
-        {
-            size_t h = 14695981039346656037ull;
-            for (const char c : name)
-                h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-            return h;
-        }
-    };
 
     bool readMainInput(const QString &inputName, QByteArray *data, QString *name);
     bool readInput(QIODevice *device, const QString &name, QByteArray *data);
@@ -222,11 +211,15 @@ private:
     void clearPrefix();
     void forgetTokenText();
     Definition *findDefinition(std::string_view name) const;
+    // Where a name stands in m_definedShapes.
+    static int shapeSlot(std::string_view name) { return name.size() < 31 ? int(name.size()) : 31; }
+    static quint64 shapeBit(std::string_view name)
+    {
+        return name.empty() ? 1 : quint64(1) << (static_cast<unsigned char>(name[0]) & 63);
+    }
     bool mayBeDefined(std::string_view name) const
     {
-        const int slot = name.size() < 31 ? int(name.size()) : 31;
-        const quint64 bit = name.empty() ? 1 : quint64(1) << (static_cast<unsigned char>(name[0]) & 63);
-        return (m_definedShapes[slot] & bit) != 0;
+        return (m_definedShapes[shapeSlot(name)] & shapeBit(name)) != 0;
     }
     void noteDefined(std::string_view name);
     bool chargeExpansion(qint64 bytes);
@@ -298,10 +291,12 @@ private:
     // The buffers of macro texts being processed, one per nesting level.
     std::vector<std::unique_ptr<OutputBuffer>> m_textOut;
     int m_textDepth = 0;
-    // Names, __FILE__ and __LINE__ met in macro texts so far, and the run:
-    // what tells and keeps expansions that depend on nothing around them.
+    // Counts that tell whether an expansion depended on its surroundings:
+    // the names, __FILE__ and __LINE__ met in macro texts, and the __FILE__
+    // and __LINE__ written anywhere.
     quint64 m_namesRead = 0;
-    quint64 m_placesRead = 0;  // __FILE__ and __LINE__ alone
+    quint64 m_placesRead = 0;
+    // The number of the run: what a closed macro keeps holds for one run.
     quint64 m_run = 1;
     // Macro uses outside other expansions and conditions, for later ones.
     KeptExpansions m_kept;
