@@ -129,6 +129,7 @@ void LuaParser::addDefinition(const Definition &definition)
     auto stored = std::make_unique<Definition>(definition);
     stored->active = 0;
     stored->closed = Definition::Expansion();
+    stored->usedInRun = 0;
     const std::string_view key = nameView(stored->name);
     noteDefined(key);
     definitions.emplace(key, std::move(stored));
@@ -345,9 +346,12 @@ QByteArray LuaParser::substituteIdentifier(Definition &definition)
     // expands as the same use did before while none of the names that
     // expansion looked up was defined or undefined since.
     const bool outermost = m_expansionDepth == 1 && verbose <= 0;
+    const bool keep = outermost && definition.usedInRun == m_run;
+    if (outermost)
+        definition.usedInRun = m_run;
     std::string key;
     KeptExpansions::Recording recordingUse(m_kept);
-    if (outermost) {
+    if (keep) {
         key = useKey(definition, args);
         if (const KeptExpansions::Use *kept = m_kept.findUse(key)) {
             m_expansionWork += kept->work;
@@ -377,7 +381,7 @@ QByteArray LuaParser::substituteIdentifier(Definition &definition)
         definition.closed.second = second;
         definition.closed.lastToken = token;
     }
-    if (outermost) {
+    if (keep) {
         recordingUse.end();
         if (m_placesRead == placesBefore && expansionCacheable(errorsBefore, warningsBefore))
             m_kept.keepUse(std::move(key), {second, token, m_expansionWork - workBefore});

@@ -49,6 +49,9 @@ public:
         unsigned lastToken = 0;
     };
     Expansion closed;
+    // The run of its last use outside other expansions: uses are kept from
+    // the second one on, so that a macro used once costs nothing more.
+    quint64 usedInRun = 0;
 
     bool operator!=(const Definition &other) const;
     QByteArray dump() const;

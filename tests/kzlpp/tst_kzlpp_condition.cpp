@@ -129,9 +129,9 @@ void TestCondition::repeatedConditions_data()
         << QByteArray("#define F(x) x\n#if F(1)\na\n#endif\n#undef F\n#define F(x) 0\n#if F(1)\nb\n#endif\n")
         << QByteArray("\n\na\n\n\n\n\n\n\n");
     QTest::newRow("a macro within an earlier use in it is redefined")
-        << QByteArray("#define B 1\n#define F(x) x && B\nF(1)\n#if F(1)\na\n#endif\n#undef B\n#define B 0\n"
+        << QByteArray("#define B 1\n#define F(x) x && B\nF(1) F(1)\n#if F(1)\na\n#endif\n#undef B\n#define B 0\n"
                       "#if F(1)\nb\n#endif\n")
-        << QByteArray("\n\n1 && 1\n\na\n\n\n\n\n\n\n");
+        << QByteArray("\n\n1 && 1 1 && 1\n\na\n\n\n\n\n\n\n");
     QTest::newRow("__LINE__ in it")
         << QByteArray("#if __LINE__ == 1\na\n#endif\n#if __LINE__ == 1\nb\n#endif\n") << QByteArray("\na\n\n\n\n\n");
     QTest::newRow("__LINE__ in an argument in it")

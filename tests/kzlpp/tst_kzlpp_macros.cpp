@@ -131,7 +131,8 @@ void TestMacros::macros()
 
 void TestMacros::repeatedUses_data()
 {
-    // The same use twice, with what may change its expansion in between.
+    // The same use three times (what an earlier use gave may stand for a
+    // later one), with what may change its expansion before the third.
     QTest::addColumn<QByteArray>("input");
     QTest::addColumn<QByteArray>("output");
     QTest::addColumn<QByteArray>("messages");
@@ -139,24 +140,27 @@ void TestMacros::repeatedUses_data()
     const QByteArray none;
     const QByteArray unclosed = "Unclosed long comment or string\n";
     QTest::newRow("a macro in its text is redefined")
-        << QByteArray("#define A 1\n#define F(x) x + A\nF(1)\n#undef A\n#define A 2\nF(1)\n")
-        << QByteArray("\n\n1 + 1\n\n\n1 + 2\n") << none;
+        << QByteArray("#define A 1\n#define F(x) x + A\nF(1) F(1)\n#undef A\n#define A 2\nF(1)\n")
+        << QByteArray("\n\n1 + 1 1 + 1\n\n\n1 + 2\n") << none;
     QTest::newRow("a name in its text becomes a macro")
-        << QByteArray("#define F(x) x + B\nF(1)\n#define B 5\nF(1)\n") << QByteArray("\n1 + B\n\n1 + 5\n") << none;
-    QTest::newRow("the macro itself is redefined")
-        << QByteArray("#define F(x) x\nF(1)\n#undef F\n#define F(x) x x\nF(1)\n") << QByteArray("\n1\n\n\n1 1\n")
+        << QByteArray("#define F(x) x + B\nF(1) F(1)\n#define B 5\nF(1)\n") << QByteArray("\n1 + B 1 + B\n\n1 + 5\n")
         << none;
+    QTest::newRow("the macro itself is redefined")
+        << QByteArray("#define F(x) x\nF(1) F(1)\n#undef F\n#define F(x) [x]\nF(1) F(1)\n")
+        << QByteArray("\n1 1\n\n\n[1] [1]\n") << none;
     QTest::newRow("__LINE__ in its text")
-        << QByteArray("#define L __LINE__\n#define F(x) x __LINE__\nL F(1)\nL F(1)\n")
-        << QByteArray("\n\n3 1 3\n4 1 4\n") << none;
+        << QByteArray("#define L __LINE__\n#define F(x) x __LINE__\nL F(1)\nL F(1)\nL F(1)\n")
+        << QByteArray("\n\n3 1 3\n4 1 4\n5 1 5\n") << none;
     QTest::newRow("__LINE__ in an argument within its text")
-        << QByteArray("#define F1(x) <x>\n#define K0 F1(__LINE__)\nK0\nK0\n#define G(a) F1(__LINE__) a\nG(1) G(1)\nG(1)\n")
-        << QByteArray("\n\n<3>\n<4>\n\n<6> 1 <6> 1\n<7> 1\n") << none;
+        << QByteArray("#define F1(x) <x>\n#define K0 F1(__LINE__)\nK0\nK0\nK0\n#define G(a) F1(__LINE__) a\nG(1) G(1)\n"
+                      "G(1)\n")
+        << QByteArray("\n\n<3>\n<4>\n<5>\n\n<7> 1 <7> 1\n<8> 1\n") << none;
     QTest::newRow("a text that names nothing reports each time")
-        << QByteArray("#define S [[\nS\nS\n") << QByteArray("\n\n\n") << "t.lua:2: " + unclosed + "t.lua:3: " + unclosed;
+        << QByteArray("#define S [[\nS\nS\nS\n") << QByteArray("\n\n\n\n")
+        << "t.lua:2: " + unclosed + "t.lua:3: " + unclosed + "t.lua:4: " + unclosed;
     QTest::newRow("a use reports each time")
-        << QByteArray("#define U(a) a [[\nU(1)\nU(1)\n") << QByteArray("\n1 \n1 \n")
-        << "t.lua:2: " + unclosed + "t.lua:3: " + unclosed;
+        << QByteArray("#define U(a) a [[\nU(1)\nU(1)\nU(1)\n") << QByteArray("\n1 \n1 \n1 \n")
+        << "t.lua:2: " + unclosed + "t.lua:3: " + unclosed + "t.lua:4: " + unclosed;
 }
 
 void TestMacros::repeatedUses()
@@ -174,7 +178,7 @@ void TestMacros::sameEngineRunAfterRun()
 {
     // Definitions outlive a run; what an engine keeps of expansions must not,
     // since the next run may shape tokens otherwise.
-    const QByteArray input("#define F(x) x /* f */\nC F(1) C\n");
+    const QByteArray input("#define F(x) x /* f */\nC F(1) F(1) C\n");
     LuaParser parser;
     parser.addDefinition("C", "1 /* c */ 2");
     for (const QByteArray &flags : {QByteArray(), QByteArray("s"), QByteArray("t"), QByteArray()}) {
