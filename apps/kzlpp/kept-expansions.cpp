@@ -1,7 +1,5 @@
 #include "kept-expansions.h"
 
-#include <algorithm>
-
 namespace {
 
 // A bound on the memory that kept results take; beyond it nothing more is
@@ -17,6 +15,7 @@ void KeptExpansions::clear()
     m_names.clear();
     m_bytes = 0;
     m_recordings = 0;
+    m_serials.clear();
     m_recordFrom = 0;
     m_lookups.clear();
     m_ended.clear();
@@ -27,6 +26,7 @@ int KeptExpansions::beginRecording()
     const int mark = int(m_recordFrom);
     m_recordFrom = m_lookups.size();
     ++m_recordings;
+    m_serials.push_back(++m_recordingSerial);
     return mark;
 }
 
@@ -34,6 +34,7 @@ void KeptExpansions::endRecording(int mark)
 {
     m_ended.assign(m_lookups.begin() + std::ptrdiff_t(m_recordFrom), m_lookups.end());
     m_recordFrom = size_t(mark);
+    m_serials.pop_back();
     if (--m_recordings == 0)
         m_lookups.clear();
 }
@@ -50,11 +51,15 @@ void KeptExpansions::noteLookup(std::string_view name)
     addLookup(it->second.get());
 }
 
+// Once per recording: a name that an inner recording held may come again
+// in the outer one, which only costs a second look when checked.
 void KeptExpansions::addLookup(NameChange *change)
 {
-    const auto from = m_lookups.begin() + std::ptrdiff_t(m_recordFrom);
-    if (std::find(from, m_lookups.end(), change) == m_lookups.end())
-        m_lookups.push_back(change);
+    const quint64 serial = m_serials.back();
+    if (change->recorded == serial)
+        return;
+    change->recorded = serial;
+    m_lookups.push_back(change);
 }
 
 void KeptExpansions::noteChange(std::string_view name)

@@ -86,7 +86,8 @@ private:
     struct NameChange
     {
         std::string name;
-        quint64 changed = 0;  // m_clock when last (un)defined
+        quint64 changed = 0;   // m_clock when last (un)defined
+        quint64 recorded = 0;  // the recording that holds it last (m_recordingSerial)
     };
     template <class Value>
     struct Kept
@@ -109,6 +110,8 @@ private:
     std::unordered_map<std::string, Kept<Condition>, NameHash> m_conditions;
     qint64 m_bytes = 0;
     int m_recordings = 0;
+    quint64 m_recordingSerial = 0;      // numbers each recording begun
+    std::vector<quint64> m_serials;     // the serials of the open recordings
     size_t m_recordFrom = 0;            // where the innermost recording starts
     std::vector<NameChange *> m_lookups;
     std::vector<NameChange *> m_ended;  // what the last ended recording looked up
