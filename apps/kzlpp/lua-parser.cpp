@@ -1,3 +1,5 @@
+// The engine: driver, token flow, output, messages and the directives. The
+// condition evaluator and the macro expander have units of their own.
 #include "lua-parser.h"
 #include "savefile.h"
 
@@ -18,50 +20,9 @@ namespace {
 
 // Bounds that keep bad input from running away.
 const int maxSuspendedInputs = 10000;
-const int maxExpansionDepth = 200;
-const int maxExpressionDepth = 200;
-const qint64 maxExpansionWork = 16 * 1024 * 1024;
 const int flushSize = 256 * 1024;
 // More errors than this end the run.
 const int maxErrors = 20;
-
-bool isSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
-bool isIdStart(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
-}
-
-bool isIdChar(char c)
-{
-    return isIdStart(c) || (c >= '0' && c <= '9');
-}
-
-// Skips white space from pos; returns how many characters it skipped.
-int cutWhitespace(const QByteArray &text, int &pos)
-{
-    const int start = pos;
-    while (pos < text.size() && isSpace(text[pos]))
-        ++pos;
-    return pos - start;
-}
-
-// Skips white space and takes the identifier there; without one, pos is kept.
-QByteArray cutIdentifier(const QByteArray &text, int &pos)
-{
-    int p = pos;
-    cutWhitespace(text, p);
-    if (p >= text.size() || !isIdStart(text[p]))
-        return QByteArray();
-    const int start = p;
-    while (p < text.size() && isIdChar(text[p]))
-        ++p;
-    pos = p;
-    return text.mid(start, p - start);
-}
 
 // A file name inside double quotes: quotes, backslashes and control
 // characters are escaped so that no name can end the string early.
@@ -95,79 +56,11 @@ QString absolutePath(const QString &name)
     return QDir::cleanPath(QDir::isAbsolutePath(name) ? name : QDir::currentPath() + QLatin1Char('/') + name);
 }
 
-std::string_view view(const QByteArray &bytes)
-{
-    return std::string_view(bytes.constData(), size_t(bytes.size()));
-}
-
-// Scans a byte string (a macro text, a condition) in place of the current
-// buffer for as long as it lives, then returns to that buffer.
-class ScannedText
-{
-public:
-    ScannedText(LuaScanner &scanner, const QByteArray &text)
-        : scanner(scanner), saved(scanner.yyCurrentBuffer()), buffer(scanner.createStringBuffer(text))
-    {
-        scanner.switchToBuffer(buffer);
-        scanner.yyClearBol();
-    }
-    ~ScannedText()
-    {
-        scanner.switchToBuffer(saved);
-        scanner.deleteBuffer(buffer);
-    }
-    ScannedText(const ScannedText &) = delete;
-    ScannedText &operator=(const ScannedText &) = delete;
-
-private:
-    LuaScanner &scanner;
-    LuaScannerBuffer *saved;
-    LuaScannerBuffer *buffer;
-};
-
 } // namespace
-
-void ParserSetLVal(LuaScanner *scanner, const char *text, int length)
-{
-    LuaParser *p = scanner->context();
-    p->m_textPtr = text;
-    p->m_textLen = length;
-    p->m_hasText = true;
-}
-
-void ParserAddLines(LuaScanner *scanner, int n)
-{
-    scanner->context()->pendingLines += n;
-}
 
 void ParserError(LuaScanner *scanner, const char *message)
 {
     scanner->context()->error(QByteArray(message));
-}
-
-// ---------------------------------------------------------------------------
-// Definitions
-
-bool Definition::operator!=(const Definition &other) const
-{
-    return name != other.name || parameters != other.parameters || body != other.body || kind != other.kind;
-}
-
-QByteArray Definition::dump() const
-{
-    QByteArray out = name;
-    if (kind != ObjectLike) {
-        out += '(';
-        out += parameters.join(',');
-        if (kind == Variadic)
-            out += "...";
-        out += ')';
-    }
-    if (!body.isEmpty()) {
-        out += " = ";
-        out += body;
-    }
-    return out;
 }
 
 // ---------------------------------------------------------------------------
@@ -202,6 +95,8 @@ void LuaParser::clear()
     m_device = nullptr;
     m_topOut.clear();
     output = &m_topOut;
+    m_textDepth = 0;
+    m_kept.clear();
     pendingLines = 0;
     token = 0;
     pendingSeparator = Separator::None;
@@ -224,6 +119,8 @@ void LuaParser::clear()
 void LuaParser::initScanner()
 {
     clear();
+    ++m_run;
+    m_shaping = verbose > 0 || strip || collapse || trim;
     m_aborted = false;
     m_scannerFailed = false;
     m_writeFailed = false;
@@ -411,6 +308,7 @@ void LuaParser::selectInputFile(const QString &name, const QByteArray &data, int
 {
     if (!scanner)
         scanner = std::make_unique<LuaScanner>(this);
+    m_shaping = verbose > 0 || strip || collapse || trim;
     current.fileName = name;
     current.line = 1;
     current.file = true;
@@ -421,11 +319,10 @@ void LuaParser::selectInputFile(const QString &name, const QByteArray &data, int
 // ---------------------------------------------------------------------------
 // Token flow
 
-unsigned LuaParser::next()
+// next() with the trace or a switch that shapes tokens on, or after the end.
+unsigned LuaParser::nextShaped()
 {
     using namespace LuaToken;
-    current.line += pendingLines;
-    pendingLines = 0;
     for (;;) {
         if (m_aborted)
             return End;
@@ -470,14 +367,10 @@ unsigned LuaParser::next()
 
 unsigned LuaParser::nextNonWhitespace()
 {
-    using namespace LuaToken;
     for (;;) {
         const unsigned code = next();
-        if (code == Blank || code == Indent || code == Trailing || code == Comment)
-            continue;
-        if (code < 256 && code != End && isSpace(char(code)))
-            continue;
-        return code;
+        if (!LuaToken::isSpacing(code))
+            return code;
     }
 }
 
@@ -500,11 +393,39 @@ QByteArray LuaParser::currentToken() const
     return textOf(token);
 }
 
+// The tokens of an active region up to the next directive, without the trace
+// and the switches: most of the input goes this way.
+unsigned LuaParser::copyActiveTokens(unsigned code)
+{
+    using namespace LuaToken;
+    for (;;) {
+        if (code == Identifier) {
+            if (mayBeDefined(std::string_view(m_textPtr, size_t(m_textLen))))
+                substituteIdentifierTop();
+            else
+                copyToken();
+        } else if (code < 256 && pendingSeparator == Separator::None) {
+            output->append(char(code));
+        } else {
+            copyToken();
+        }
+        if (m_topOut.size() >= flushSize)
+            flushOutput(false);
+        code = next();
+        if (code == End || m_aborted || isDirective(code))
+            return code;
+    }
+}
+
 void LuaParser::runParser(unsigned code)
 {
     using namespace LuaToken;
     while (code != End && !m_aborted) {
         const bool active = condition == NoCondition || condition == BranchActive || condition == ElseActive;
+        if (active && !m_shaping && !isDirective(code)) {
+            code = copyActiveTokens(code);
+            continue;
+        }
         if (isDirective(code)) {
             bool linesWritten = false;
             switch (code) {
@@ -602,30 +523,6 @@ bool LuaParser::popNestedInput()
 // ---------------------------------------------------------------------------
 // Output
 
-void LuaParser::copyToken()
-{
-    if (pendingSeparator != Separator::None)
-        clearPrefix();
-    writeToken();
-}
-
-void LuaParser::writeToken()
-{
-    using namespace LuaToken;
-    if (token < 256)
-        output->append(char(token));
-    else if (token == File || token == Line)
-        output->append(textOf(token));
-    else
-        output->append(m_textPtr, m_textLen);
-}
-
-void LuaParser::replaceLines()
-{
-    if (!collapse && pendingLines > 0)
-        output->append(QByteArray(pendingLines, '\n'));
-}
-
 void LuaParser::writeLineDirective(int line)
 {
     QByteArray text = "#line " + QByteArray::number(line) + ' '
@@ -640,13 +537,13 @@ void LuaParser::flushOutput(bool force)
     if (!force && m_topOut.size() < flushSize)
         return;
     if (m_device && !m_writeFailed && !m_aborted && !m_topOut.isEmpty()) {
-        if (m_device->write(m_topOut) != m_topOut.size()) {
+        if (m_device->write(m_topOut.data(), m_topOut.size()) != m_topOut.size()) {
             m_writeFailed = true;
             message(myname + ": Failed to write output: " + m_device->errorString().toLocal8Bit() + '\n');
             m_aborted = true;
         }
     }
-    m_topOut.resize(0);
+    m_topOut.clear();
 }
 
 // ---------------------------------------------------------------------------
@@ -973,663 +870,4 @@ void LuaParser::reportOpenConditionals()
     // An open conditional at the end would silently drop or keep code.
     for (const OpenConditional &open : conditionStack)
         countedError(open.fileName, open.line, "Missing #endif");
-}
-
-// ---------------------------------------------------------------------------
-// Conditional expressions
-
-bool LuaParser::parseCondition()
-{
-    m_expansionWork = 0;
-    const QByteArray expanded = substitutionParser(tokenText());
-    if (m_aborted)
-        return false;
-    return parseExpression(expanded) != 0;
-}
-
-int LuaParser::parseExpression(const QByteArray &text)
-{
-    if (verbose > 0) {
-        message(traceIndent + "Expression: " + text + '\n');
-        traceIndent += "  ";
-    }
-    int value;
-    {
-        const ScannedText scanned(*scanner, text);
-        m_expressionDepth = 0;
-        nextExpression();
-        value = parseExpression11();
-        if (token != LuaToken::End)
-            fatal("End of expression expected at '" + currentToken() + "'");
-    }
-    forgetTokenText();
-    if (verbose > 0) {
-        traceIndent.chop(2);
-        // A fatal error ends the run there, trace included.
-        if (!m_aborted)
-            message(traceIndent + "-> " + QByteArray::number(value) + '\n');
-    }
-    return value;
-}
-
-unsigned LuaParser::nextExpression()
-{
-    using namespace LuaToken;
-    for (;;) {
-        m_textPtr = nullptr;
-        m_textLen = 0;
-        m_hasText = false;
-        const unsigned code = m_aborted ? End : scanner->lex();
-        if (code == End) {
-            token = End;
-            return End;
-        }
-        if (verbose > 0)
-            printVerbose(code);
-        if (code == Blank || code == Indent || code == Trailing || code == Comment)
-            continue;
-        if (code < 256 && isSpace(char(code)))
-            continue;
-        token = code;
-        return code;
-    }
-}
-
-void LuaParser::expectExpression(unsigned code)
-{
-    if (token != code) {
-        fatal("Invalid expression");
-        return;
-    }
-    nextExpression();
-}
-
-int LuaParser::parseNumber() const
-{
-    // Only a plain decimal integer within 32 bits has a value.
-    if (m_textLen <= 0)
-        return 0;
-    qint64 value = 0;
-    for (int i = 0; i < m_textLen; ++i) {
-        const char c = m_textPtr[i];
-        if (c < '0' || c > '9')
-            return 0;
-        value = value * 10 + (c - '0');
-        if (value > INT_MAX)
-            return 0;
-    }
-    return int(value);
-}
-
-int LuaParser::parseExpression1()
-{
-    using namespace LuaToken;
-    if (m_aborted)
-        return 0;
-    const unsigned code = token;
-    if (code == Number) {
-        const int value = parseNumber();
-        nextExpression();
-        return value;
-    }
-    if (code == '(') {
-        if (++m_expressionDepth > maxExpressionDepth) {
-            fatal("Expression nested too deeply");
-            return 0;
-        }
-        nextExpression();
-        const int value = parseExpression11();
-        expectExpression(')');
-        --m_expressionDepth;
-        return value;
-    }
-    if (code == '!' || code == '-' || code == '~') {
-        nextExpression();
-        if (token != Number) {
-            fatal(QByteArray("Number after '") + char(code) + "' expected");
-            return 0;
-        }
-        const int number = parseNumber();  // 0 .. INT_MAX, so negation is safe
-        nextExpression();
-        if (code == '!')
-            return number == 0 ? 1 : 0;
-        return code == '-' ? -number : ~number;
-    }
-    if (code == Identifier) {
-        fatal("Identifier '" + tokenText() + "' not defined");
-        return 0;
-    }
-    fatal("Invalid expression near '" + currentToken() + "'");
-    return 0;
-}
-
-int LuaParser::parseExpression2()
-{
-    int value = parseExpression1();
-    while (!m_aborted && (token == '*' || token == '/' || token == '%')) {
-        const unsigned op = token;
-        nextExpression();
-        const int right = parseExpression1();
-        if (m_aborted)
-            return 0;
-        if (op == '*') {
-            value = int(quint32(value) * quint32(right));
-        } else if (right == 0) {
-            fatal("Division by zero");
-            return 0;
-        } else if (right == -1) {
-            // INT_MIN / -1 wraps to INT_MIN instead of trapping.
-            value = op == '/' ? int(0u - quint32(value)) : 0;
-        } else {
-            value = op == '/' ? value / right : value % right;
-        }
-    }
-    return value;
-}
-
-int LuaParser::parseExpression3()
-{
-    int value = parseExpression2();
-    while (!m_aborted && (token == '+' || token == '-')) {
-        const unsigned op = token;
-        nextExpression();
-        const int right = parseExpression2();
-        value = op == '+' ? int(quint32(value) + quint32(right)) : int(quint32(value) - quint32(right));
-    }
-    return value;
-}
-
-int LuaParser::parseExpression4()
-{
-    using namespace LuaToken;
-    int value = parseExpression3();
-    while (!m_aborted && (token == ShiftLeft || token == ShiftRight)) {
-        const unsigned op = token;
-        nextExpression();
-        const int count = parseExpression3() & 31;
-        if (op == ShiftLeft)
-            value = int(quint32(value) << count);
-        else
-            value = value < 0 ? ~(~value >> count) : value >> count;
-    }
-    return value;
-}
-
-int LuaParser::parseExpression5()
-{
-    using namespace LuaToken;
-    int value = parseExpression4();
-    while (!m_aborted && (token == '<' || token == '>' || token == LessEqual || token == GreaterEqual)) {
-        const unsigned op = token;
-        nextExpression();
-        const int right = parseExpression4();
-        if (op == '<')
-            value = value < right;
-        else if (op == '>')
-            value = value > right;
-        else if (op == LessEqual)
-            value = value <= right;
-        else
-            value = value >= right;
-    }
-    return value;
-}
-
-int LuaParser::parseExpression6()
-{
-    using namespace LuaToken;
-    int value = parseExpression5();
-    while (!m_aborted && (token == Equal || token == '=' || token == NotEqual)) {
-        const unsigned op = token;
-        nextExpression();
-        const int right = parseExpression5();
-        value = op == NotEqual ? value != right : value == right;
-    }
-    return value;
-}
-
-// One level of a bitwise operator over operands of the next tighter level.
-int LuaParser::parseBitwiseLevel(unsigned op, int (LuaParser::*operand)())
-{
-    int value = (this->*operand)();
-    while (!m_aborted && token == op) {
-        nextExpression();
-        const int right = (this->*operand)();
-        value = op == '&' ? value & right : op == '^' ? value ^ right : value | right;
-    }
-    return value;
-}
-
-int LuaParser::parseExpression7()
-{
-    return parseBitwiseLevel('&', &LuaParser::parseExpression6);
-}
-
-int LuaParser::parseExpression8()
-{
-    return parseBitwiseLevel('^', &LuaParser::parseExpression7);
-}
-
-int LuaParser::parseExpression9()
-{
-    return parseBitwiseLevel('|', &LuaParser::parseExpression8);
-}
-
-int LuaParser::parseExpression10()
-{
-    int value = parseExpression9();
-    while (!m_aborted && token == LuaToken::LogicalAnd) {
-        nextExpression();
-        const int right = parseExpression9();
-        value = (value != 0 && right != 0) ? 1 : 0;
-    }
-    return value;
-}
-
-int LuaParser::parseExpression11()
-{
-    int value = parseExpression10();
-    while (!m_aborted && token == LuaToken::LogicalOr) {
-        nextExpression();
-        const int right = parseExpression10();
-        value = (value != 0 || right != 0) ? 1 : 0;
-    }
-    return value;
-}
-
-// ---------------------------------------------------------------------------
-// Macros
-
-Definition *LuaParser::findDefinition(std::string_view name) const
-{
-    const auto it = definitions.find(name);
-    return it == definitions.end() ? nullptr : it->second.get();
-}
-
-const Definition *LuaParser::definition(const QByteArray &name) const
-{
-    return findDefinition(view(name));
-}
-
-void LuaParser::addDefinition(const Definition &definition)
-{
-    const auto it = definitions.find(view(definition.name));
-    if (it != definitions.end()) {
-        if (*it->second != definition)
-            warning(definition.name + " redefined");
-        definitions.erase(it);
-    }
-    auto stored = std::make_unique<Definition>(definition);
-    stored->active = 0;
-    const std::string_view key = view(stored->name);
-    definitions.emplace(key, std::move(stored));
-}
-
-void LuaParser::addDefinition(const QByteArray &name, const QByteArray &value)
-{
-    Definition d;
-    d.name = name.trimmed();
-    d.body = value.trimmed();
-    addDefinition(d);
-}
-
-void LuaParser::removeDefinition(const QByteArray &name)
-{
-    const auto it = definitions.find(view(name));
-    if (it == definitions.end()) {
-        warning(name + " not defined");
-        return;
-    }
-    definitions.erase(it);
-}
-
-void LuaParser::parseDefine()
-{
-    const QByteArray contents = tokenText();
-    int pos = 0;
-    Definition d;
-    d.name = cutIdentifier(contents, pos);
-    if (d.name.isEmpty()) {
-        fatal("Invalid identifier");
-        return;
-    }
-    const int blanks = cutWhitespace(contents, pos);
-    if (pos >= contents.size()) {
-        d.body = "1";
-    } else if (contents[pos] == '(') {
-        int p = pos + 1;
-        if (decodeDefinitionArguments(d, contents, p)) {
-            cutWhitespace(contents, p);
-            d.body = contents.mid(p);
-        } else {
-            d.parameters.clear();
-            d.kind = Definition::ObjectLike;
-            d.body = contents.mid(pos);
-        }
-    } else if (blanks == 0) {
-        fatal("Invalid identifier");
-        return;
-    } else {
-        d.body = contents.mid(pos);
-    }
-    addDefinition(d);
-}
-
-bool LuaParser::decodeDefinitionArguments(Definition &definition, const QByteArray &text, int &pos)
-{
-    cutWhitespace(text, pos);
-    if (pos < text.size() && text[pos] == ')') {
-        ++pos;
-        definition.kind = Definition::FunctionLike;
-        return true;
-    }
-    for (;;) {
-        cutWhitespace(text, pos);
-        bool variadic = false;
-        QByteArray name;
-        if (text.mid(pos, 3) == "...") {
-            name = "__VA_ARGS__";
-            variadic = true;
-            pos += 3;
-        } else {
-            name = cutIdentifier(text, pos);
-            if (name.isEmpty())
-                return false;
-            if (text.mid(pos, 3) == "...") {
-                variadic = true;
-                pos += 3;
-            }
-        }
-        definition.parameters.append(name);
-        cutWhitespace(text, pos);
-        if (pos >= text.size())
-            return false;
-        const char c = text[pos++];
-        if (c == ')') {
-            definition.kind = variadic ? Definition::Variadic : Definition::FunctionLike;
-            return true;
-        }
-        if (c != ',' || variadic)
-            return false;
-    }
-}
-
-void LuaParser::parseUndef()
-{
-    const QByteArray contents = tokenText();
-    int pos = 0;
-    const QByteArray name = cutIdentifier(contents, pos);
-    if (name.isEmpty()) {
-        fatal("Invalid identifier");
-        return;
-    }
-    removeDefinition(name);
-}
-
-bool LuaParser::chargeExpansion(qint64 bytes)
-{
-    m_expansionWork += bytes;
-    if (m_expansionWork > maxExpansionWork) {
-        fatal("Macro expansion too large");
-        return false;
-    }
-    return !m_aborted;
-}
-
-void LuaParser::substituteIdentifierTop()
-{
-    Definition *d = findDefinition(std::string_view(m_textPtr, size_t(m_textLen)));
-    // A macro is not expanded again inside its own expansion.
-    if (!d || d->active > 0) {
-        copyToken();
-        return;
-    }
-    if (m_expansionDepth == 0)
-        m_expansionWork = 0;
-    const QByteArray expansion = substituteIdentifier(*d);
-    write(expansion);
-}
-
-QByteArray LuaParser::substituteIdentifier(Definition &definition)
-{
-    if (definition.kind == Definition::ObjectLike && definition.body.isEmpty())
-        return QByteArray();
-    if (m_expansionDepth >= maxExpansionDepth) {
-        fatal("Macro expansion nested too deeply");
-        return QByteArray();
-    }
-    struct DepthGuard
-    {
-        int &depth;
-        explicit DepthGuard(int &d) : depth(d) { ++depth; }
-        ~DepthGuard() { --depth; }
-    } guard(m_expansionDepth);
-
-    ArgumentTable table;
-    if (definition.kind != Definition::ObjectLike) {
-        const unsigned code = nextNonWhitespace();
-        if (code != '(') {
-            fatal("Parameter list expected after '" + definition.name + "', bot found '" + textOf(code) + "'");
-            return QByteArray();
-        }
-        QList<QByteArray> args;
-        for (;;) {
-            QByteArray arg;
-            const unsigned end = nextArg(arg);
-            if (end != ',' && end != ')') {
-                fatal("Parameter syntax error");
-                return QByteArray();
-            }
-            args.append(arg.trimmed());
-            if (!chargeExpansion(arg.size()))
-                return QByteArray();
-            if (end == ')')
-                break;
-        }
-        const int count = definition.parameters.size();
-        if (definition.kind == Definition::FunctionLike) {
-            if (count == 0 && args.size() == 1 && args[0].isEmpty())
-                args.clear();
-            if (args.size() != count) {
-                fatal("Parameter count mismatch");
-                return QByteArray();
-            }
-        } else {
-            if (args.size() < count - 1) {
-                fatal("Parameter count mismatch");
-                return QByteArray();
-            }
-            QByteArray rest;
-            for (int i = count - 1; i < args.size(); ++i) {
-                if (i > count - 1)
-                    rest += ", ";
-                rest += args[i];
-            }
-            args = args.mid(0, count - 1);
-            args.append(rest);
-        }
-        table.entries.reserve(size_t(count));
-        for (int i = 0; i < count; ++i) {
-            if (args[i] == definition.parameters[i])
-                continue;
-            Definition arg;
-            arg.name = definition.parameters[i];
-            arg.body = args[i];
-            table.entries.push_back(arg);
-        }
-        for (size_t i = 0; i < table.entries.size(); ++i)
-            table.index.emplace(view(table.entries[i].name), int(i));
-    }
-
-    argumentScopes.push_back(std::move(table));
-    const QByteArray first = substitutionParser(definition.body);
-    argumentScopes.pop_back();
-    if (m_aborted)
-        return QByteArray();
-    ++definition.active;
-    const QByteArray second = substitutionParser(first);
-    --definition.active;
-    return second;
-}
-
-unsigned LuaParser::nextArg(QByteArray &text)
-{
-    using namespace LuaToken;
-    int level = 0;
-    for (;;) {
-        const unsigned code = next();
-        switch (code) {
-        case End:
-            return End;
-        case Newline:
-        case Blank:
-        case Indent:
-        case Trailing:
-            text += ' ';
-            break;
-        case '(':
-            text += '(';
-            ++level;
-            break;
-        case ')':
-            if (level == 0)
-                return code;
-            text += ')';
-            --level;
-            break;
-        case ',':
-            if (level == 0)
-                return code;
-            text += ',';
-            break;
-        default:
-            text += currentToken();
-            break;
-        }
-    }
-}
-
-QByteArray LuaParser::substitutionParser(const QByteArray &text)
-{
-    using namespace LuaToken;
-    if (verbose > 0) {
-        QByteArray line = traceIndent + "Parse: " + text;
-        if (!argumentScopes.empty() && !argumentScopes.back().entries.empty()) {
-            QList<QByteArray> dumps;
-            for (const Definition &d : argumentScopes.back().entries)
-                dumps.append(d.dump());
-            line += " [" + dumps.join(", ") + ']';
-        }
-        message(line + '\n');
-        traceIndent += "  ";
-    }
-    QByteArray result;
-    if (chargeExpansion(text.size() + 32)) {
-        QByteArray *savedOut = output;
-        output = &result;
-        const int savedLines = pendingLines;
-        const Separator savedSeparator = pendingSeparator;
-        pendingSeparator = Separator::None;
-        const ScannedText scanned(*scanner, text);
-
-        for (;;) {
-            pendingLines = 0;
-            const unsigned code = next();
-            if (code == End)
-                break;
-            switch (code) {
-            case Newline:
-            case '\t':
-            case ' ':
-            case Blank:
-            case Indent:
-            case Trailing:
-                if (pendingSeparator == Separator::None || pendingSeparator == Separator::Comma) {
-                    clearPrefix();
-                    pendingSeparator = Separator::Blank;
-                }
-                break;
-            case ',':
-                clearPrefix();
-                pendingSeparator = Separator::Comma;
-                break;
-            case Hash:
-                clearPrefix();
-                pendingSeparator = Separator::Hash;
-                break;
-            case HashHash:
-                if (pendingSeparator != Separator::Blank)
-                    clearPrefix();
-                pendingSeparator = Separator::HashHash;
-                break;
-            case Identifier:
-                clearPrefix();
-                substituteIdentifierArgs();
-                pendingSeparator = Separator::None;
-                break;
-            default:
-                copyToken();
-                break;
-            }
-        }
-        clearPrefix();
-        pendingSeparator = savedSeparator;
-        pendingLines = savedLines;
-        output = savedOut;
-        forgetTokenText();
-        chargeExpansion(result.size());
-    }
-    if (verbose > 0)
-        traceIndent.chop(2);
-    return m_aborted ? QByteArray() : result;
-}
-
-void LuaParser::substituteIdentifierArgs()
-{
-    if (argumentScopes.empty()) {
-        substituteIdentifierTop();
-        return;
-    }
-    ArgumentTable &table = argumentScopes.back();
-    const auto it = table.index.find(std::string_view(m_textPtr, size_t(m_textLen)));
-    if (it == table.index.end()) {
-        copyToken();
-        return;
-    }
-    // The argument is expanded in the context outside this macro.
-    const int index = it->second;
-    ArgumentTable saved = std::move(table);
-    argumentScopes.pop_back();
-    const QByteArray expansion = substitutionParser(saved.entries[size_t(index)].body);
-    argumentScopes.push_back(std::move(saved));
-    write(expansion);
-}
-
-void LuaParser::clearPrefix()
-{
-    switch (pendingSeparator) {
-    case Separator::Hash:
-        output->append('#');
-        break;
-    case Separator::HashHash:
-        output->append("##", 2);
-        break;
-    case Separator::Blank:
-        output->append(' ');
-        break;
-    case Separator::Comma:
-        output->append(',');
-        break;
-    case Separator::None:
-        break;
-    }
-    pendingSeparator = Separator::None;
-}
-
-// The token text pointed into a scanner buffer that is gone.
-void LuaParser::forgetTokenText()
-{
-    m_textPtr = nullptr;
-    m_textLen = 0;
-    m_hasText = false;
 }

@@ -1,8 +1,12 @@
 // The preprocessing engine of kzlpp: directives, conditions, includes,
-// macros, line markers and the message channel.
+// macros, line markers and the message channel. One class over three units:
+// lua-parser.cpp, lua-parser-condition.cpp and lua-parser-macros.cpp.
 #pragma once
 
+#include "kept-expansions.h"
 #include "lua-scanner.h"
+#include "name-hash.h"
+#include "output-buffer.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -11,6 +15,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -32,6 +37,21 @@ public:
     QByteArray body;
     int kind = ObjectLike;
     int active = 0;  // above 0 while its own expansion is rescanned
+
+    // An object-like macro whose text names nothing (no macro, no __FILE__,
+    // no __LINE__) expands to the same bytes on every use of a run: they are
+    // kept after the first.
+    struct Expansion
+    {
+        quint64 run = 0;  // the run they were made in; 0: none kept
+        QByteArray first;
+        QByteArray second;
+        unsigned lastToken = 0;
+    };
+    Expansion closed;
+    // The run of its last use outside other expansions: uses are kept from
+    // the second one on, so that a macro used once costs nothing more.
+    quint64 usedInRun = 0;
 
     bool operator!=(const Definition &other) const;
     QByteArray dump() const;
@@ -113,10 +133,20 @@ private:
     friend void ParserAddLines(LuaScanner *, int);
     friend void ParserError(LuaScanner *, const char *);
 
+    // A macro's arguments by parameter name. An argument that is used more
+    // than once is expanded once: its context does not change within the
+    // macro's first pass.
+    struct ArgumentExpansion
+    {
+        bool known = false;
+        QByteArray bytes;
+        unsigned lastToken = 0;
+    };
     struct ArgumentTable
     {
         std::vector<Definition> entries;
-        std::unordered_map<std::string_view, int> index;
+        std::vector<ArgumentExpansion> expanded;
+        int find(std::string_view name) const;
     };
 
     bool readMainInput(const QString &inputName, QByteArray *data, QString *name);
@@ -124,6 +154,8 @@ private:
     bool parseToStandardOutput(const QByteArray &data, const QString &name);
     bool run(const QByteArray &data, const QString &inputName, QIODevice *device);
     void runParser(unsigned code);
+    unsigned copyActiveTokens(unsigned code);
+    unsigned nextShaped();
     bool popNestedInput();
     void pushCurrentInput();
     void closeInput(input &in);
@@ -152,6 +184,7 @@ private:
     void pushCondition(Condition next);
     void reportOpenConditionals();
 
+    // The condition evaluator, in lua-parser-condition.cpp.
     bool parseCondition();
     int parseExpression(const QByteArray &text);
     unsigned nextExpression();
@@ -163,13 +196,13 @@ private:
     int parseExpression4();
     int parseExpression5();
     int parseExpression6();
-    int parseBitwiseLevel(unsigned op, int (LuaParser::*operand)());
     int parseExpression7();
     int parseExpression8();
     int parseExpression9();
     int parseExpression10();
     int parseExpression11();
 
+    // The macro table and expander, in lua-parser-macros.cpp.
     void parseDefine();
     void parseUndef();
     bool decodeDefinitionArguments(Definition &definition, const QByteArray &text, int &pos);
@@ -181,13 +214,36 @@ private:
     void clearPrefix();
     void forgetTokenText();
     Definition *findDefinition(std::string_view name) const;
+    // Where a name stands in m_definedShapes.
+    static int shapeSlot(std::string_view name) { return name.size() < 31 ? int(name.size()) : 31; }
+    static quint64 shapeBit(std::string_view name)
+    {
+        return name.empty() ? 1 : quint64(1) << (static_cast<unsigned char>(name[0]) & 63);
+    }
+    bool mayBeDefined(std::string_view name) const
+    {
+        return (m_definedShapes[shapeSlot(name)] & shapeBit(name)) != 0;
+    }
+    void noteDefined(std::string_view name);
     bool chargeExpansion(qint64 bytes);
+    QByteArray closedExpansion(Definition &definition);
+    std::string useKey(const Definition &definition, const QList<QByteArray> &args) const;
+
+    bool chargeCachedPass(qint64 textSize, qint64 resultSize);
+    bool expansionCacheable(int errorsBefore, int warningsBefore) const;
 
     void message(const QByteArray &text);
     void messageAt(const QString &file, int line, const QByteArray &text);
     void countedError(const QString &file, int line, const QByteArray &text);
     void scannerFailure();
     QByteArray textOf(unsigned code) const;
+    // textOf(__FILE__ or __LINE__), counted: an expansion that wrote one
+    // depends on where it stands.
+    QByteArray placeText(unsigned code)
+    {
+        ++m_placesRead;
+        return textOf(code);
+    }
     void printVerbose(unsigned code);
     QByteArray tokenText() const { return QByteArray(m_textPtr, m_textLen); }
 
@@ -200,6 +256,8 @@ private:
     std::unique_ptr<LuaScanner> scanner;
     int pendingLines = 0;
     unsigned token = 0;
+    // The trace or a switch that shapes tokens is on: fixed when a run starts.
+    bool m_shaping = false;
     const char *m_textPtr = nullptr;
     int m_textLen = 0;
     bool m_hasText = false;
@@ -214,7 +272,11 @@ private:
     QByteArray traceIndent;
     std::vector<input> inputStack;
     std::vector<ArgumentTable> argumentScopes;
-    std::unordered_map<std::string_view, std::unique_ptr<Definition>> definitions;
+    std::unordered_map<std::string_view, std::unique_ptr<Definition>, NameHash> definitions;
+    // Per name length (the last slot for all longer names), a bit for each
+    // first character (modulo 64) that a defined name has: most names of a
+    // source are no macro, and this answers for them without a hash.
+    quint64 m_definedShapes[32] = {};
     Condition condition = NoCondition;
     struct OpenConditional
     {
@@ -227,8 +289,20 @@ private:
 
     // Output
     QIODevice *m_device = nullptr;
-    QByteArray m_topOut;
-    QByteArray *output = &m_topOut;  // the top buffer, or a macro text's buffer
+    OutputBuffer m_topOut;
+    OutputBuffer *output = &m_topOut;  // the top buffer, or a macro text's buffer
+    // The buffers of macro texts being processed, one per nesting level.
+    std::vector<std::unique_ptr<OutputBuffer>> m_textOut;
+    int m_textDepth = 0;
+    // Counts that tell whether an expansion depended on its surroundings:
+    // the names, __FILE__ and __LINE__ met in macro texts, and the __FILE__
+    // and __LINE__ written anywhere.
+    quint64 m_namesRead = 0;
+    quint64 m_placesRead = 0;
+    // The number of the run: what a closed macro keeps holds for one run.
+    quint64 m_run = 1;
+    // Macro uses outside other expansions and conditions, for later ones.
+    KeptExpansions m_kept;
 
     QIODevice *m_messages = nullptr;
     bool m_aborted = false;
@@ -238,3 +312,79 @@ private:
     int m_expressionDepth = 0;
     qint64 m_expansionWork = 0;
 };
+
+inline void ParserSetLVal(LuaScanner *scanner, const char *text, int length)
+{
+    LuaParser *p = scanner->context();
+    p->m_textPtr = text;
+    p->m_textLen = length;
+    p->m_hasText = true;
+}
+
+inline void ParserAddLines(LuaScanner *scanner, int n)
+{
+    scanner->context()->pendingLines += n;
+}
+
+inline unsigned LuaParser::next()
+{
+    current.line += pendingLines;
+    pendingLines = 0;
+    if (m_shaping || m_aborted)
+        return nextShaped();
+    m_textPtr = nullptr;
+    m_textLen = 0;
+    m_hasText = false;
+    const unsigned code = scanner->lex();
+    if (code != LuaToken::End)
+        token = code;
+    return code;
+}
+
+// Output of one token, of pending lines and of a pending separator: called
+// for nearly every token, so defined here.
+
+inline void LuaParser::copyToken()
+{
+    if (pendingSeparator != Separator::None)
+        clearPrefix();
+    writeToken();
+}
+
+inline void LuaParser::writeToken()
+{
+    using namespace LuaToken;
+    if (token < 256)
+        output->append(char(token));
+    else if (token == File || token == Line)
+        output->append(placeText(token));
+    else
+        output->append(m_textPtr, m_textLen);
+}
+
+inline void LuaParser::replaceLines()
+{
+    if (!collapse)
+        output->appendRepeated('\n', pendingLines);
+}
+
+inline void LuaParser::clearPrefix()
+{
+    switch (pendingSeparator) {
+    case Separator::Hash:
+        output->append('#');
+        break;
+    case Separator::HashHash:
+        output->append("##", 2);
+        break;
+    case Separator::Blank:
+        output->append(' ');
+        break;
+    case Separator::Comma:
+        output->append(',');
+        break;
+    case Separator::None:
+        break;
+    }
+    pendingSeparator = Separator::None;
+}

@@ -1,49 +1,16 @@
 #include "lua-scanner.h"
+#include "lua-parser.h"
 
 #include <QIODevice>
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 namespace {
 
-enum CharFlags : unsigned char {
-    IdStart = 1,
-    IdChar = 2,
-    Digit = 4,
-    HexDigit = 8,
-    BlankChar = 16,
-    SpaceChar = 32
-};
-
-struct CharTable
-{
-    unsigned char flags[256];
-    constexpr CharTable() : flags()
-    {
-        for (int c = 'a'; c <= 'z'; ++c)
-            flags[c] = IdStart | IdChar;
-        for (int c = 'A'; c <= 'Z'; ++c)
-            flags[c] = IdStart | IdChar;
-        flags[int('_')] = IdStart | IdChar;
-        for (int c = '0'; c <= '9'; ++c)
-            flags[c] = IdChar | Digit | HexDigit;
-        for (int c = 'a'; c <= 'f'; ++c)
-            flags[c] |= HexDigit;
-        for (int c = 'A'; c <= 'F'; ++c)
-            flags[c] |= HexDigit;
-        flags[int(' ')] = BlankChar | SpaceChar;
-        flags[int('\t')] = BlankChar | SpaceChar;
-        flags[int('\n')] = SpaceChar;
-        flags[int('\r')] = SpaceChar;
-        flags[int('\v')] = SpaceChar;
-        flags[int('\f')] = SpaceChar;
-    }
-};
-
-constexpr CharTable table;
-
-inline bool is(unsigned char c, unsigned char flag) { return table.flags[c] & flag; }
+using namespace LuaChars;
 
 struct DirectiveName
 {
@@ -98,17 +65,26 @@ int findClosingBracket(const char *data, int size, int from, int level)
     return -1;
 }
 
-bool holdsClosing(const QByteArray &text, const QByteArray &closing)
+// Whether the closing bracket ("]", "="s, "]") would close a long comment
+// before the place where it is appended to the text: where the text holds
+// it, or ends with its first part ("]" and the "="s; no other part of the
+// bracket is also its start).
+bool holdsClosing(std::string_view text, std::string_view closing)
 {
-    // The closing bracket must first occur where it is appended.
-    return (text + closing).indexOf(closing) != text.size();
+    const std::string_view start = closing.substr(0, closing.size() - 1);
+    return text.find(closing) != std::string_view::npos
+            || (text.size() >= start.size() && text.substr(text.size() - start.size()) == start);
 }
 
 } // namespace
 
 LuaScanner::LuaScanner(LuaParser *context) : m_context(context) {}
 
-LuaScanner::~LuaScanner() = default;
+LuaScanner::~LuaScanner()
+{
+    for (LuaScannerBuffer *b : m_spare)
+        delete b;
+}
 
 LuaScanner::ReadResult LuaScanner::readFile(QIODevice *device, QByteArray *data)
 {
@@ -147,7 +123,14 @@ LuaScannerBuffer *LuaScanner::createFileBuffer(const QByteArray &data, int begin
 
 LuaScannerBuffer *LuaScanner::createStringBuffer(const QByteArray &bytes)
 {
-    auto *b = new LuaScannerBuffer;
+    LuaScannerBuffer *b;
+    if (m_spare.empty()) {
+        b = new LuaScannerBuffer;
+    } else {
+        b = m_spare.back();
+        m_spare.pop_back();
+        *b = LuaScannerBuffer();
+    }
     b->data = bytes;
     b->lineStart = false;
     return b;
@@ -162,6 +145,11 @@ void LuaScanner::deleteBuffer(LuaScannerBuffer *buffer)
 {
     if (buffer == m_current)
         m_current = nullptr;
+    if (buffer && !buffer->file && m_spare.size() < 64) {
+        buffer->data = QByteArray();
+        m_spare.push_back(buffer);
+        return;
+    }
     delete buffer;
 }
 
@@ -171,7 +159,7 @@ void LuaScanner::yyClearBol()
         m_current->lineStart = false;
 }
 
-bool LuaScanner::atLineStart(const LuaScannerBuffer *b, int pos) const
+inline bool LuaScanner::atLineStart(const LuaScannerBuffer *b, int pos) const
 {
     // Directives live only in files: a macro text never starts a line.
     if (!b->file)
@@ -190,7 +178,7 @@ void LuaScanner::addLines(const LuaScannerBuffer *b, const char *from, const cha
         ParserAddLines(this, n);
 }
 
-unsigned LuaScanner::lex()
+unsigned LuaScanner::lexOther()
 {
     LuaScannerBuffer *b = m_current;
     if (!b)
@@ -203,6 +191,21 @@ unsigned LuaScanner::lex()
         if (pos >= size)
             return LuaToken::End;
         const unsigned char c = static_cast<unsigned char>(data[pos]);
+        // Names first: the most frequent token.
+        if (is(c, IdStart)) {
+            int p = pos + 1;
+            while (p < size && is(static_cast<unsigned char>(data[p]), IdChar))
+                ++p;
+            b->pos = p;
+            if (p - pos == 8 && data[pos] == '_' && data[pos + 1] == '_') {
+                if (std::memcmp(data + pos, "__FILE__", 8) == 0)
+                    return LuaToken::File;
+                if (std::memcmp(data + pos, "__LINE__", 8) == 0)
+                    return LuaToken::Line;
+            }
+            ParserSetLVal(this, data + pos, p - pos);
+            return LuaToken::Identifier;
+        }
         const unsigned char c1 = pos + 1 < size ? static_cast<unsigned char>(data[pos + 1]) : 0;
 
         switch (c) {
@@ -233,7 +236,8 @@ unsigned LuaScanner::lex()
                 while (p < size && (data[p] == ' ' || data[p] == '\t'))
                     ++p;
                 for (const DirectiveName &d : directiveNames) {
-                    if (p + d.length <= size && std::memcmp(data + p, d.name, size_t(d.length)) == 0)
+                    if (p + d.length <= size && data[p] == d.name[0]
+                        && std::memcmp(data + p, d.name, size_t(d.length)) == 0)
                         return scanDirective(b, d.code, p + d.length);
                 }
             }
@@ -331,20 +335,6 @@ unsigned LuaScanner::lex()
         default:
             if (is(c, Digit))
                 return scanNumber(b);
-            if (is(c, IdStart)) {
-                int p = pos + 1;
-                while (p < size && is(static_cast<unsigned char>(data[p]), IdChar))
-                    ++p;
-                b->pos = p;
-                if (p - pos == 8 && data[pos] == '_' && data[pos + 1] == '_') {
-                    if (std::memcmp(data + pos, "__FILE__", 8) == 0)
-                        return LuaToken::File;
-                    if (std::memcmp(data + pos, "__LINE__", 8) == 0)
-                        return LuaToken::Line;
-                }
-                ParserSetLVal(this, data + pos, p - pos);
-                return LuaToken::Identifier;
-            }
             break;
         }
         b->pos = pos + 1;
@@ -480,17 +470,17 @@ unsigned LuaScanner::scanCComment(LuaScannerBuffer *b)
     addLines(b, data + start, data + close);
     // A Lua long comment of a level that the text itself does not close.
     const QByteArray text = QByteArray::fromRawData(data + start, close - start);
-    QByteArray closing("]==]");
-    while (holdsClosing(text, closing))
-        closing.insert(1, '=');
-    const int level = closing.size() - 2;
+    std::string closing("]==]");
+    while (holdsClosing(std::string_view(text.constData(), size_t(text.size())), closing))
+        closing.insert(1, 1, '=');
+    const int level = int(closing.size()) - 2;
     m_text.clear();
     m_text.reserve(text.size() + 2 * level + 8);
     m_text += "--[";
     m_text.append(QByteArray(level, '='));
     m_text += '[';
     m_text += text;
-    m_text += closing;
+    m_text.append(closing.data(), int(closing.size()));
     ParserSetLVal(this, m_text.constData(), m_text.size());
     return LuaToken::Comment;
 }

@@ -6,6 +6,7 @@
 #include <QByteArray>
 
 #include <climits>
+#include <vector>
 
 class LuaParser;
 class QIODevice;
@@ -56,6 +57,60 @@ inline unsigned tokenClass(unsigned code) { return code >> 24; }
 // The class of the directives, Include to Pragma.
 const unsigned DirectiveClass = 6;
 inline bool isDirective(unsigned code) { return tokenClass(code) == DirectiveClass; }
+// Tokens that only space the others: blank runs, comments and single
+// white-space characters.
+inline bool isSpacing(unsigned code)
+{
+    if (code == Blank || code == Indent || code == Trailing || code == Comment)
+        return true;
+    return code == ' ' || code == '\t' || code == '\n' || code == '\r' || code == '\v' || code == '\f';
+}
+}
+
+// Character classes of the scanner.
+namespace LuaChars {
+enum : unsigned char {
+    IdStart = 1,
+    IdChar = 2,
+    Digit = 4,
+    HexDigit = 8,
+    BlankChar = 16,
+    SpaceChar = 32,
+    Single = 64  // always a token of one character: starts no longer one
+};
+
+struct Table
+{
+    unsigned char flags[256];
+    constexpr Table() : flags()
+    {
+        for (int c = 1; c < 256; ++c)
+            flags[c] = Single;
+        for (const char c : {'\n', ' ', '\t', '#', '-', '/', '[', '"', '\'', '<', '>', '&', '|', '!', '~', '=', '.', '_'})
+            flags[int(c)] = 0;
+        for (int c = 'a'; c <= 'z'; ++c)
+            flags[c] = IdStart | IdChar;
+        for (int c = 'A'; c <= 'Z'; ++c)
+            flags[c] = IdStart | IdChar;
+        flags[int('_')] = IdStart | IdChar;
+        for (int c = '0'; c <= '9'; ++c)
+            flags[c] = IdChar | Digit | HexDigit;
+        for (int c = 'a'; c <= 'f'; ++c)
+            flags[c] |= HexDigit;
+        for (int c = 'A'; c <= 'F'; ++c)
+            flags[c] |= HexDigit;
+        flags[int(' ')] = BlankChar | SpaceChar;
+        flags[int('\t')] = BlankChar | SpaceChar;
+        flags[int('\n')] = SpaceChar;
+        flags[int('\r')] |= SpaceChar;
+        flags[int('\v')] |= SpaceChar;
+        flags[int('\f')] |= SpaceChar;
+    }
+};
+
+inline constexpr Table table;
+
+inline bool is(unsigned char c, unsigned char flag) { return table.flags[c] & flag; }
 }
 
 // One input buffer. File buffers count lines and may hold directives;
@@ -82,7 +137,8 @@ public:
 
     LuaParser *context() const { return m_context; }
 
-    // Reads the next token of the current buffer and returns its code.
+    // Reads the next token of the current buffer and returns its code: the
+    // frequent ones inline, the others through lexOther.
     unsigned lex();
 
     // Reads a whole file in blocks; false on a read error.
@@ -100,6 +156,7 @@ public:
     void yyClearBol();
 
 private:
+    unsigned lexOther();
     bool atLineStart(const LuaScannerBuffer *b, int pos) const;
     unsigned twoCharToken(LuaScannerBuffer *b, int pos, unsigned code);
     unsigned scanDirective(LuaScannerBuffer *b, unsigned code, int p);
@@ -112,9 +169,60 @@ private:
     LuaParser *m_context;
     LuaScannerBuffer *m_current = nullptr;
     QByteArray m_text;  // token texts that are not a plain slice of the input
+    // Byte-string buffers come and go with every macro text: deleted ones are
+    // kept for the next.
+    std::vector<LuaScannerBuffer *> m_spare;
 };
 
-// Call-backs into the engine that owns the scanner.
-void ParserSetLVal(LuaScanner *scanner, const char *text, int length);
-void ParserAddLines(LuaScanner *scanner, int n);
+// Call-backs into the engine that owns the scanner; the first two are called
+// for nearly every token and are defined inline with the engine.
+inline void ParserSetLVal(LuaScanner *scanner, const char *text, int length);
+inline void ParserAddLines(LuaScanner *scanner, int n);
 void ParserError(LuaScanner *scanner, const char *message);
+
+inline unsigned LuaScanner::lex()
+{
+    using namespace LuaChars;
+    LuaScannerBuffer *b = m_current;
+    if (!b)
+        return LuaToken::End;
+    const char *data = b->data.constData();
+    const int size = b->data.size();
+    const int pos = b->pos;
+    if (pos >= size)
+        return LuaToken::End;
+    const unsigned char c = static_cast<unsigned char>(data[pos]);
+    const unsigned char flags = table.flags[c];
+    if (flags & IdStart) {
+        int p = pos + 1;
+        while (p < size && is(static_cast<unsigned char>(data[p]), IdChar))
+            ++p;
+        // __FILE__ and __LINE__ are left to lexOther.
+        if (p - pos != 8 || c != '_') {
+            b->pos = p;
+            ParserSetLVal(this, data + pos, p - pos);
+            return LuaToken::Identifier;
+        }
+    } else if (flags & Single) {
+        b->pos = pos + 1;
+        return c;
+    } else if (c == ' ' || c == '\t') {
+        int p = pos + 1;
+        while (p < size && (data[p] == ' ' || data[p] == '\t'))
+            ++p;
+        unsigned code = LuaToken::Blank;
+        if (p < size && data[p] == '\n')
+            code = LuaToken::Trailing;
+        else if (b->file && (pos == b->begin ? b->lineStart : data[pos - 1] == '\n'))
+            code = LuaToken::Indent;
+        b->pos = p;
+        ParserSetLVal(this, data + pos, p - pos);
+        return code;
+    } else if (c == '\n') {
+        b->pos = pos + 1;
+        if (b->file)
+            ParserAddLines(this, 1);
+        return LuaToken::Newline;
+    }
+    return lexOther();
+}

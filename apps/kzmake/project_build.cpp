@@ -244,8 +244,22 @@ bool translationsStep(Project &project, BuildState &build)
     return true;
 }
 
+// Whether `path` is a plain file that holds exactly `data`.
+bool holdsExactly(const QString &path, const QByteArray &data)
+{
+    const QFileInfo info(path);
+    if (!info.isFile() || info.isSymLink() || info.size() != data.size())
+        return false;
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.readAll() == data;
+}
+
 bool writeObjectFile(Project &project, const QString &path, const QByteArray &data)
 {
+    // The same bytes again are not written (and synced) again: a build with
+    // nothing to do writes nothing.
+    if (holdsExactly(path, data))
+        return true;
     // Written completely or not at all.
     SaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))

@@ -11,7 +11,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <dirent.h>
 #include <sys/stat.h>
+
+#include <cstring>
 
 namespace {
 
@@ -21,7 +24,51 @@ namespace {
 QString objectFile(const QString &path, const QString &extension)
 {
     const int slash = path.lastIndexOf(QLatin1Char('/')) + 1;
-    return path.left(slash) + Tools::replaceExtension(path.mid(slash), extension);
+    const int dot = path.lastIndexOf(QLatin1Char('.'));
+    // Tools::replaceExtension on the file name, in one piece.
+    const int keep = dot >= slash ? dot + 1 : path.size();
+    QString out;
+    out.reserve(keep + 1 + extension.size());
+    out.append(path.constData(), keep);
+    if (dot < slash)
+        out += QLatin1Char('.');
+    out += extension;
+    return out;
+}
+
+// The entries of a folder that the walk looks at, in the order the folder
+// gives them: folders, and files named "*.lua" in any letter case; hidden
+// ones left out. What the folder itself tells of an entry's type is enough
+// for most; links and unknown types are left to the walk's own stat.
+QStringList walkEntries(const QString &folder)
+{
+    QStringList entries;
+    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return entries;
+    while (const dirent *entry = ::readdir(dir)) {
+        const char *name = entry->d_name;
+        if (name[0] == '.')
+            continue;
+        const size_t length = std::strlen(name);
+        const bool lua = length >= 4 && name[length - 4] == '.' && (name[length - 3] | 0x20) == 'l'
+                && (name[length - 2] | 0x20) == 'u' && (name[length - 1] | 0x20) == 'a';
+        switch (entry->d_type) {
+        case DT_DIR:
+        case DT_LNK:
+        case DT_UNKNOWN:
+            break;
+        case DT_REG:
+            if (!lua)
+                continue;
+            break;
+        default:
+            continue;
+        }
+        entries.append(QFile::decodeName(QByteArray(name, int(length))));
+    }
+    ::closedir(dir);
+    return entries;
 }
 
 } // namespace
@@ -73,10 +120,7 @@ bool ProjectMake::doCompile(const QString &relative)
             return raiseError(tr("Symbolic link loop at %1").arg(sourcePath));
         walkStack.append(id);
 
-        const QDir dir(sourcePath);
-        const QStringList entries = dir.entryList(
-            QStringList(QStringLiteral("*.lua")),
-            QDir::AllDirs | QDir::Files | QDir::NoDotAndDotDot, QDir::Unsorted);
+        const QStringList entries = walkEntries(sourcePath);
         const QString prefix = relative.isEmpty() ? QString() : relative + QLatin1Char('/');
         for (const QString &entry : entries) {
             if (!doCompile(prefix + entry))

@@ -15,6 +15,7 @@ private slots:
     void installerResponseFile_data();
     void installerResponseFile();
     void upToDate();
+    void versionFileKeptOrMended();
     void rebuildAll();
     void noFilesystem();
     void keyFileAndNames();
@@ -329,6 +330,28 @@ void TestPipeline::upToDate()
     QCOMPARE(box.run(QStringList()).exitCode, 0);
     QCOMPARE(box.tools(), strings({"kzlpp", "kzluac", "kzlpp", "kzlupdate", "kzlupdate",
                                        "lrelease", "lrelease"}) + imageTools);
+}
+
+void TestPipeline::versionFileKeptOrMended()
+{
+    Sandbox box;
+    QVERIFY(box.setUp());
+    writeFullProject(box);
+    QCOMPARE(box.run(QStringList()).exitCode, 0);
+    const QString version = box.project + QStringLiteral("/obj/version.txt");
+
+    // The same text is not written (and synced) again: the file keeps its time.
+    box.touch(QStringLiteral("obj/version.txt"), -3000);
+    const QDateTime before = QFileInfo(version).lastModified();
+    QCOMPARE(box.run(QStringList()).exitCode, 0);
+    QCOMPARE(QFileInfo(version).lastModified(), before);
+
+    // Another text of the same length is written over.
+    box.write(QStringLiteral("obj/version.txt"), "1.1\n");
+    box.touch(QStringLiteral("obj/version.txt"), -3000);
+    QCOMPARE(box.run(QStringList()).exitCode, 0);
+    QCOMPARE(box.read(QStringLiteral("obj/version.txt")), QByteArray("1.2\n"));
+    QVERIFY(QFileInfo(version).lastModified() > before);
 }
 
 void TestPipeline::rebuildAll()

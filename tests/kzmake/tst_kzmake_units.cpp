@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 // Collects what the driver reports.
@@ -47,6 +49,7 @@ private slots:
     void prepareTemporaryFile();
     void plainNeedRebuild();
     void luaWalkCopies();
+    void luaWalkLinksAndOddEntries();
     void luaWalkSingleFile();
 
 private:
@@ -303,6 +306,35 @@ void TestUnits::luaWalkCopies()
     QVERIFY(again.compile());
     QCOMPARE(again.objects.size(), 3);
     QVERIFY(again.translationSources.isEmpty());
+}
+
+void TestUnits::luaWalkLinksAndOddEntries()
+{
+    // Links count as what they lead to, a folder counts whatever its name;
+    // broken links and entries that are neither file nor folder are left out.
+    for (const char *name : {"src/a.lua", "src/UPPER.Lua", "src/real/b.lua", "src/folder.lua/e.lua", "other/c.lua"})
+        write(QLatin1String(name));
+    QVERIFY(QFile::link(tmp(QStringLiteral("src/real")), tmp(QStringLiteral("src/linkdir"))));
+    QVERIFY(QFile::link(tmp(QStringLiteral("other/c.lua")), tmp(QStringLiteral("src/c.lua"))));
+    QVERIFY(QFile::link(tmp(QStringLiteral("other/c.lua")), tmp(QStringLiteral("src/named"))));
+    QVERIFY(QFile::link(tmp(QStringLiteral("nowhere.lua")), tmp(QStringLiteral("src/broken.lua"))));
+    QCOMPARE(::mkfifo(QFile::encodeName(tmp(QStringLiteral("src/fifo.lua"))).constData(), 0600), 0);
+
+    ProjectSpec spec;
+    RecordingProject project(spec);
+    ProjectMake make(&project);
+    make.process.preprocessFlag = 0;
+    make.process.compileFlag = 0;
+    make.sourceRoot = tmp(QStringLiteral("src"));
+    make.objectRoot = tmp(QStringLiteral("obj/root"));
+    QVERIFY2(make.compile(), qPrintable(make.error));
+    QStringList sources;
+    for (const CompiledObject &object : make.objects)
+        sources << object.source;
+    sources.sort();
+    QCOMPARE(sources, QStringList({QStringLiteral("UPPER.Lua"), QStringLiteral("a.lua"), QStringLiteral("c.lua"),
+                                   QStringLiteral("folder.lua/e.lua"), QStringLiteral("linkdir/b.lua"),
+                                   QStringLiteral("real/b.lua")}));
 }
 
 void TestUnits::luaWalkSingleFile()
