@@ -481,6 +481,10 @@ void BiSProtocol::endFrame()
 
 void BiSProtocol::resynchronise()
 {
+    // A frame given up after it overwrote what the repeat check compares
+    // leaves nothing to compare with: the next frame is no repeat.
+    if (!m_repeat && m_rxState != RxIdle && m_rxState != RxDelivering)
+        m_delivered = false;
     m_rxState = RxIdle;
     m_escapeCount = 0;
     m_rxCrc = 0xFFFFu;

@@ -122,7 +122,8 @@ protected:
     // Sequence of the last frame received, which the repeat check compares:
     // a master's own counter moves with every query, so it cannot serve.
     quint32 m_rxSequence;
-    // Only a frame that follows a delivered one can be its repeat.
+    // Only a frame that follows a delivered one can be its repeat, and only
+    // while no frame given up since has overwritten what was compared.
     bool m_delivered;
 
 private:

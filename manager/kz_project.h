@@ -49,6 +49,12 @@ public:
     // The translation report of the last build; empty when there is none.
     QList<TranslationReport> translationReport();
 
+    // How long the file waits after its last change before it is re-read,
+    // and a dirty pool before it is written, in ms: a second each, which
+    // tests shorten so as not to wait it out.
+    void setReloadDelay(int ms) { reloadTimer.setInterval(ms); }
+    void setPoolSaveDelay(int ms) { poolSaveTimer.setInterval(ms); }
+
 public slots:
     void buildProject();
     void rebuildProject();

@@ -182,6 +182,12 @@ void TestBiSProtocol::encode_data()
         << master << 0u << QByteArray() << 5u << hex("14") << hex("91 89 01 05 00 14 B4 94 D3 93");
     QTest::newRow("2-byte addresses")
         << master << 0u << QByteArray() << 300u << hex("01") << hex("91 8A 01 2C 01 00 00 01 E0 6F 93");
+    QTest::newRow("destination 0x100: 2-byte addresses")
+        << master << 0u << QByteArray() << 0x100u << hex("01")
+        << referenceFrame(0x91, 34, 1, 2, 0x100, 0, hex("01"));
+    QTest::newRow("destination 0x10000: 4-byte addresses")
+        << master << 0u << QByteArray() << 0x10000u << hex("01")
+        << referenceFrame(0x91, 34, 1, 3, 0x10000, 0, hex("01"));
     QTest::newRow("destination -1")
         << master << 0u << QByteArray() << 0xFFFFFFFFu << hex("01")
         << hex("91 8B 01 FF FF FF FF 00 00 00 00 01 ED 0A 93");
@@ -276,6 +282,11 @@ void TestBiSProtocol::slaveReceives_data()
     QTest::newRow("a repeat from a new source is new")
         << 5u << exampleQuery + referenceFrame(0x91, 34, 1, 1, 5, 9, "12")
         << QList<Delivery>{{0, 34, "12"}, {9, 34, "12"}};
+    // Sources that differ by a multiple of the CRC polynomial give the same
+    // CRC bytes: only the source tells the new master's frame from a repeat.
+    QTest::newRow("a new master's first frame, CRC bytes and all else equal, is new")
+        << 5u << referenceFrame(0x91, 34, 1, 3, 5, 0, "12") + referenceFrame(0x91, 34, 1, 3, 5, 0x21100100, "12")
+        << QList<Delivery>{{0, 34, "12"}, {0x21100100, 34, "12"}};
     QTest::newRow("the same sequence with another payload is new")
         << 5u << exampleQuery + referenceFrame(0x91, 34, 1, 1, 5, 0, "13")
         << QList<Delivery>{{0, 34, "12"}, {0, 34, "13"}};
@@ -291,6 +302,21 @@ void TestBiSProtocol::slaveReceives_data()
     QTest::newRow("a long payload repeated is delivered once")
         << 5u << referenceFrame(0x91, 34, 1, 1, 5, 0, longer) + referenceFrame(0x91, 34, 1, 1, 5, 0, longer)
         << QList<Delivery>{{0, 34, longer}};
+    // A copy that fails its CRC (a bit of its type flipped) or loses its end
+    // byte is not delivered, but leaves its sequence, payload and CRC bytes
+    // behind: the whole copy that follows is no repeat of it.
+    const auto typeFlipped = [](QByteArray frame) {
+        frame[1] = char(frame.at(1) ^ 0x04);
+        return frame;
+    };
+    const QByteArray empty = referenceFrame(0x91, 34, 1, 1, 5, 0, QByteArray());
+    const QByteArray second = referenceFrame(0x91, 34, 2, 1, 5, 0, "34");
+    QTest::newRow("first query whole after a damaged copy")
+        << 5u << typeFlipped(empty) + empty << QList<Delivery>{{0, 34, QByteArray()}};
+    QTest::newRow("second query whole after a damaged copy")
+        << 5u << exampleQuery + typeFlipped(second) + second << QList<Delivery>{{0, 34, "12"}, {0, 34, "34"}};
+    QTest::newRow("second query whole after a copy without end byte")
+        << 5u << exampleQuery + second.chopped(1) + second << QList<Delivery>{{0, 34, "12"}, {0, 34, "34"}};
 }
 
 void TestBiSProtocol::slaveReceives()

@@ -188,6 +188,8 @@ void TestFWSServer::dispatch_data()
     QTest::newRow("DHCP from 65533") << dhcpShaped << 65533 << "[FWS] 300 bytes received from 192.0.2.20 (DHCP)"
                                      << true;
     QTest::newRow("243 bytes") << dhcpShaped.left(243) << 65533 << "" << false;
+    QTest::newRow("Ethernet with address length 7") << QByteArray(dhcpShaped).replace(2, 1, "\x07") << 65533 << ""
+                                                    << false;
     QTest::newRow("DISCOVER, 11 bytes") << QByteArray("DISCOVER\0\1X", 11) << 65533
                                         << "[FWS] 11 bytes received from 192.0.2.20 (DISCOVER)" << false;
     QTest::newRow("DISCOVER, 10 bytes") << QByteArray("DISCOVER\0\1", 10) << 65533 << "" << false;
@@ -238,6 +240,8 @@ void TestFWSServer::requestDrops_data()
     QTest::newRow("option beyond the datagram") << QByteArray(head + type + vendor + char(12) + char(5) + "ab") << false;
     QTest::newRow("option without length byte") << QByteArray(head + type + vendor + char(12)) << false;
     QTest::newRow("option 50 of 3 bytes") << QByteArray(head + type + vendor + option(50, "abc") + char(255)) << false;
+    QTest::newRow("option 50 of 5 bytes") << QByteArray(head + type + vendor + option(50, "abcde") + char(255))
+                                          << false;
     QTest::newRow("two message types") << QByteArray(head + type + type + vendor + char(255)) << false;
     QTest::newRow("message type of 2 bytes") << QByteArray(head + option(53, "\x01\x01") + vendor + char(255)) << false;
     QTest::newRow("two parameter lists") << QByteArray(head + type + option(55, "\x01") + option(55, "\x03") + vendor + char(255))

@@ -17,6 +17,16 @@ namespace {
 
 const QString Reloaded = QStringLiteral("[Project] demo.kzp: Reloaded");
 
+// Reloads and pool writes come this much later in the tests, which need not
+// wait out the second of the real delays (delaysOfASecond shows those).
+const int ShortDelayMs = 20;
+
+void shortenDelays(KzProject *project)
+{
+    project->setReloadDelay(ShortDelayMs);
+    project->setPoolSaveDelay(ShortDelayMs);
+}
+
 // Replaces a file the three ways editors do.
 enum Replace { InPlace, Renamed, RenamedWithBackup };
 
@@ -96,6 +106,7 @@ private slots:
     void outsideEditReloads_data();
     void outsideEditReloads();
     void reloadWhileModifiedKeepsChanges();
+    void delaysOfASecond();
     void saveOnlyWhenModified();
     void failedSaveKeepsChanges();
     void buildSavesFirstAndReloads();
@@ -240,6 +251,7 @@ void TestKzProject::outsideEditReloads()
     QFETCH(bool, ownSaveFirst);
 
     ProjectFixture f;
+    shortenDelays(f.project);
     QVERIFY(f.project->loadFile(f.file));
     if (ownSaveFirst) {
         ProjectSpec changed = f.project->spec();
@@ -263,6 +275,7 @@ void TestKzProject::outsideEditReloads()
 void TestKzProject::reloadWhileModifiedKeepsChanges()
 {
     ProjectFixture f;
+    shortenDelays(f.project);
     QVERIFY(f.project->loadFile(f.file));
     ProjectSpec mine = f.project->spec();
     mine.name = QStringLiteral("Mine");
@@ -285,6 +298,34 @@ void TestKzProject::reloadWhileModifiedKeepsChanges()
     // Once saved, the file is the project's again.
     QVERIFY(f.project->saveProject());
     QVERIFY(TestFiles::readAll(f.file).contains("Name=\"Mine\""));
+}
+
+// The real delays: a reload a second after its trigger, a pool write a
+// second after the change that made the pool dirty. Coarse timers may fire
+// up to 5% early.
+void TestKzProject::delaysOfASecond()
+{
+    // Before the fixture, which the notices below may still reach as it goes.
+    qint64 reloadedAt = -1;
+    qint64 writtenAt = -1;
+    QElapsedTimer clock;
+    ProjectFixture f;
+    QVERIFY(f.open());
+    QObject::connect(f.project, &KzProject::message, f.project, [&](const QString &line) {
+        if (line == Reloaded)
+            reloadedAt = clock.elapsed();
+    });
+    QObject::connect(f.project->pool(), &FWSPoolItem::dirtyChanged, f.project, [&](bool dirty) {
+        if (!dirty)
+            writtenAt = clock.elapsed();
+    });
+    clock.start();
+    f.project->triggerReload();
+    f.addDevice(0x02a75e000001);
+    QVERIFY(f.project->pool()->isDirty());
+    QTRY_VERIFY_WITH_TIMEOUT(reloadedAt >= 0 && writtenAt >= 0, 10000);
+    QVERIFY2(reloadedAt >= 950, qPrintable(QString::number(reloadedAt)));
+    QVERIFY2(writtenAt >= 950, qPrintable(QString::number(writtenAt)));
 }
 
 void TestKzProject::saveOnlyWhenModified()
@@ -342,12 +383,14 @@ void TestKzProject::buildSavesFirstAndReloads()
 {
     StubPrograms stubs;
     ProjectFixture f;
+    shortenDelays(f.project);
     QVERIFY(f.project->loadFile(f.file));
     ProjectSpec changed = f.project->spec();
     changed.version = QStringLiteral("4.2");
     changed.dirty = true;
     f.project->setSpec(changed);
     f.log.clear();
+    f.changes = 0;
 
     QSignalSpy done(f.project, &KzProject::buildDone);
     f.project->buildProject();
@@ -356,10 +399,9 @@ void TestKzProject::buildSavesFirstAndReloads()
     QCOMPARE(f.log.mid(0, 2), QStringList({"[Project] demo.kzp: Saved", "[Build] \x1b[34mStart\x1b[0m"}));
 
     // The file written before the build is read again, and is what the
-    // project holds already.
-    f.changes = 0;
+    // project holds already: the save made the only change.
     QTRY_VERIFY_WITH_TIMEOUT(f.log.contains(Reloaded), 5000);
-    QCOMPARE(f.changes, 0);
+    QCOMPARE(f.changes, 1);
 }
 
 void TestKzProject::buildDuringBuildDoesNothing()
@@ -508,6 +550,7 @@ void TestKzProject::poolLink()
     // The project goes first: its pool leaves the firmware server.
     {
         ProjectFixture f;
+        shortenDelays(f.project);
         QVERIFY(f.open());
         FWSPoolItem *pool = f.project->pool();
         QCOMPARE(pool->project(), static_cast<FWSProjectLink *>(f.project));
@@ -545,6 +588,7 @@ void TestKzProject::poolWritesCoalesce()
 {
     const quint64 mac = 0x02a75e000001;
     ProjectFixture f;
+    shortenDelays(f.project);
     QVERIFY(f.open());
     const QString poolFile = f.folder + QStringLiteral("/demo.kzn");
     FWSPoolItem *pool = f.project->pool();
@@ -561,7 +605,7 @@ void TestKzProject::poolWritesCoalesce()
     QCOMPARE(poolWrites, 1);
     QVERIFY(TestFiles::readAll(poolFile).contains("SerialNumber=\"0x00000000000007D0\""));
 
-    // Spread out, with events served in between: at most one write a second.
+    // Spread out, with events served in between: at most one write a delay.
     poolWrites = 0;
     QElapsedTimer clock;
     clock.start();
@@ -571,9 +615,9 @@ void TestKzProject::poolWritesCoalesce()
             QCoreApplication::processEvents();
     }
     QTRY_VERIFY_WITH_TIMEOUT(!pool->isDirty(), 10000);
-    const qint64 seconds = clock.elapsed() / 1000;
-    QVERIFY2(poolWrites >= 1 && poolWrites <= 1 + seconds,
-             qPrintable(QStringLiteral("%1 writes in %2 s").arg(poolWrites).arg(seconds)));
+    const qint64 ms = clock.elapsed();
+    QVERIFY2(poolWrites >= 1 && poolWrites <= 1 + ms / ShortDelayMs,
+             qPrintable(QStringLiteral("%1 writes in %2 ms").arg(poolWrites).arg(ms)));
     QVERIFY(TestFiles::readAll(poolFile).contains("SerialNumber=\"0x0000000000000FA0\""));
 
     // A waiting write is made before the project is saved...

@@ -172,6 +172,10 @@ void TestTraceModel::totalLimits_data()
     QTest::addColumn<int>("count");
     QTest::newRow("most elements") << Sim::mostElements() << qint64(200000) << TraceModel::MaxTotalCharacters << 20;
     QTest::newRow("longest text") << Sim::longestBlob() << TraceModel::MaxTotalRows << qint64(8 << 20) << 70;
+    // Five rows each (the message row, Count, Items and its two elements):
+    // three messages fill the row limit exactly and all stay.
+    QTest::newRow("exactly at the row limit")
+        << Sim::withList() << qint64(3 * 5) << TraceModel::MaxTotalCharacters << 4;
 }
 
 void TestTraceModel::totalLimits()
