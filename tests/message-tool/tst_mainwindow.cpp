@@ -242,10 +242,13 @@ void TestMainWindow::initialStates()
     QCOMPARE(rig.action("m_act_disturb2")->toolTip(), QStringLiteral("Generates DTR+RTS pulses on channel 2"));
 
     // Two-state icons: the first picture while off, the second while on.
+    // Both sides through the same icon path: a pixmap holds premultiplied
+    // pixels, and converting them back rounds differently on other processors.
     const auto shows = [](QAction *a, QIcon::State state, const char *file) {
-        const QImage want = QImage(QString::fromLatin1(file)).convertToFormat(QImage::Format_ARGB32);
-        const QImage got = a->icon().pixmap(want.size(), QIcon::Normal, state).toImage()
-                               .convertToFormat(QImage::Format_ARGB32);
+        const QIcon picture(QString::fromLatin1(file));
+        const QSize size = QImage(QString::fromLatin1(file)).size();
+        const QImage want = picture.pixmap(size).toImage();
+        const QImage got = a->icon().pixmap(size, QIcon::Normal, state).toImage();
         return !want.isNull() && got == want;
     };
     QVERIFY(shows(rig.action("m_act_pause"), QIcon::Off, ":/icons/i16_pause.png"));
