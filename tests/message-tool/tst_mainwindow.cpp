@@ -36,6 +36,7 @@ private slots:
     void expandAndCollapse();
     void floatingDockFollowsWindow();
     void closeWritesLayout();
+    void destroyedWhileShown();
 };
 
 void TestMainWindow::initTestCase()
@@ -476,6 +477,19 @@ void TestMainWindow::closeWritesLayout()
     WindowRig rig;
     QVERIFY(!rig.window->bookmarkDock()->isHidden());
     QVERIFY(rig.view()->header()->sectionSize(0) != 77);
+}
+
+// Destroyed while shown, with a row the view has not laid out yet: the
+// view, which goes last, lays it out as it is hidden.
+void TestMainWindow::destroyedWhileShown()
+{
+    WindowRig rig;
+    rig.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(rig.window.get(), 10000));
+    rig.window->traceModel()->append(QStringLiteral("1 Con"), QStringLiteral("row"), StyleColor::None);
+    rig.action("m_act_clear_all")->trigger();
+    rig.window->traceModel()->append(QStringLiteral("1 Con"), QStringLiteral("row"), StyleColor::None);
+    rig.window.reset();
 }
 
 QTEST_MAIN(TestMainWindow)
