@@ -3,6 +3,8 @@
 #include "mtd16-lut.h"
 #include "mtd16.h"
 
+#include <QLocale>
+
 #include <climits>
 
 namespace MTD16 {
@@ -320,12 +322,12 @@ QString MessageWriter::valueText(const Message::Iterator &it, const TagData *r, 
         break;
     case DataType::Date: {
         const QDate date = it.getDate(&ok);
-        text = date.isValid() ? date.toString(QStringLiteral("yyyy-MM-dd")) : QStringLiteral("0");
+        text = date.isValid() ? QLocale::c().toString(date, QStringLiteral("yyyy-MM-dd")) : QStringLiteral("0");
         break;
     }
     case DataType::Time: {
         const QTime time = it.getTime(&ok);
-        text = time.isValid() ? time.toString(QStringLiteral("hh:mm:ss")) : QStringLiteral("0");
+        text = time.isValid() ? QLocale::c().toString(time, QStringLiteral("hh:mm:ss")) : QStringLiteral("0");
         break;
     }
     case DataType::DateTime: {
@@ -333,8 +335,9 @@ QString MessageWriter::valueText(const Message::Iterator &it, const TagData *r, 
         // invalid, yet its date and time are those the device sent.
         const QDateTime dt = it.getDateTime(&ok);
         if (dt.date().isValid()) {
-            text = dt.date().toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('T')
-                + dt.time().toString(QStringLiteral("hh:mm:ss"));
+            // In the C locale: a format string alone takes the user's digits.
+            text = QLocale::c().toString(dt.date(), QStringLiteral("yyyy-MM-dd")) + QLatin1Char('T')
+                + QLocale::c().toString(dt.time(), QStringLiteral("hh:mm:ss"));
             if (n >= 10)
                 text += QLatin1Char('.') + QString::number(dt.time().msec()).rightJustified(3, QLatin1Char('0'));
         } else {

@@ -183,6 +183,9 @@ MainWindow::~MainWindow()
     delete m_bookmarkList;
     delete m_ui;
     delete m_lut;
+    // The trace view lives on until QWidget's destructor, which hides it and
+    // may lay its rows out once more: the model must not read the style then.
+    m_traceModel->setStyle(nullptr);
     delete m_style;
     delete m_logFile;
 }

@@ -45,6 +45,16 @@ inline std::unique_ptr<Pending> press(QMessageBox::StandardButton button, QStrin
         nullptr, timeoutMs);
 }
 
+// Puts `path` into the dialog's name field. QFileDialog::selectFile() leaves
+// the field alone while it has the focus, which it gets once the window
+// system has activated the dialog: whether that came first must not matter.
+inline void selectFile(QFileDialog *dialog, const QString &path)
+{
+    if (QWidget *focused = dialog->focusWidget())
+        focused->clearFocus();
+    dialog->selectFile(path);
+}
+
 // How the next file dialog is answered.
 struct FileChoice
 {
@@ -86,7 +96,7 @@ inline std::unique_ptr<Pending> chooseFile(const FileChoice &choice, FileDialogS
             // An existing file is taken without the dialog's own question
             // whether to replace it, which would wait unanswered.
             dialog->setOption(QFileDialog::DontConfirmOverwrite);
-            dialog->selectFile(choice.path);
+            selectFile(dialog, choice.path);
             if (choice.checked)
                 static_cast<QDialog *>(dialog)->accept();
             else

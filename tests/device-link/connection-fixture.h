@@ -77,7 +77,10 @@ inline QVariantList fields(const ConnectionSettings &s)
              s.serverPort, s.sslEnabled, s.privateKeyFile, s.localCertFile, s.caCertDir, s.peerVerifyMode };
 }
 
-// A loopback port that nobody listened on a moment ago.
+// A loopback port that nobody listened on a moment ago, for a connection
+// that binds a port of its settings. The programs that use it run in a
+// network namespace of their own (VZ_NETNS_TEST_MAIN_APP), where no other
+// program can take the port meanwhile.
 inline quint16 freePort()
 {
     QTcpServer probe;

@@ -6,9 +6,11 @@
 #include "connection.h"
 
 #include "connection-fixture.h"
+#include "netns.h"
 #include "required_program.h"
 #include "tls-fixture.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -276,5 +278,7 @@ void TestCertInfo::sessionCipher()
     }
 }
 
-QTEST_MAIN(TestCertInfo)
+// Its own network namespace: no other program can take a port that
+// freePort() found free before the connection under test binds it.
+VZ_NETNS_TEST_MAIN_APP(QApplication, TestCertInfo)
 #include "tst_certinfo.moc"

@@ -350,7 +350,8 @@ void TestConnectionDialog::seconds()
     s.bisTimeout = 1000;
     d.setSettings(s);
     QDoubleSpinBox *box = child<QDoubleSpinBox>(&d, "m_sb_bis_timeout");
-    QCOMPARE(box->text(), QString("1.0s"));
+    // One decimal in the user's own notation ("1,0s" in German).
+    QCOMPARE(box->text(), box->locale().toString(1.0, 'f', 1) + "s");
     const struct {
         double seconds;
         unsigned ms;
@@ -363,7 +364,7 @@ void TestConnectionDialog::seconds()
     }
     s.bisTimeout = 2560;   // shown to a tenth
     d.setSettings(s);
-    QCOMPARE(box->text(), QString("2.6s"));
+    QCOMPARE(box->text(), box->locale().toString(2.6, 'f', 1) + "s");
 }
 
 // A record without a BiS mode checks no button; accepting it then stores

@@ -11,6 +11,8 @@
 
 #include <memory>
 
+#include <time.h>
+
 namespace {
 
 ConnectionSettings serialMaster()
@@ -42,6 +44,15 @@ ConnectionSettings tlsServer()
     s.caCertDir = "/keys/ca";
     s.peerVerifyMode = ConnectionSettings::VerifyOptional;
     return s;
+}
+
+// The processor time this thread has used, in ms: unlike the wall clock,
+// it does not stretch with the machine's load.
+qint64 threadCpuMs()
+{
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
 
 } // namespace
@@ -281,11 +292,13 @@ void TestConnectionSettings::sizeCap()
     QVERIFY(!ConnectionSettings::loadPrivateKey(tls->path("der-then-padding.der")).isNull());
     QByteArray sequence("\x30\x83\x3f\xff\xf0", 5);
     tls->write("large-sequence.der", sequence + padding);
-    QElapsedTimer clock;
-    clock.start();
+    const qint64 before = threadCpuMs();
     QVERIFY(ConnectionSettings::loadPrivateKey(tls->path("large-sequence.der")).isNull());
     QVERIFY(ConnectionSettings::loadPrivateKey(tls->path("padding-then-key.key")).isNull());
-    QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+    // Parsing such a sequence takes minutes of processor time; refusing it,
+    // some milliseconds.
+    const qint64 used = threadCpuMs() - before;
+    QVERIFY2(used < 10000, qPrintable(QString::number(used)));
 }
 
 void TestConnectionSettings::certificateFolders()

@@ -2,7 +2,9 @@
 #include "connection.h"
 
 #include "connection-fixture.h"
+#include "netns.h"
 
+#include <QApplication>
 #include <QSslSocket>
 #include <QtTest>
 
@@ -338,5 +340,7 @@ void TestConnectionTcp::closedOnIncomingRow()
     QVERIFY2(log.hasRow("Connection closed"), qPrintable(log.dump()));
 }
 
-QTEST_MAIN(TestConnectionTcp)
+// Its own network namespace: no other program can take a port that
+// freePort() found free before the connection under test binds it.
+VZ_NETNS_TEST_MAIN_APP(QApplication, TestConnectionTcp)
 #include "tst_connection_tcp.moc"

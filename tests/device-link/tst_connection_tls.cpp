@@ -4,10 +4,13 @@
 #include "connection.h"
 
 #include "connection-fixture.h"
+#include "netns.h"
 #include "peer-process.h"
 #include "required_program.h"
 #include "tls-fixture.h"
 
+#include <QApplication>
+#include <QProcess>
 #include <QSslCipher>
 #include <QSslSocket>
 #include <QtTest>
@@ -296,5 +299,7 @@ void TestConnectionTls::generatedPairServes()
     QVERIFY2(clientLog.waitForRow("Encryption activated"), qPrintable(clientLog.dump() + " / " + serverLog.dump()));
 }
 
-QTEST_MAIN(TestConnectionTls)
+// Its own network namespace: no other program can take a port that
+// freePort() found free before the connection under test binds it.
+VZ_NETNS_TEST_MAIN_APP(QApplication, TestConnectionTls)
 #include "tst_connection_tls.moc"

@@ -52,6 +52,9 @@ private:
     bool startDevice(const QString &refusal = QString());
     QByteArray deviceOutput(); // waits for the simulator to end
     FWSClientItem *simulatedDevice() const;
+    // The simulated device in the pool "Other", scanned for when it is not
+    // there yet, so that each function runs alone too.
+    FWSClientItem *scannedDevice();
     QPushButton *button(const char *name) const { return tab->findChild<QPushButton *>(QLatin1String(name)); }
     // Sets the text value under `key` through the view's own editor.
     static bool editText(FWSClientRegistryDialog *dialog, unsigned key, const QString &text);
@@ -110,6 +113,10 @@ void TestFWSTabNetwork::cleanupTestCase()
 
 bool TestFWSTabNetwork::startDevice(const QString &refusal)
 {
+    if (device && device->state() != QProcess::NotRunning) {
+        device->kill();
+        device->waitForFinished(5000);
+    }
     delete device;
     device = new QProcess;
     QStringList args = {QStringLiteral("discover"), QStringLiteral("020000000001"), QStringLiteral("192.0.2.1"),
@@ -135,8 +142,13 @@ bool TestFWSTabNetwork::startDevice(const QString &refusal)
 
 QByteArray TestFWSTabNetwork::deviceOutput()
 {
-    if (!device->waitForFinished(15000))
+    // Through the event loop and the state: the simulator may well have
+    // ended in an earlier loop, which waitForFinished() takes for a failure.
+    QTest::qWaitFor([this] { return device->state() == QProcess::NotRunning; }, 15000);
+    if (device->state() != QProcess::NotRunning) {
         device->kill();
+        device->waitForFinished(5000);
+    }
     return device->readAllStandardOutput();
 }
 
@@ -147,6 +159,19 @@ FWSClientItem *TestFWSTabNetwork::simulatedDevice() const
         if (other->client(i)->info.mac == Mac(Simulated))
             return other->client(i);
     return nullptr;
+}
+
+FWSClientItem *TestFWSTabNetwork::scannedDevice()
+{
+    const auto scanned = [this] {
+        const FWSClientItem *sim = simulatedDevice();
+        return sim && sim->info.boardName == QLatin1String("sim");
+    };
+    if (!scanned()) {
+        button("m_pb_scan")->click();
+        QTest::qWaitFor(scanned, 10000);
+    }
+    return simulatedDevice();
 }
 
 bool TestFWSTabNetwork::editText(FWSClientRegistryDialog *dialog, unsigned key, const QString &text)
@@ -192,7 +217,8 @@ void TestFWSTabNetwork::scanFillsTheTree()
 
 void TestFWSTabNetwork::configureDownloadsAndOkUploads()
 {
-    FWSClientItem *sim = simulatedDevice();
+    QVERIFY(startDevice());
+    FWSClientItem *sim = scannedDevice();
     QVERIFY(sim);
     QSignalSpy progress(server, &FWSServer::clientRegistryProgress);
     tab->findChild<RowTreeView *>(QStringLiteral("m_view"))->setCurrentIndex(server->model()->modelIndex(sim));
@@ -248,9 +274,9 @@ void TestFWSTabNetwork::failedTransfers()
     QFETCH(QString, refusal);
     QFETCH(QString, message);
     const bool upload = refusal == QLatin1String("error-save");
-    FWSClientItem *sim = simulatedDevice();
-    QVERIFY(sim);
     QVERIFY(startDevice(refusal));
+    FWSClientItem *sim = scannedDevice();
+    QVERIFY(sim);
     tab->findChild<RowTreeView *>(QStringLiteral("m_view"))->setCurrentIndex(server->model()->modelIndex(sim));
 
     // The warning; after an upload error the configuration dialog stays

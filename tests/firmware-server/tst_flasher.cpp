@@ -28,11 +28,20 @@ void TestFlasher::countsDownThenHolds()
     Flasher *f = map.flash(row, 10);
     QVERIFY(f);
     QCOMPARE(map.flashingState(row), 10);
+    QCOMPARE(f->interval(), 100);
     QVERIFY(!map.flash(row, 10)); // never twice at a time
     QSignalSpy steps(f, &Flasher::flash);
-    QTRY_COMPARE_WITH_TIMEOUT(steps.count(), 10, 3000);
-    const qint64 counted = clock.elapsed();
-    QVERIFY2(counted >= 900 && counted < 2500, qPrintable(QString::number(counted)));
+    // When the count reached 0 and when the hold ended, taken as they
+    // happen: a loaded machine may run the checks below much later.
+    qint64 zeroAt = -1;
+    qint64 goneAt = -1;
+    connect(f, &Flasher::flash, this, [&](QPersistentModelIndex, int state) {
+        if (state == 0)
+            zeroAt = clock.elapsed();
+    });
+    connect(f, &QObject::destroyed, this, [&]() { goneAt = clock.elapsed(); });
+    QTRY_COMPARE_WITH_TIMEOUT(steps.count(), 10, 20000);
+    QVERIFY2(zeroAt >= 900, qPrintable(QString::number(zeroAt)));
     QList<int> states;
     for (const QList<QVariant> &s : qAsConst(steps))
         states << s.at(1).toInt();
@@ -41,10 +50,13 @@ void TestFlasher::countsDownThenHolds()
 
     // Held at 0 for 2000 ms: no new flasher for the row meanwhile.
     QCOMPARE(map.flashingState(row), 0);
+    QCOMPARE(f->interval(), 2000);
+    QVERIFY(f->isSingleShot());
     QVERIFY(!map.flash(row, 10));
-    QTest::qWait(1500);
-    QCOMPARE(map.flashingState(row), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(map.flashingState(row), -1, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(map.flashingState(row), -1, 20000);
+    QVERIFY(goneAt >= 0);
+    // A coarse timer may fire up to 5 % early.
+    QVERIFY2(goneAt - zeroAt >= 1900, qPrintable(QString::number(goneAt - zeroAt)));
     QCOMPARE(steps.count(), 10);
     QVERIFY(map.flash(row, 10));
 }
@@ -58,7 +70,7 @@ void TestFlasher::sixteenRowsAtMost()
     QVERIFY(!map.flash(model.index(16, 0), 1));
     QCOMPARE(map.size(), 16);
     // Once an entry is gone, another row may flash.
-    QTRY_COMPARE_WITH_TIMEOUT(map.size(), 0, 4000);
+    QTRY_COMPARE_WITH_TIMEOUT(map.size(), 0, 20000);
     QVERIFY(map.flash(model.index(16, 0), 1));
 }
 
@@ -68,10 +80,10 @@ void TestFlasher::removedRowEndsQuietly()
     FlasherMap map;
     Flasher *f = map.flash(model.index(1, 0), 10);
     QSignalSpy steps(f, &Flasher::flash);
-    QTRY_VERIFY_WITH_TIMEOUT(steps.count() >= 1, 1000);
+    QTRY_VERIFY_WITH_TIMEOUT(steps.count() >= 1, 20000);
     model.removeRow(1);
     const int seen = steps.count();
-    QTRY_COMPARE_WITH_TIMEOUT(map.size(), 0, 1000);
+    QTRY_COMPARE_WITH_TIMEOUT(map.size(), 0, 20000);
     QCOMPARE(steps.count(), seen);
     // Rows that moved keep their flasher's index.
     Flasher *g = map.flash(model.index(1, 0), 10);

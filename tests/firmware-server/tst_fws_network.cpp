@@ -37,6 +37,7 @@ class TestFWSNetwork : public QObject
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    void init();
     void bootEndToEnd();
     void largeImage();
     void optionNegotiationGetsNothing();
@@ -49,6 +50,7 @@ private:
     // serving; bounded by `timeoutMs`.
     Result inPeer(const QString &program, const QStringList &args, int timeoutMs);
     Result curl(const QString &out, bool noOptions, int maxSeconds);
+    Result askForAddress();
     QByteArray writeImage(qint64 size);
 
     TestNet::NamedNamespace *peer = nullptr;
@@ -86,6 +88,16 @@ void TestFWSNetwork::initTestCase()
     lines = new QSignalSpy(server, qOverload<QString>(&FWSServer::message));
     server->start();
     QVERIFY(server->isRunning());
+}
+
+// Each function counts only its own signals, and starts with no transfer
+// of an earlier one still running.
+void TestFWSNetwork::init()
+{
+    QVERIFY(server && server->isRunning());
+    QTRY_VERIFY_WITH_TIMEOUT(!pool->client(0)->tftp, 10000);
+    booting->clear();
+    lines->clear();
 }
 
 void TestFWSNetwork::cleanupTestCase()
@@ -133,6 +145,12 @@ Result TestFWSNetwork::curl(const QString &out, bool noOptions, int maxSeconds)
     return inPeer(curlProgram, args, (maxSeconds + 10) * 1000);
 }
 
+// The device's DHCP exchange, after which it may fetch its boot file.
+Result TestFWSNetwork::askForAddress()
+{
+    return inPeer(QStringLiteral(FWS_DEVICE_SIM), {"dhcp", "020000000001", "Z7r3"}, 15000);
+}
+
 QByteArray TestFWSNetwork::writeImage(qint64 size)
 {
     QFile f(dir->filePath(QStringLiteral("firmware/")) + QLatin1String(ImageName));
@@ -162,7 +180,7 @@ static QByteArray fileHash(const QString &path)
 void TestFWSNetwork::bootEndToEnd()
 {
     const QByteArray sum = writeImage(70000);
-    const Result dhcp = inPeer(QStringLiteral(FWS_DEVICE_SIM), {"dhcp", "020000000001", "Z7r3"}, 15000);
+    const Result dhcp = askForAddress();
     QCOMPARE(dhcp.exitCode, 0);
     const QList<QByteArray> out = dhcp.out.split('\n');
     QVERIFY2(out.value(0).startsWith("OFFER yiaddr=192.0.2.20 siaddr=192.0.2.1 file=" + QByteArray(ImageName)),
@@ -190,6 +208,7 @@ void TestFWSNetwork::largeImage()
 {
     if (curlProgram.isEmpty())
         QSKIP("curl is not installed (scripts/setup installs it)");
+    QCOMPARE(askForAddress().exitCode, 0);
     QCOMPARE(pool->client(0)->dhcp, FWSClientItem::Assigned);
     // 40 MiB: more than 65536 blocks, so the block numbers wrap.
     const QByteArray sum = writeImage(qint64(40) << 20);
@@ -268,8 +287,11 @@ void TestFWSNetwork::discoverEndToEnd()
     const FWSClientRegistry image = device->registry;
     server->saveClientRegistry(device, image);
     QTRY_COMPARE_WITH_TIMEOUT(saved.count(), 1, 10000);
-    // The simulator may have ended while the waits above ran the event loop.
+    // The end is read from the state: the event loop of the waits above may
+    // well have seen the simulator finish already.
     QTRY_COMPARE_WITH_TIMEOUT(sim.state(), QProcess::NotRunning, 10000);
+    QCOMPARE(sim.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(sim.exitCode(), 0);
     const QByteArray out = sim.readAllStandardOutput();
     QVERIFY2(out.contains("SCAN\n") && out.contains("LOADED\n"), out.constData());
     QVERIFY2(out.contains("SAVED 4096 " + head.toHex() + "\n"), out.constData());

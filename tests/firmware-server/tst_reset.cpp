@@ -17,6 +17,7 @@
 #include <QtTest>
 
 #include <fcntl.h>
+#include <netdb.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -216,13 +217,12 @@ void TestReset::tcpClosedPortAndEmptyHost()
     QVERIFY(!closed.resetTarget());
     QCOMPARE(closed.error, QStringLiteral("Cannot connect to 127.0.0.1"));
 
-    // No name service is asked for an empty host.
-    QElapsedTimer t;
-    t.start();
+    // No name service is asked for an empty host: the resolver turns the
+    // name down itself (a name service that was asked and failed would
+    // say so otherwise).
     const ResetSpec empty = spec(ResetSpec::TCP, QString(), QStringLiteral("RTS"));
     QVERIFY(!empty.resetTarget());
-    QVERIFY2(empty.error.startsWith(QLatin1String("Cannot locate host : ")), qPrintable(empty.error));
-    QVERIFY(t.elapsed() < 5000);
+    QCOMPARE(empty.error, QStringLiteral("Cannot locate host : ") + QString::fromLocal8Bit(::gai_strerror(EAI_NONAME)));
 }
 
 void TestReset::tcpDefaultPort()
@@ -251,8 +251,8 @@ void TestReset::tcpUnansweredConnectIsBounded()
     QVERIFY(!s.resetTarget());
     const qint64 ms = t.elapsed();
     QCOMPARE(s.error, QStringLiteral("Cannot connect to 192.0.2.77"));
-    QVERIFY2(ms >= ResetSpec::TcpConnectTimeoutMs - 100 && ms < ResetSpec::TcpConnectTimeoutMs + 2000,
-             qPrintable(QString::number(ms)));
+    // Its own limit ended the attempt, not the kernel's (about two minutes).
+    QVERIFY2(ms >= ResetSpec::TcpConnectTimeoutMs - 100 && ms < 60000, qPrintable(QString::number(ms)));
 }
 
 void TestReset::macFrame_data()

@@ -138,6 +138,24 @@ inline bool waitForIdle(KeygenDialog &d, int timeoutMs = 60000)
     return true;
 }
 
+// How the dialog's openssl run ended, seen from its finished signal.
+struct RunEnd
+{
+    bool ended = false;
+    QProcess::ExitStatus status = QProcess::NormalExit;
+};
+
+inline std::shared_ptr<RunEnd> watchEnd(QProcess *run)
+{
+    auto end = std::make_shared<RunEnd>();
+    QObject::connect(run, qOverload<int, QProcess::ExitStatus>(&QProcess::finished),
+                     [end](int, QProcess::ExitStatus status) {
+                         end->ended = true;
+                         end->status = status;
+                     });
+    return end;
+}
+
 inline KeygenLogDialog *logWindow(const KeygenDialog &d)
 {
     return d.findChild<KeygenLogDialog *>();

@@ -385,10 +385,11 @@ void TestKeygenForm::stillRunning()
 
     // Closing the dialog ends the run at once.
     const qint64 pid = d->findChild<QProcess *>()->processId();
-    QElapsedTimer clock;
-    clock.start();
+    const auto end = watchEnd(d->findChild<QProcess *>());
     d.reset();
-    QVERIFY(clock.elapsed() < 10000);
+    // Killed, not awaited: the stand-in would sleep on for 30 s.
+    QVERIFY(end->ended);
+    QCOMPARE(end->status, QProcess::CrashExit);
     QVERIFY(!QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)));
 }
 

@@ -5,7 +5,7 @@
 #include "child_process.h"
 
 #include <QDateTime>
-#include <QTcpServer>
+#include <QRegularExpression>
 
 using namespace KeygenTest;
 
@@ -163,23 +163,24 @@ void TestKeygenOpenssl::selfSignedServesTls()
     QVERIFY(ownerOnly(work->path("srv.key")));
     QCOMPARE(work->entries(), QStringList({ "srv.crt", "srv.key" }));
 
-    // The pair serves a handshake at openssl's default security level.
-    QTcpServer probe;
-    QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
-    const QString address = QStringLiteral("127.0.0.1:%1").arg(probe.serverPort());
-    probe.close();
+    // The pair serves a handshake at openssl's default security level. The
+    // server binds a port of the system's choice and names it ("ACCEPT
+    // 127.0.0.1:<port>"), so that no other program can take it meanwhile.
     QProcess server;
     server.setProcessChannelMode(QProcess::MergedChannels);
-    server.start(Openssl, { "s_server", "-accept", address, "-cert", crt, "-key", work->path("srv.key"),
+    server.start(Openssl, { "s_server", "-accept", "127.0.0.1:0", "-cert", crt, "-key", work->path("srv.key"),
                             "-naccept", "1" });
     QVERIFY(server.waitForStarted(10000));
     QByteArray serverOut;
     QDeadlineTimer ready(15000);
-    while (!serverOut.contains("ACCEPT") && server.state() == QProcess::Running && !ready.hasExpired()) {
+    const QRegularExpression accepted(QStringLiteral("ACCEPT (127\\.0\\.0\\.1:[1-9][0-9]*)\\s"));
+    while (!accepted.match(QString::fromLatin1(serverOut)).hasMatch() && server.state() == QProcess::Running
+           && !ready.hasExpired()) {
         server.waitForReadyRead(200);
         serverOut += server.readAll();
     }
-    QVERIFY2(serverOut.contains("ACCEPT"), serverOut.constData());
+    const QString address = accepted.match(QString::fromLatin1(serverOut)).captured(1);
+    QVERIFY2(!address.isEmpty(), serverOut.constData());
     const auto client = openssl({ "s_client", "-connect", address, "-CAfile", crt, "-verify_return_error" });
     server.kill();
     server.waitForFinished(5000);

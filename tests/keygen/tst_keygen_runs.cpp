@@ -257,10 +257,11 @@ void TestKeygenRuns::closedDuringARun()
     }
     QTRY_COMPARE_WITH_TIMEOUT(readAll(work->path("k.crt")), QByteArray("partial"), 10000);
     QVERIFY(QFileInfo::exists(work->path("serial-seen")));
-    QElapsedTimer clock;
-    clock.start();
+    const auto end = watchEnd(d->findChild<QProcess *>());
     d.reset();
-    QVERIFY(clock.elapsed() < 10000);
+    // Killed, not awaited: the stand-in would sleep on for 30 s.
+    QVERIFY(end->ended);
+    QCOMPARE(end->status, QProcess::CrashExit);
     QCOMPARE(readAll(work->path("k.key")), QByteArray("old key\n"));
     QCOMPARE(readAll(work->path("k.crt")), QByteArray("old certificate\n"));
     QCOMPARE(work->entries(), QStringList({ "k.crt", "k.key", "serial-seen", "stand-in" }));

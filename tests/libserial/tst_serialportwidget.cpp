@@ -215,9 +215,8 @@ void TestSerialPortWidget::screenshot()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     w->setPort("ttyUSB0");
     box(*w)->showPopup();
-    QTest::qWait(200);
     QWidget *popup = box(*w)->view()->window();
-    QVERIFY(popup->isVisible());
+    QTRY_VERIFY(popup->isVisible());
 
     // The window and its open list, as the screen shows them.
     QRect area = window.frameGeometry().united(popup->frameGeometry()).adjusted(-4, -4, 4, 4);

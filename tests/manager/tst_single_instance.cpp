@@ -79,6 +79,17 @@ QString socketPath()
     return SingleInstanceGuard(QLatin1String(Id)).socketPath();
 }
 
+// True when an instance listens on the socket: the file of one that was
+// killed stays behind, but nobody accepts on it.
+bool serving(const QString &path)
+{
+    QLocalSocket probe;
+    probe.connectToServer(path);
+    const bool up = probe.waitForConnected(200);
+    probe.abort();
+    return up;
+}
+
 int mode(const QString &path)
 {
     struct stat st;
@@ -161,7 +172,7 @@ void TestSingleInstance::secondStartForwards()
     next.disableServer();
     next.start();
     QVERIFY(next.process.waitForStarted(20000));
-    QTest::qWait(3000);
+    QTRY_VERIFY_WITH_TIMEOUT(serving(socket), 60000);
     QCOMPARE(next.process.state(), QProcess::Running);
     Kzmgr last(dir->path(), QStringLiteral("last"));
     last.start();

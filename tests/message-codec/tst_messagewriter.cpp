@@ -1,11 +1,13 @@
 // The text form of messages as the writer produces it.
 
 #include "codec-fixture.h"
+#include "forked_child.h"
 #include "mtd16-lut.h"
 #include "mtd16-message-writer.h"
 
 #include <QtTest>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 
@@ -45,6 +47,7 @@ private slots:
     void text();
     void deepNesting();
     void parts();
+    void asciiDigitsInAnyLocale();
 
 private:
     std::unique_ptr<MTD16::Item> m_root;
@@ -234,6 +237,24 @@ void TestMessageWriter::parts()
         QCOMPARE(MTD16::MessageWriter(nullptr, options).toText(rest), QString());
         QVERIFY(rest.atEnd());
     }
+}
+
+// Dates and times keep their ASCII digits under a locale with digits of its
+// own (Arabic-Indic here): the parser and the devices read no others. The
+// rows of text() run again in this program, started with that locale.
+void TestMessageWriter::asciiDigitsInAnyLocale()
+{
+    const int code = TestChild::runForked(
+        [](QByteArray *) {
+            ::setenv("LANG", "ar_EG.UTF-8", 1);
+            ::setenv("LC_CTYPE", "C.UTF-8", 1);
+            for (const char *name : { "LC_ALL", "LC_TIME", "LC_NUMERIC", "LANGUAGE" })
+                ::unsetenv(name);
+            ::execl("/proc/self/exe", "tst_messagewriter", "text", static_cast<char *>(nullptr));
+            return 127;
+        },
+        nullptr, 120000);
+    QCOMPARE(code, 0);
 }
 
 QTEST_APPLESS_MAIN(TestMessageWriter)

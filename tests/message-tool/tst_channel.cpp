@@ -4,8 +4,10 @@
 // counting, Pause, typed text, replay, and the bus monitor's line pieces.
 #include "channel-fixture.h"
 #include "mtd16-message-parser.h"
+#include "netns.h"
 #include "sim-device.h"
 
+#include <QApplication>
 #include <QtTest>
 
 using MTD16::Message;
@@ -451,5 +453,7 @@ void TestChannel::statusRows()
     QCOMPARE(rig.logLines.last().section(',', 1), "\"2 Con\",\"DISTURBANCE GENERATED\",,,\n");
 }
 
-QTEST_MAIN(TestChannel)
+// Its own network namespace: no other program can take a port that
+// freePort() found free before the connection under test binds it.
+VZ_NETNS_TEST_MAIN_APP(QApplication, TestChannel)
 #include "tst_channel.moc"

@@ -5,6 +5,7 @@
 #include "certinfo.h"
 #include "channel-fixture.h"
 #include "modal_answer.h"
+#include "netns.h"
 #include "required_program.h"
 #include "sim-device.h"
 #include "tls-fixture.h"
@@ -21,10 +22,13 @@ namespace {
 
 const int Wait = 10000;
 
+// Both pictures come through the same icon and pixmap path, so that the
+// comparison is of the picture chosen: a pixmap holds premultiplied pixels,
+// and how a conversion back rounds differs between processors.
 bool showsIcon(const QAction &action, const QString &resource)
 {
-    const QImage shown = action.icon().pixmap(24, 24).toImage().convertToFormat(QImage::Format_ARGB32);
-    const QImage file = QImage(resource).convertToFormat(QImage::Format_ARGB32);
+    const QImage shown = action.icon().pixmap(24, 24).toImage();
+    const QImage file = QIcon(resource).pixmap(24, 24).toImage();
     return !file.isNull() && shown == file;
 }
 
@@ -216,5 +220,7 @@ void TestChannelActions::editConnection()
     QCOMPARE(other.serverPort, 0u);
 }
 
-QTEST_MAIN(TestChannelActions)
+// Its own network namespace: no other program can take a port that
+// freePort() found free before the connection under test binds it.
+VZ_NETNS_TEST_MAIN_APP(QApplication, TestChannelActions)
 #include "tst_channel_actions.moc"

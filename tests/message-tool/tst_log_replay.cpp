@@ -26,7 +26,7 @@ QString rowText(const TraceModel &model, int i, const QDateTime &start)
     const TraceItem *item = model.index2item(model.index(i, 0));
     const TraceData &d = item->data;
     const QString time = start.isValid() && d.time >= start ? QStringLiteral("now")
-                                                             : d.time.toLocalTime().toString(TimeForm);
+                                                             : QLocale::c().toString(d.time.toLocalTime(), TimeForm);
     return QStringList{ time, d.label, d.text, QString::number(d.colour), QString::number(d.source),
                         QString::number(d.destination), QString::number(item->childCount()) }
         .join(QLatin1Char('|'));
@@ -267,7 +267,8 @@ void TestLogReplay::hexFrames()
     r.run(file, LogReplay::HexDump);
     QStringList got;
     for (const Frame &f : qAsConst(r.frames))
-        got << QString::number(f.channel) + '|' + f.time.toString(TimeForm) + '|' + QString::fromLatin1(f.data.toHex());
+        got << QString::number(f.channel) + '|' + QLocale::c().toString(f.time, TimeForm) + '|'
+                   + QString::fromLatin1(f.data.toHex());
     QCOMPARE(got, frames);
     QCOMPARE(rowsOf(r.model, QDateTime::currentDateTime().addSecs(-1)), rows);
     QVERIFY(r.replay->pending(1).isEmpty() && r.replay->pending(2).isEmpty());

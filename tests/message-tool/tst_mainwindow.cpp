@@ -36,6 +36,7 @@ private slots:
     void expandAndCollapse();
     void floatingDockFollowsWindow();
     void closeWritesLayout();
+    void destroyedWhileShown();
 };
 
 void TestMainWindow::initTestCase()
@@ -242,10 +243,13 @@ void TestMainWindow::initialStates()
     QCOMPARE(rig.action("m_act_disturb2")->toolTip(), QStringLiteral("Generates DTR+RTS pulses on channel 2"));
 
     // Two-state icons: the first picture while off, the second while on.
+    // Both sides through the same icon path: a pixmap holds premultiplied
+    // pixels, and converting them back rounds differently on other processors.
     const auto shows = [](QAction *a, QIcon::State state, const char *file) {
-        const QImage want = QImage(QString::fromLatin1(file)).convertToFormat(QImage::Format_ARGB32);
-        const QImage got = a->icon().pixmap(want.size(), QIcon::Normal, state).toImage()
-                               .convertToFormat(QImage::Format_ARGB32);
+        const QIcon picture(QString::fromLatin1(file));
+        const QSize size = QImage(QString::fromLatin1(file)).size();
+        const QImage want = picture.pixmap(size).toImage();
+        const QImage got = a->icon().pixmap(size, QIcon::Normal, state).toImage();
         return !want.isNull() && got == want;
     };
     QVERIFY(shows(rig.action("m_act_pause"), QIcon::Off, ":/icons/i16_pause.png"));
@@ -473,6 +477,19 @@ void TestMainWindow::closeWritesLayout()
     WindowRig rig;
     QVERIFY(!rig.window->bookmarkDock()->isHidden());
     QVERIFY(rig.view()->header()->sectionSize(0) != 77);
+}
+
+// Destroyed while shown, with a row the view has not laid out yet: the
+// view, which goes last, lays it out as it is hidden.
+void TestMainWindow::destroyedWhileShown()
+{
+    WindowRig rig;
+    rig.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(rig.window.get(), 10000));
+    rig.window->traceModel()->append(QStringLiteral("1 Con"), QStringLiteral("row"), StyleColor::None);
+    rig.action("m_act_clear_all")->trigger();
+    rig.window->traceModel()->append(QStringLiteral("1 Con"), QStringLiteral("row"), StyleColor::None);
+    rig.window.reset();
 }
 
 QTEST_MAIN(TestMainWindow)

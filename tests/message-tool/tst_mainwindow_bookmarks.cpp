@@ -258,7 +258,7 @@ void TestMainWindowBookmarks::openWhileDirtyAndSaveFails()
     // The save asks for a name: one below a regular file, which fails.
     const auto saveAs = TestModal::answer<QFileDialog>(
         [&](QFileDialog *dialog) {
-            dialog->selectFile(blocker + "/list.mtdbm");
+            TestModal::selectFile(dialog, blocker + "/list.mtdbm");
             static_cast<QDialog *>(dialog)->done(QDialog::Accepted);
         },
         [](QFileDialog *dialog) { return dialog->acceptMode() == QFileDialog::AcceptSave; });

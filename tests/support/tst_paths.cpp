@@ -21,6 +21,7 @@ class TestPaths : public QObject
 
 private slots:
     void initTestCase();
+    void init();
 
     void ensureDirectorySeparator_data();
     void ensureDirectorySeparator();
@@ -30,7 +31,8 @@ private slots:
     void elideFileName();
     void smallHelpers();
 
-    // The two lookups keep process-wide caches: these run in this order.
+    // The two lookups keep process-wide caches, which count only while
+    // their folder exists: init() removes the folders, so each starts afresh.
     void sdkDirFromDevelopmentTree();
     void repositoryFallsBackToHome();
     void repositoryFromVariableWhenKeyIsMissing();
@@ -43,6 +45,8 @@ private slots:
     void sdkList();
 
 private:
+    void cacheVariableFolder();
+
     QTemporaryDir tmp;
 };
 
@@ -51,6 +55,15 @@ void TestPaths::initTestCase()
     QVERIFY(tmp.isValid());
     qunsetenv("VANTRELDIR");
     qunsetenv("VANTRELSDK");
+}
+
+void TestPaths::init()
+{
+    qunsetenv("VANTRELDIR");
+    qunsetenv("VANTRELSDK");
+    QSettings().remove(QStringLiteral("Preferences/VantrelSDK"));
+    for (const char *name : { "tree", "missing", "variable", "key", "sdks" })
+        QVERIFY(QDir(tmp.filePath(QLatin1String(name))).removeRecursively());
 }
 
 void TestPaths::ensureDirectorySeparator_data()
@@ -148,6 +161,13 @@ void TestPaths::repositoryFallsBackToHome()
 
 void TestPaths::repositoryFromVariableWhenKeyIsMissing()
 {
+    cacheVariableFolder();
+}
+
+// The variable's folder is found while the key names a missing one, and
+// kept once the key names an existing one too.
+void TestPaths::cacheVariableFolder()
+{
     QSettings().setValue(QStringLiteral("Preferences/VantrelSDK"), tmp.filePath(QStringLiteral("missing")));
     const QString fromVariable = tmp.filePath(QStringLiteral("variable"));
     QVERIFY(QDir().mkpath(fromVariable));
@@ -163,6 +183,9 @@ void TestPaths::repositoryFromVariableWhenKeyIsMissing()
 
 void TestPaths::repositoryCacheHoldsUntilFolderGoes()
 {
+    cacheVariableFolder();
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(QDir(tmp.filePath(QStringLiteral("variable"))).removeRecursively());
     QCOMPARE(Tools::vantrelSDKRepositoryDir(), tmp.filePath(QStringLiteral("key")));
 }
@@ -254,8 +277,10 @@ void TestPaths::ordering()
 
 void TestPaths::sdkList()
 {
-    const QString repository = Tools::vantrelSDKRepositoryDir();
-    QVERIFY(QFileInfo(repository).isDir());
+    const QString repository = tmp.filePath(QStringLiteral("sdks"));
+    QVERIFY(QDir().mkpath(repository));
+    QSettings().setValue(QStringLiteral("Preferences/VantrelSDK"), repository);
+    QCOMPARE(Tools::vantrelSDKRepositoryDir(), repository);
     for (const char *name : { "sdk-1.0.0#a", "sdk-2.0.0#a", "notes", ".sdk-9.0.0#hidden", "sdk-1.10.0#b" })
         QVERIFY(QDir(repository).mkpath(QLatin1String(name)));
     QFile plain(repository + QStringLiteral("/sdk-5.0.0#file"));
