@@ -19,9 +19,9 @@
 #include <initializer_list>
 #include <type_traits>
 
-using Type = RegistryType;
-
 namespace {
+
+using Type = RegistryType;
 
 const QDate Epoch(1990, 1, 1);
 const int SecondsPerDay = 86400;
@@ -29,10 +29,10 @@ const int SecondsPerDay = 86400;
 const unsigned DisplayBinaryBytes = 64;
 const unsigned DisplayBitBytes = 8;
 
-// The texts belong to the model that shows them.
-QString modelText(const char *text)
+// The texts keep the translation context of the model that shows them.
+QString notSet()
 {
-    return QCoreApplication::translate("RegistryModel", text);
+    return QCoreApplication::translate("RegistryModel", "Not set");
 }
 
 template<typename T>
@@ -163,7 +163,7 @@ QVariant ip4Value(const unsigned char *data, unsigned length, bool edit)
         return invalidValue(data, length, edit);
     IPv4 address;
     address.fromBinary(data);
-    return !edit && address.isNull() ? modelText("Not set") : address.toString();
+    return !edit && address.isNull() ? notSet() : address.toString();
 }
 
 QVariant ip6Value(const unsigned char *data, unsigned length, bool edit)
@@ -179,7 +179,7 @@ QVariant macValue(const unsigned char *data, unsigned length, bool edit)
         return invalidValue(data, length, edit);
     Mac mac;
     mac.fromBinary(data);
-    return !edit && mac.isNull() ? modelText("Not set") : mac.toString(':');
+    return !edit && mac.isNull() ? notSet() : mac.toString(':');
 }
 
 // The name the key's tag-map entry gives a number, so that plain numbers
@@ -226,7 +226,7 @@ QVariant sizeValue(const unsigned char *data, unsigned length, bool edit)
 {
     const QSize s = RegistryValue::toSize(data, length);
     if (!edit && (s.width() < 1 || s.height() < 1))
-        return modelText("Not set");
+        return notSet();
     return QStringLiteral("%1x%2").arg(s.width()).arg(s.height());
 }
 
@@ -234,7 +234,7 @@ QVariant rectValue(const unsigned char *data, unsigned length, bool edit)
 {
     const QRectF r = RegistryValue::toRect(data, length);
     if (!edit && (r.width() < 1 || r.height() < 1))
-        return modelText("Not set");
+        return notSet();
     return rectText(r);
 }
 
@@ -603,7 +603,9 @@ QVariant read(unsigned type, const QByteArray &bytes, Form form, const TagMapIte
     case Type::MacAddress: return macValue(data, length, edit);
     case Type::IPv6Address: return ip6Value(data, length, edit);
     case Type::UInt64: return numberValue<quint64>(item, data, length, edit);
-    case Type::Password: return length ? modelText("Set") : modelText("Empty");
+    case Type::Password:
+        return length ? QCoreApplication::translate("RegistryModel", "Set")
+                      : QCoreApplication::translate("RegistryModel", "Empty");
     case Type::Point: return pointValue(data, length);
     case Type::Rect: return rectValue(data, length, edit);
     case Type::Size: return sizeValue(data, length, edit);
