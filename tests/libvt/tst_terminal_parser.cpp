@@ -135,6 +135,14 @@ void TestTerminalParser::cursorAndText_data()
     QTest::newRow("CNL") << QByteArray("ab\x1b[2E") << 0 << 2 << "ab|||";
     QTest::newRow("CPL") << QByteArray("\x1b[4;5H\x1b[2F") << 0 << 1 << "|||";
     QTest::newRow("CHA and VPA") << QByteArray("\x1b[7G\x1b[3d") << 6 << 2 << "|||";
+    // The second final of each pair does what the first does.
+    QTest::newRow("VPR") << QByteArray("\x1b[2e") << 0 << 2 << "|||";
+    QTest::newRow("HPR") << QByteArray("\x1b[5a\x1b[a") << 6 << 0 << "|||";
+    QTest::newRow("HPA") << QByteArray("\x1b[7`") << 6 << 0 << "|||";
+    QTest::newRow("HVP") << QByteArray("\x1b[3;4fx") << 4 << 2 << "||   x|";
+    QTest::newRow("TBC k at cursor") << QByteArray("\x1b[9G\x1b[k\r\tx") << 17 << 0
+                                     << QString(16, ' ') + "x|||";
+    QTest::newRow("unlisted final ignored") << QByteArray("ab\x1b[3b\x1b[2~") << 2 << 0 << "ab|||";
     QTest::newRow("ED 0") << QByteArray("aaaa\r\nbbbb\r\ncccc\x1b[2;3H\x1b[J") << 2 << 1 << "aaaa|bb||";
     QTest::newRow("ED 1") << QByteArray("aaaa\r\nbbbb\r\ncccc\x1b[2;3H\x1b[1J") << 2 << 1 << "|   b|cccc|";
     QTest::newRow("ED 2") << QByteArray("aaaa\r\nbbbb\x1b[2J") << 4 << 1 << "|||";
