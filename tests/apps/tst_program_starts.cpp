@@ -16,10 +16,12 @@
 #include <QFile>
 #include <QFont>
 #include <QGuiApplication>
+#include <QHostAddress>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -32,6 +34,8 @@ const QSize Screen(1024, 768);
 // A start under the sanitizers on a loaded machine.
 const int StartMs = 60000;
 const int EndMs = 30000;
+// A port in the test's own network namespace.
+const quint16 ListenPort = 47321;
 
 enum class Kind { Bytes, Geometry, Bool, Int, Text, Path, List, Font, Color };
 
@@ -402,6 +406,7 @@ private:
 
 void TestProgramStarts::initTestCase()
 {
+    qRegisterMetaType<QProcess::ExitStatus>("QProcess::ExitStatus");
     VZ_REQUIRE_PROGRAM(TestX::VirtualDisplay::available(), "Xvfb");
     if (!TestNet::isolated())
         QSKIP(qPrintable(TestNet::reason()));
@@ -497,11 +502,14 @@ void TestProgramStarts::randomSettings()
     run.start(display.display());
     QVERIFY2(display.waitForWindow(run.process.processId(), QString(), StartMs, &run.process),
              "no window was shown");
-    // A message box without a close button (a project that did not open)
-    // keeps the program up: that is a start all the same.
+    // A question without a close button (a remembered project that did not
+    // open: Ok or Discard) keeps the program up: that is a start all the same.
     if (!run.closeAndEnd(&display)) {
         QCOMPARE(run.process.state(), QProcess::Running);
-        QVERIFY(display.windowsOf(run.process.processId()).size() > 1);
+        QStringList titles;
+        for (const TestX::Window &w : display.windowsOf(run.process.processId()))
+            titles << w.title;
+        QVERIFY2(titles.contains(QStringLiteral("Open project")), qPrintable(titles.join(QLatin1Char('|'))));
     }
 }
 
@@ -548,6 +556,11 @@ void TestProgramStarts::namedPipe()
     } else if (how.startsWith(QLatin1Char('-'))) {
         pipe(files + QStringLiteral("/pipe"));
         args << how << files + QStringLiteral("/pipe");
+        // kzmsgui reads its definitions once its window is up, then starts
+        // its channels: a channel that listens shows that the read is over.
+        run.settings()->setValue(QStringLiteral("Connection1/Mode"), QStringLiteral("Server"));
+        run.settings()->setValue(QStringLiteral("Connection1/ServerAddress"), QStringLiteral("127.0.0.1"));
+        run.settings()->setValue(QStringLiteral("Connection1/ServerPort"), ListenPort);
     } else {
         pipe(files + QStringLiteral("/pipe"));
         run.settings()->setValue(how, files + QStringLiteral("/pipe"));
@@ -555,6 +568,16 @@ void TestProgramStarts::namedPipe()
     run.start(display.display(), args);
     QVERIFY2(display.waitForWindow(run.process.processId(), waitFor, StartMs, &run.process),
              qPrintable(QStringLiteral("no window \"%1\" was shown").arg(waitFor)));
+    if (binary == QLatin1String("kzmsgui")) {
+        QTcpSocket probe;
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            [&probe] {
+                probe.abort();
+                probe.connectToHost(QHostAddress::LocalHost, ListenPort);
+                return probe.waitForConnected(200);
+            }(),
+            "the channels were never started", StartMs);
+    }
     if (waitFor.isEmpty())
         QVERIFY2(run.closeAndEnd(&display), "the program did not end when its window was closed");
 }

@@ -149,6 +149,7 @@ private:
 
 void TestSingleInstance::initTestCase()
 {
+    qRegisterMetaType<QProcess::ExitStatus>("QProcess::ExitStatus");
     QVERIFY2(QFileInfo(QLatin1String(Program)).isExecutable(), Program);
     dir = new QTemporaryDir(TestFiles::tempBase("instances"));
     QVERIFY(dir->isValid());
