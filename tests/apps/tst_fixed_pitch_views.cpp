@@ -35,11 +35,21 @@ private slots:
     void definitionsAndTrace();
 };
 
+// With VZ_SCREENSHOT set to a file name, a dump is saved there as a picture.
 void TestFixedPitchViews::dumpView()
 {
-    DumpView view;
+    DumpView view(nullptr, QStringLiteral("0000: 00 11 22 33 44 55 66 77  88 99 aa bb cc dd ee ff  ........ ........\n"
+                                          "0010: 4d 57 69 69 2e 2e 57 57  20 20 20 20 4d 4d 4d 4d  MWii..WW     MMMM\n"
+                                          "0020: ff ff                                             ..\n"));
     QVERIFY2(Tools::isFixedPitch(view.font()), describe(view.font()));
     QCOMPARE(view.font().pixelSize(), 13);
+    const QString shot = qEnvironmentVariable("VZ_SCREENSHOT");
+    if (shot.isEmpty())
+        return;
+    view.resize(640, 120);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(view.grab().save(shot));
 }
 
 // From the smallest to the largest step of the font menu.
