@@ -14,10 +14,9 @@ QString appDataPath()
 QString documentsPath()
 {
     // Without the folder a file dialog would take "Documents" for a file
-    // name to propose: the home folder itself then, slash-ended.
-    const QString home = ensureDirectorySeparator(QDir::homePath());
-    const QString documents = home + QLatin1String("Documents");
-    return QFileInfo(documents).isDir() ? documents : home;
+    // name to propose: the home folder itself then.
+    const QString documents = ensureDirectorySeparator(QDir::homePath()) + QLatin1String("Documents");
+    return QFileInfo(documents).isDir() ? documents : QDir::homePath();
 }
 
 } // namespace Tools

@@ -8,7 +8,7 @@ namespace Tools {
 // The user's home folder, the base of per-user data.
 QString appDataPath();
 // The home folder, '/' and "Documents" when that folder exists; else the
-// home folder with a trailing '/'.
+// home folder.
 QString documentsPath();
 
 } // namespace Tools

@@ -135,7 +135,7 @@ void TestPaths::documentsPath()
     QDir().mkpath(home + QStringLiteral("/Documents"));
     const QString with = Tools::documentsPath();
     qputenv("HOME", oldHome);
-    QCOMPARE(without, home + QLatin1Char('/'));
+    QCOMPARE(without, home);
     QCOMPARE(with, home + QStringLiteral("/Documents"));
 }
 
