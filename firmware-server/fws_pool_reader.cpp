@@ -4,7 +4,7 @@
 #include "pool_state_file.h"
 
 #include <QDebug>
-#include <QFile>
+#include <QFileInfo>
 
 FWSPoolReader::FWSPoolReader(FWSPoolItem *p)
     : pool(p)
@@ -17,11 +17,10 @@ bool FWSPoolReader::load(const QString &path)
     used.clear();
     failed.clear();
     for (const QString &candidate : {path, path + QLatin1String(".tmp"), path + QLatin1String(".bak")}) {
-        {
-            QFile probe(candidate);
-            if (!probe.open(QIODevice::ReadOnly))
-                continue;
-        }
+        // Looked at, not opened: opening a pipe would block.
+        const QFileInfo probe(candidate);
+        if (!probe.exists() || !probe.isReadable())
+            continue;
         found = true;
         if (!openFile(candidate))
             continue;

@@ -599,6 +599,9 @@ FWSPoolItem *FWSStateModel::loadPool(FWSProjectLink *project)
         return nullptr;
     const ProjectSpec &spec = project->spec();
     auto *p = new FWSPoolItem(st);
+    // A pool without a state file yet shows unfolded, as a file without the
+    // flag reads: the devices the user enters next are seen.
+    p->setExpanded(true);
     FWSPoolReader reader(p);
     const QString host = FWSPoolWriter::hostName();
     const QString user = FWSPoolWriter::userName();

@@ -1,5 +1,6 @@
 #include "terminal_frame.h"
 
+#include "fixedfont.h"
 #include "terminal_parser.h"
 #include "terminal_readline.h"
 #include "terminal_widget.h"
@@ -61,6 +62,7 @@ QFont TerminalFrame::tableFont(int index)
         font.setStyleHint(QFont::TypeWriter);
         font.setFixedPitch(true);
         font.setPixelSize(step.pixelSize);
+        font = Tools::fixedPitchFont(font);
     }
     return font;
 }

@@ -97,8 +97,9 @@ void KzProjectWidget::closeEvent(QCloseEvent *event)
     if (proj)
         proj->savePendingPool();
     if (proj && proj->isDirty()) {
+        // The tab has no title of its own: the box bears the program's.
         const QMessageBox::StandardButton answer = QMessageBox::question(
-            this, windowTitle(),
+            this, window()->windowTitle(),
             tr("There are unsaved changes in Project \"%1\". What do you want to do?").arg(proj->spec().name),
             QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Cancel);
         if (answer == QMessageBox::Save) {

@@ -45,6 +45,9 @@ const int MenuPathLength = 40;
 // The separator of a second start's arguments.
 const QChar ArgumentSeparator(0x1C);
 
+// The escape sequence that hides a terminal's cursor.
+const char HideCursor[] = "\x1b[?25l";
+
 QIcon icon(const char *name)
 {
     return QIcon(QStringLiteral(":/icons/") + QLatin1String(name));
@@ -112,6 +115,8 @@ KzmMainWindow::KzmMainWindow(FWSServer *fws, QWidget *parent)
     restoreState(Tools::checkedState(settings, QLatin1String(KeyState)), 0);
     Tools::restoreWidgetGeometry(this, settings.value(QLatin1String(KeyGeometry)).toByteArray());
     messages->reset(-1, -1);
+    // The reset shows the cursor again; a log has none, as in the build logs.
+    messages->input(HideCursor);
 
     recentProjects.setMaximumCount(ListMaximum);
     recentProjects.setSettingsPath(QLatin1String(KeyMru));
@@ -158,7 +163,7 @@ void KzmMainWindow::initMessageWidget(TerminalWidget *view)
     view->setJumpToBottomOnOutput(false);
     view->setJumpToBottomOnKeyPress(true);
     view->setWindowIcon(QIcon(QStringLiteral(":/icons/i16_log.png")));
-    view->input("\x1b[?25l");
+    view->input(HideCursor);
     view->setWhiteOnBlackPalette();
 
     // A shortcut of a hidden view does not fire, so the keys act on the

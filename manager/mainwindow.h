@@ -116,7 +116,9 @@ private:
     bool saveAll();
     void rememberOpenProjects();
     void restoreOpenProjects();
-    KzProjectWidget *newProjectWidget(KzProject *project);
+    // Shows a new project's tab, made before the load so that its build log
+    // has the load's notes.
+    void addProjectWidget(KzProjectWidget *tab, KzProject *project);
     KzProjectWidget *findProjectWidget(KzProject *project) const;
     KzProjectWidget *findProjectWidgetByFilename(const QString &path) const;
     KzProject *findProjectByName(const QString &name) const;

@@ -76,6 +76,10 @@ KzProject *KzmMainWindow::openProject(const QString &path)
     }
 
     auto *project = new KzProject(this);
+    // The tab's build log is there before the load, so that the load's own
+    // notes (an old file format to be upgraded) reach it.
+    auto *tab = new KzProjectWidget;
+    connect(project, &KzProject::message, tab, QOverload<const QString &>::of(&KzProjectWidget::appendMessage));
     bool loaded = project->loadFile(path);
     const QString firstError = project->errorString();
     QString opened = path;
@@ -89,30 +93,30 @@ KzProject *KzmMainWindow::openProject(const QString &path)
     }
     if (!loaded) {
         delete project;
+        delete tab;
         warn(firstError);
         return nullptr;
     }
     // The project file of a pool state file may be open already; a second
     // pool on the same state file would overwrite the first one's saves.
     if (opened != path) {
-        if (KzProjectWidget *tab = findProjectWidgetByFilename(opened)) {
+        if (KzProjectWidget *open = findProjectWidgetByFilename(opened)) {
             delete project;
-            tabs->setCurrentWidget(tab);
-            return tab->project();
+            delete tab;
+            tabs->setCurrentWidget(open);
+            return open->project();
         }
     }
 
     project->setPool(server->model()->loadPool(project));
-    KzProjectWidget *tab = newProjectWidget(project);
-    connect(project, &KzProject::message, tab, QOverload<const QString &>::of(&KzProjectWidget::appendMessage));
+    addProjectWidget(tab, project);
     recentProjects.addFile(opened);
     rememberOpenProjects();
     return project;
 }
 
-KzProjectWidget *KzmMainWindow::newProjectWidget(KzProject *project)
+void KzmMainWindow::addProjectWidget(KzProjectWidget *tab, KzProject *project)
 {
-    auto *tab = new KzProjectWidget;
     tabs->addTab(tab, tab->windowIcon(), project->spec().name);
     tab->setProject(project);
     connect(tab, &KzProjectWidget::layoutProject, this, QOverload<>::of(&KzmMainWindow::layoutProject));
@@ -122,7 +126,6 @@ KzProjectWidget *KzmMainWindow::newProjectWidget(KzProject *project)
         setCurrentProject(project);
     updateTrayMenu();
     layoutTab(tab);
-    return tab;
 }
 
 void KzmMainWindow::closeProject()

@@ -18,3 +18,8 @@ bool QtSingleApplication::sendMessage(const QString &message, int timeout)
 {
     return guard->sendMessage(message, timeout);
 }
+
+QString QtSingleApplication::errorString() const
+{
+    return guard->errorString();
+}

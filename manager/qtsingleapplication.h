@@ -16,6 +16,9 @@ public:
 
     bool isRunning();
     bool sendMessage(const QString &message, int timeout = 5000);
+    // Why the instances cannot meet or a message did not arrive; empty when
+    // all is well.
+    QString errorString() const;
 
 signals:
     void messageReceived(const QString &message);

@@ -1,5 +1,7 @@
 #include "single_instance_guard.h"
 
+#include "personal-name.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
@@ -12,36 +14,79 @@
 #include <QtEndian>
 
 #include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
 
 const char Receipt = '\x06';
 
-// The user's runtime folder when it is ours and closed to others, else a
-// folder of our own named with the user id.
-QString privateFolder(QString *error)
+// The longest socket path the system takes: sun_path less its closing zero.
+const int MaxSocketPath = int(sizeof(sockaddr_un::sun_path)) - 1;
+
+QString socketIn(const QString &folder, const QString &id)
+{
+    return folder + QLatin1Char('/') + id + QStringLiteral("-%1.socket").arg(::getuid());
+}
+
+bool fits(const QString &folder, const QString &id)
+{
+    return QFile::encodeName(socketIn(folder, id)).size() <= MaxSocketPath;
+}
+
+// The folder, made when missing, when it is ours, a real folder and closed
+// to others; else false with the reason.
+bool ownPrivateFolder(const QString &folder, QString *why)
+{
+    const QByteArray name = QFile::encodeName(folder);
+    if (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST) {
+        *why = QStringLiteral("cannot make %1: %2").arg(folder, QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    struct stat st;
+    if (::lstat(name.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()
+        || (st.st_mode & 077) != 0) {
+        *why = QStringLiteral("%1 is not a private folder").arg(folder);
+        return false;
+    }
+    return true;
+}
+
+// Where the socket of `id` lives: the user's runtime folder when it is ours,
+// closed to others and short enough for a socket path; else a folder of our
+// own named with the user id in the temporary folder; else, when another
+// user holds that name, one in the home folder named after this machine.
+// Why a folder was refused goes to `error` (a runtime folder that cannot
+// serve is passed over without a word, as the temporary folder serves).
+QString privateFolder(const QString &id, QString *error)
 {
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
     struct stat st;
     if (!runtime.isEmpty() && ::stat(runtime.constData(), &st) == 0 && S_ISDIR(st.st_mode)
-        && st.st_uid == ::getuid() && (st.st_mode & 077) == 0)
+        && st.st_uid == ::getuid() && (st.st_mode & 077) == 0 && fits(QFile::decodeName(runtime), id))
         return QFile::decodeName(runtime);
 
-    const QString folder = QDir::tempPath() + QStringLiteral("/kzmgr-%1").arg(::getuid());
-    const QByteArray name = QFile::encodeName(folder);
-    if (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST) {
-        *error = QStringLiteral("cannot make %1").arg(folder);
-        return QString();
+    QStringList refused;
+    const QStringList candidates{
+        QDir::tempPath() + QStringLiteral("/kzmgr-%1").arg(::getuid()),
+        QDir::homePath() + QStringLiteral("/.kzmgr-") + Tools::fileHostName(),
+    };
+    for (const QString &folder : candidates) {
+        QString why;
+        if (!fits(folder, id)) {
+            refused << QStringLiteral("%1 is too long a folder for a socket").arg(folder);
+        } else if (!ownPrivateFolder(folder, &why)) {
+            refused << why;
+        } else {
+            if (!refused.isEmpty())
+                *error = refused.join(QStringLiteral("; ")) + QStringLiteral("; using %1").arg(folder);
+            return folder;
+        }
     }
-    // An existing folder must be ours, a real folder, and closed to others.
-    if (::lstat(name.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()
-        || (st.st_mode & 077) != 0) {
-        *error = QStringLiteral("%1 is not a private folder").arg(folder);
-        return QString();
-    }
-    return folder;
+    *error = refused.join(QStringLiteral("; "));
+    return QString();
 }
 
 // The text of the bytes exactly, a leading byte order mark and NUL
@@ -62,9 +107,9 @@ SingleInstanceGuard::SingleInstanceGuard(const QString &appId, QObject *parent)
     : QObject(parent)
     , id(appId)
 {
-    folder = privateFolder(&error);
+    folder = privateFolder(id, &error);
     if (!folder.isEmpty())
-        path = folder + QLatin1Char('/') + id + QStringLiteral("-%1.socket").arg(::getuid());
+        path = socketIn(folder, id);
 }
 
 SingleInstanceGuard::~SingleInstanceGuard()
@@ -94,7 +139,7 @@ bool SingleInstanceGuard::serve()
     server->setSocketOptions(QLocalServer::UserAccessOption);
     connect(server, &QLocalServer::newConnection, this, &SingleInstanceGuard::acceptConnection);
     if (!server->listen(path))
-        error = server->errorString();
+        error = QStringLiteral("cannot listen at %1: %2").arg(path, server->errorString());
     return true;
 }
 
@@ -105,11 +150,13 @@ bool SingleInstanceGuard::sendMessage(const QString &message, int timeout)
     const QByteArray frame = encodeFrame(message);
 
     QDeadlineTimer deadline(timeout);
+    QString why;
     while (!deadline.hasExpired()) {
         QLocalSocket socket;
         socket.connectToServer(path);
         if (!socket.waitForConnected(int(qMax<qint64>(1, deadline.remainingTime())))) {
             // The serving start may not listen yet.
+            why = socket.errorString();
             QThread::msleep(50);
             continue;
         }
@@ -119,8 +166,14 @@ bool SingleInstanceGuard::sendMessage(const QString &message, int timeout)
         while (socket.bytesAvailable() == 0 && socket.state() == QLocalSocket::ConnectedState
                && !deadline.hasExpired())
             socket.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())));
-        return socket.read(1) == QByteArray(1, Receipt);
+        if (socket.read(1) == QByteArray(1, Receipt))
+            return true;
+        error = QStringLiteral("no receipt from %1 within %2 ms").arg(path).arg(timeout);
+        return false;
     }
+    error = QStringLiteral("no answer at %1 within %2 ms").arg(path).arg(timeout);
+    if (!why.isEmpty())
+        error += QStringLiteral(" (%1)").arg(why);
     return false;
 }
 

@@ -15,9 +15,10 @@ class QLocalSocket;
 // user, and carries the messages of later starts to it.
 //
 // The socket and its lock file lie in the user's runtime folder (or a
-// private 0700 folder named with the user id); the lock file decides who
-// serves, so two starts at the same moment never both serve, and a lock
-// left by a killed instance is taken over. A message is a 32-bit big-endian
+// private 0700 folder named with the user id in the temporary folder, or
+// one in the home folder when another user took that name); the lock file
+// decides who serves, so two starts at the same moment never both serve,
+// and a lock left by a killed instance is taken over. A message is a 32-bit big-endian
 // length and that many bytes of UTF-8; the serving side reads without
 // blocking and drops a sender that sends more than MaxMessage bytes, bytes
 // that are not UTF-8, or not the whole message within ReadTimeoutMs.
@@ -47,6 +48,8 @@ public:
 
     // Where the socket lives; empty when no private folder could be made.
     QString socketPath() const { return path; }
+    // What went wrong: a folder refused for the socket, a socket that could
+    // not listen, or the last failed send. Empty when all went well.
     QString errorString() const { return error; }
 
 signals:

@@ -1,5 +1,7 @@
 #include "style-settings.h"
 
+#include "fixedfont.h"
+
 #include <QApplication>
 #include <QSettings>
 
@@ -44,6 +46,7 @@ StyleSettings::StyleSettings()
     setChannelDefaults(colors + StyleColor::RawRx1);
     setChannelDefaults(colors + StyleColor::RawRx2);
     codeFont.setStyleHint(QFont::TypeWriter);
+    codeFont = Tools::fixedPitchFont(codeFont);
 }
 
 void StyleSettings::saveToSettings(const QString &group) const

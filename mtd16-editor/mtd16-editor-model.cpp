@@ -1,4 +1,5 @@
 #include "mtd16-editor-model.h"
+#include "fixedfont.h"
 #include "mtd16-editor-commands.h"
 #include "mtd16-editor-resources.h"
 
@@ -108,6 +109,7 @@ EditorModel::EditorModel(QObject *parent)
 {
     initEditorResources();
     m_fixedFont.setStyleHint(QFont::TypeWriter, QFont::PreferDefault);
+    m_fixedFont = Tools::fixedPitchFont(m_fixedFont);
 }
 
 EditorModel::~EditorModel()

@@ -1,5 +1,7 @@
 #include "mtd16-xml.h"
 
+#include "regularfile.h"
+
 #include <QtDebug>
 
 namespace MTD16 {
@@ -19,8 +21,12 @@ bool XmlParser::parse(const QString &name)
     m_file.setFileName(name);
     // Binary mode: the XML reader normalises line ends itself, and dropping
     // every carriage-return byte would corrupt UTF-16 and UTF-32 input.
-    if (!m_file.open(QIODevice::ReadOnly)) {
-        raiseError(QStringLiteral("Failed to open input file"));
+    // Only a regular file: opening a pipe would block until a writer came.
+    QString reason;
+    bool refused = false;
+    if (!Tools::openRegularFile(&m_file, -1, &reason, &refused)) {
+        raiseError(refused ? QStringLiteral("Failed to open input file: %1").arg(reason)
+                           : QStringLiteral("Failed to open input file"));
         return false;
     }
     setDevice(&m_file);

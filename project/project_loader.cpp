@@ -2,6 +2,8 @@
 
 #include "project_parser1.h"
 #include "project_parser2.h"
+#include "regularfile.h"
+#include "xml_file_parser.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -19,8 +21,10 @@ bool ProjectLoader::load(const QString &fileName, ProjectSpec *spec)
         error = QCoreApplication::translate("ProjectLoader", "The file cannot be read: it is a folder.");
         return false;
     }
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = QCoreApplication::translate("ProjectLoader", "The file cannot be read: %1").arg(file.errorString());
+    // Neither a pipe, which would block, nor a file far beyond any project.
+    QString reason;
+    if (!Tools::openRegularFile(&file, XmlFileParser::MaxFileSize, &reason)) {
+        error = QCoreApplication::translate("ProjectLoader", "The file cannot be read: %1").arg(reason);
         return false;
     }
     file.close();

@@ -1,6 +1,8 @@
 #include "project_parser1.h"
 
 #include "constants.h"
+#include "regularfile.h"
+#include "xml_file_parser.h"
 
 #include <QFile>
 #include <QXmlInputSource>
@@ -63,7 +65,8 @@ bool ProjectParser1::parseProjectFile(const QString &fileName, ProjectSpec *desc
 
     bool ok = false;
     QFile file(fileName);
-    if (file.open(QIODevice::ReadOnly)) {
+    QString reason;
+    if (Tools::openRegularFile(&file, XmlFileParser::MaxFileSize, &reason)) {
         QXmlInputSource source(&file);
         QXmlSimpleReader reader;
         reader.setContentHandler(this);

@@ -1,6 +1,5 @@
 #include "report_parser.h"
 
-#include <QFile>
 
 TranslationReportParser::TranslationReportParser() = default;
 
@@ -10,9 +9,7 @@ bool TranslationReportParser::parse(const QString &path)
     sourceLanguage.clear();
     if (!openFile(path)) {
         // The caller names the file; the message is the system's reason.
-        QFile file(path);
-        file.open(QIODevice::ReadOnly);
-        return raiseError(file.errorString());
+        return raiseError(openFailureReason());
     }
 
     bool ok = false;

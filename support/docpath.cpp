@@ -2,6 +2,7 @@
 #include "dirsep.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace Tools {
 
@@ -12,7 +13,10 @@ QString appDataPath()
 
 QString documentsPath()
 {
-    return ensureDirectorySeparator(QDir::homePath()) + QLatin1String("Documents");
+    // Without the folder a file dialog would take "Documents" for a file
+    // name to propose: the home folder itself then.
+    const QString documents = ensureDirectorySeparator(QDir::homePath()) + QLatin1String("Documents");
+    return QFileInfo(documents).isDir() ? documents : QDir::homePath();
 }
 
 } // namespace Tools

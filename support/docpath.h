@@ -7,7 +7,8 @@ namespace Tools {
 
 // The user's home folder, the base of per-user data.
 QString appDataPath();
-// The home folder, '/' and "Documents", whether or not that folder exists.
+// The home folder, '/' and "Documents" when that folder exists; else the
+// home folder.
 QString documentsPath();
 
 } // namespace Tools

@@ -1,21 +1,18 @@
 #include "dump-view.h"
 
+#include "fixedfont.h"
+
 #include <QFontDatabase>
-#include <QFontInfo>
 #include <QFontMetrics>
 
 DumpView::DumpView(QWidget *parent, const QString &text)
     : QPlainTextEdit(parent)
 {
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    // Some platforms give no fixed-pitch font here; ask by the generic name.
-    if (!QFontInfo(font).fixedPitch()) {
-        font.setFamily(QStringLiteral("Monospace"));
-        font.setStyleHint(QFont::TypeWriter);
-    }
     font.setPixelSize(13);
     font.setBold(true);
-    setFont(font);
+    // Checked as it is drawn: a face may be fixed-pitch in one weight only.
+    setFont(Tools::fixedPitchFont(font));
     setReadOnly(true);
     setLineWrapMode(QPlainTextEdit::NoWrap);
     if (!text.isEmpty())

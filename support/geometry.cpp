@@ -68,6 +68,17 @@ bool restoreWidgetGeometry(QWidget *window, const QByteArray &blob)
         restoreDebug(QStringLiteral("Restore ") + shape(w, h, x, y) + QStringLiteral(": Too small"));
         sizeOk = false;
     }
+    // A size beyond the screen is no size a user left there: the window's
+    // own size stays, and so does its place, since the blob is damaged.
+    const QRect available = screen ? screen->availableGeometry() : QRect();
+    if (w > available.width() || h > available.height()) {
+        restoreDebug(QStringLiteral("Restore ") + shape(w, h, x, y) + QStringLiteral(": Larger than ")
+                     + shape(available.width(), available.height(), available.left(), available.top()));
+        if (!maximized)
+            return false;
+        window->showMaximized();
+        return true;
+    }
 
     if (usable && !area.contains(pos)) {
         const QString areaShape = shape(area.width(), area.height(), area.left(), area.top());

@@ -1,4 +1,5 @@
 #include "xml_file_parser.h"
+#include "regularfile.h"
 #include "token.h"
 
 #include <QCoreApplication>
@@ -15,12 +16,17 @@ XmlFileParser::~XmlFileParser()
 bool XmlFileParser::openFile(const QString &fileName)
 {
     depth = 0;
+    openFailure.clear();
     setDevice(nullptr);
     if (file.isOpen())
         file.close();
     file.setFileName(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return raiseError(tr("Failed to open input file %1.").arg(QDir::toNativeSeparators(fileName)));
+    bool refused = false;
+    if (!Tools::openRegularFile(&file, MaxFileSize, &openFailure, &refused)) {
+        const QString name = QDir::toNativeSeparators(fileName);
+        return raiseError(refused ? tr("Failed to open input file %1: %2.").arg(name, openFailure)
+                                  : tr("Failed to open input file %1.").arg(name));
+    }
     setDevice(&file);
     name_ = fileName;
     return true;

@@ -22,8 +22,15 @@ public:
     XmlFileParser(const XmlFileParser &) = delete;
     XmlFileParser &operator=(const XmlFileParser &) = delete;
 
-    // Opens the file read-only as the reader's device.
+    // No file of a kind read here comes near this size: a larger one is
+    // refused before a byte of it is parsed.
+    static constexpr qint64 MaxFileSize = 16 << 20;
+
+    // Opens the file read-only as the reader's device. Only a regular file
+    // of at most MaxFileSize bytes is opened: a pipe would block the reader.
     bool openFile(const QString &fileName);
+    // Why the last openFile failed, in the system's words; empty after success.
+    QString openFailureReason() const { return openFailure; }
     void closeFile();
     QString fileName() const { return name_; }
 
@@ -63,6 +70,7 @@ private:
     void traceToken() const;
 
     QString name_;
+    QString openFailure;
     bool trace = false;
     int depth = 0;
     QFile file;

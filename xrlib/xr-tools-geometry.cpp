@@ -38,6 +38,10 @@ bool XrTools::restoreWidgetGeometry(QWidget *widget, const QByteArray &blob)
     const QRect area = screen->availableGeometry().adjusted(-16, 0, 32, -50);
     if (area.width() < 50 || area.height() < 50 || !area.contains(point))
         return false;
+    // A size beyond the screen is damage, not a size a user left there.
+    const QSize available = screen->availableGeometry().size();
+    if (w > available.width() || h > available.height())
+        return false;
 
     widget->resize(QSize(w, h));
     widget->move(point);

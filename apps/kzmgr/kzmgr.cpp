@@ -7,7 +7,10 @@
 #include "manager_resources.h"
 #include "qtsingleapplication.h"
 
+#include <QFileInfo>
 #include <QIcon>
+
+#include <cstdio>
 
 const char Kzmgr::InstanceId[] = "MorvaneVantrelManager";
 
@@ -23,18 +26,44 @@ const int SendLimitMs = 5000;
 
 } // namespace
 
+void Kzmgr::setIdentity()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("VantrelManager"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(VZ_VERSION));
+    QCoreApplication::setOrganizationName(QStringLiteral("Morvane"));
+    QCoreApplication::setOrganizationDomain(QLatin1String(Vz::OrganizationDomain));
+}
+
+QStringList Kzmgr::forwardedArguments(const QStringList &args)
+{
+    // The running instance works in a folder of its own: a file named
+    // relative to this start's folder goes there absolute. Anything that
+    // names no file, such as a project's name, goes as it is.
+    QStringList forwarded = args;
+    for (int i = 1; i < forwarded.size(); ++i) {
+        const QFileInfo file(forwarded.at(i));
+        if (file.isRelative() && file.isFile())
+            forwarded[i] = file.absoluteFilePath();
+    }
+    return forwarded;
+}
+
 int Kzmgr::run(int &argc, char **argv)
 {
     QtSingleApplication app(QLatin1String(InstanceId), argc, argv);
     if (app.isRunning()) {
         // A second start only hands its command line over.
-        app.sendMessage(QCoreApplication::arguments().join(ArgumentSeparator), SendLimitMs);
+        const QStringList args = forwardedArguments(QCoreApplication::arguments());
+        if (!app.sendMessage(args.join(ArgumentSeparator), SendLimitMs)) {
+            std::fprintf(stderr, "kzmgr: %s\n",
+                         qPrintable(QCoreApplication::translate("Kzmgr", "the running kzmgr cannot be reached: %1")
+                                        .arg(app.errorString())));
+            return 1;
+        }
         return 0;
     }
 
-    QCoreApplication::setApplicationName(QStringLiteral("VantrelManager"));
-    QCoreApplication::setOrganizationName(QStringLiteral("Morvane"));
-    QCoreApplication::setOrganizationDomain(QLatin1String(Vz::OrganizationDomain));
+    setIdentity();
     initManagerResources();
     initDeviceViewResources();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/i16_vantrel.png")));
@@ -43,6 +72,13 @@ int Kzmgr::run(int &argc, char **argv)
     mainWindow = new KzmMainWindow(server);
     QObject::connect(&app, &QtSingleApplication::messageReceived, mainWindow, &KzmMainWindow::messageReceived);
     mainWindow->show();
+    // Later starts may not reach this one, or may serve beside it: say why.
+    const QString guardError = app.errorString();
+    if (!guardError.isEmpty()) {
+        const QString text = QCoreApplication::translate("Kzmgr", "Single instance: %1").arg(guardError);
+        std::fprintf(stderr, "kzmgr: %s\n", qPrintable(text));
+        mainWindow->appendMessage(QStringLiteral("[kzmgr] \x1b[33m") + text + QStringLiteral("\x1b[0m"));
+    }
     const QStringList args = QCoreApplication::arguments();
     if (args.size() > 1)
         mainWindow->processCommand(args);

@@ -46,6 +46,8 @@ private slots:
     void headerWidths_data();
     void headerWidths();
     void doubleClickOnPools();
+    void enteredDevicesKeepPoolUnfolded_data();
+    void enteredDevicesKeepPoolUnfolded();
     void deleteKey();
     void drop_data();
     void drop();
@@ -250,6 +252,43 @@ void TestFWSStateWidget::doubleClickOnPools()
     QVERIFY(edit->answered());
     QCOMPARE(pool->macs(), (QList<Mac>{Mac(0x00A0B1000001ull), Mac(0x00A0B1000009ull)}));
     QVERIFY(model->client(model->modelIndex(0, 0)) == inPool); // kept with its settings
+    // The pool stays unfolded, as the user left it.
+    QVERIFY(pool->isExpanded());
+    QVERIFY(view()->isExpanded(model->modelIndex(pool)));
+}
+
+void TestFWSStateWidget::enteredDevicesKeepPoolUnfolded_data()
+{
+    QTest::addColumn<bool>("emptyBefore");
+    QTest::addColumn<bool>("unfolded");
+    QTest::newRow("empty pool") << true << true;
+    QTest::newRow("pool with a device") << false << true;
+    QTest::newRow("folded pool with a device") << false << false;
+}
+
+// Devices entered in the address pool dialog: the pool shows unfolded or
+// folded as the user left it.
+void TestFWSStateWidget::enteredDevicesKeepPoolUnfolded()
+{
+    QFETCH(bool, emptyBefore);
+    QFETCH(bool, unfolded);
+    if (emptyBefore)
+        QVERIFY(model->removeItem(inPool));
+    const QModelIndex poolRow = model->modelIndex(pool);
+    view()->setExpanded(poolRow, unfolded);
+    QCOMPARE(pool->isExpanded(), unfolded);
+
+    const auto edit = TestModal::answer<FWSPoolConfigDialog>([](FWSPoolConfigDialog *d) {
+        auto *line = d->findChild<QLineEdit *>(QStringLiteral("m_le_mac"));
+        line->setText(QStringLiteral("00:A0:B1:00:00:07, 00:A0:B1:00:00:08"));
+        d->accept();
+    });
+    select(poolRow);
+    action("m_act_edit_pool")->trigger();
+    QVERIFY(edit->answered());
+    QCOMPARE(pool->clientCount(), 2);
+    QCOMPARE(pool->isExpanded(), unfolded);
+    QCOMPARE(view()->isExpanded(model->modelIndex(pool)), unfolded);
 }
 
 void TestFWSStateWidget::deleteKey()

@@ -327,13 +327,14 @@ void TestFWSStateModel::checkBoxes()
 void TestFWSStateModel::expansionMarksDirty()
 {
     QSignalSpy dirty(a, &FWSPoolItem::dirtyChanged);
-    model->itemExpanded(model->modelIndex(a, 0));
-    QVERIFY(a->isExpanded());
-    QCOMPARE(dirty.count(), 2); // dirty, saved
-    model->itemExpanded(model->modelIndex(a, 0));
-    QCOMPARE(dirty.count(), 2);
+    QVERIFY(a->isExpanded()); // a pool without a state file starts unfolded
     model->itemCollapsed(model->modelIndex(a, 0));
     QVERIFY(!a->isExpanded());
+    QCOMPARE(dirty.count(), 2); // dirty, saved
+    model->itemCollapsed(model->modelIndex(a, 0));
+    QCOMPARE(dirty.count(), 2);
+    model->itemExpanded(model->modelIndex(a, 0));
+    QVERIFY(a->isExpanded());
     QCOMPARE(dirty.count(), 4);
     model->itemExpanded(QModelIndex());
     QCOMPARE(dirty.count(), 4);

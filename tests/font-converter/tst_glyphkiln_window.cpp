@@ -484,7 +484,7 @@ void TestGlyphkilnWindow::layoutKept()
 {
     {
         GlyphkilnMainWindow window;
-        window.resize(900, 640);
+        window.resize(780, 590); // within the offscreen screen: a larger size is not restored
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         action(&window, "actionZoomIn")->trigger();
@@ -503,7 +503,7 @@ void TestGlyphkilnWindow::layoutKept()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QCOMPARE(window.findChild<GlyphWidget *>()->zoom(), GlyphWidget().zoom() + 2);
     QCOMPARE(window.currentCodepoint(), QChar(QLatin1Char('A')));
-    QCOMPARE(window.size(), QSize(900, 640));
+    QCOMPARE(window.size(), QSize(780, 590));
     QVERIFY(!child<QDockWidget>(&window, "StatsDock")->isVisible());
     QVERIFY(action(&window, "actionShowStats")->isEnabled());
 }

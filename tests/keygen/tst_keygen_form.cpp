@@ -20,6 +20,7 @@ private slots:
     void companionNames();
     void browse_data();
     void browse();
+    void browseWithoutDocuments();
     void enabling_data();
     void enabling();
     void settingsRestored_data();
@@ -152,6 +153,29 @@ void TestKeygenForm::browse()
         const QString crt = work->path(expected.left(expected.lastIndexOf('.')) + ".crt");
         QCOMPARE(edit(d, keyGroup ? "m_le_key_public_file" : "m_le_ca_public_file")->text(), crt);
     }
+}
+
+// Without a Documents folder Browse starts in the home folder and proposes
+// no file name.
+void TestKeygenForm::browseWithoutDocuments()
+{
+    QVERIFY(QDir(QDir::homePath() + "/Documents").removeRecursively());
+    KeygenDialog d;
+    edit(d, "m_le_key_private_file")->clear();
+    QString folder, name = QStringLiteral("unset");
+    const auto answer = TestModal::answer<QFileDialog>(
+        [&](QFileDialog *dialog) {
+            folder = dialog->directory().absolutePath();
+            if (auto *line = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+                name = line->text();
+            dialog->reject();
+        },
+        nullptr, ModalWaitMs);
+    widget<QPushButton>(d, "m_pb_browse_key_private_file")->click();
+    QVERIFY(answer->answered());
+    QCOMPARE(folder, QDir::homePath());
+    QCOMPARE(name, QString());
+    QCOMPARE(edit(d, "m_le_key_private_file")->text(), QString());
 }
 
 void TestKeygenForm::enabling_data()

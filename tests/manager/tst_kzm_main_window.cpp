@@ -2,14 +2,19 @@
 // its menus and actions, the fixed tabs, the settings it reads at start and
 // writes on an accepted close. With VZ_SCREENSHOT set to a file name the
 // window is saved there as a picture.
+#include "dialog_answers.h"
 #include "fws_server.h"
 #include "fws_state_widget.h"
+#include "kzmgr.h"
 #include "mainwindow.h"
 #include "project_fixture.h"
+#include "terminal_parser.h"
 #include "terminal_widget.h"
 #include "workspace_fixture.h"
 
 #include <QAction>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSettings>
@@ -36,6 +41,9 @@ private slots:
     void firmwareServerTab();
     void settings();
     void commands();
+    void messagesWithoutCursor();
+    void aboutShowsVersion();
+    void openStartsAtHome();
     void screenshot();
 
 private:
@@ -292,6 +300,53 @@ void TestKzmMainWindow::commands()
     w.window.processCommand({QStringLiteral("/usr/bin/kzmgr"), QStringLiteral("/none.kzp")});
     const QStringList commandLines = logText(messages).filter(QRegularExpression(QStringLiteral("^\\[Command\\] ")));
     QCOMPARE(commandLines, QStringList({"[Command] /usr/bin/kzmgr  --build", "[Command] /usr/bin/kzmgr /none.kzp"}));
+}
+
+// The Messages view is a log: no cursor box, however it was set up.
+void TestKzmMainWindow::messagesWithoutCursor()
+{
+    Window w;
+    w.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+    TerminalWidget *messages = w.window.findChild<TerminalWidget *>();
+    QVERIFY(messages);
+    QVERIFY(!(messages->frame()->core()->mode & TERM_MODE_CURSOR_VISIBLE));
+    w.window.appendMessage(QStringLiteral("a line"));
+    QVERIFY(!(messages->frame()->core()->mode & TERM_MODE_CURSOR_VISIBLE));
+}
+
+// The About box names the version of the build, as kzmgr's start sets it.
+void TestKzmMainWindow::aboutShowsVersion()
+{
+    Kzmgr::setIdentity();
+    Window w;
+    QString text;
+    const auto box = TestModal::answer<QMessageBox>([&text](QMessageBox *b) {
+        text = b->text();
+        b->accept();
+    });
+    QVERIFY(QMetaObject::invokeMethod(&w.window, "about", Qt::DirectConnection));
+    QVERIFY(box->answered());
+    QVERIFY2(text.contains(QStringLiteral("<h3>Vantrel Manager " VZ_VERSION "</h3>")), qPrintable(text));
+}
+
+// Without a Documents folder the open dialog starts in the home folder,
+// with no file name proposed.
+void TestKzmMainWindow::openStartsAtHome()
+{
+    QVERIFY(!QFileInfo::exists(QDir::home().filePath(QStringLiteral("Documents"))));
+    Window w;
+    QString folder, name = QStringLiteral("unset");
+    const auto dialog = TestModal::answer<QFileDialog>([&](QFileDialog *d) {
+        folder = d->directory().absolutePath();
+        if (auto *edit = d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+            name = edit->text();
+        d->reject();
+    });
+    QVERIFY(QMetaObject::invokeMethod(&w.window, "openProject", Qt::DirectConnection));
+    QVERIFY(dialog->answered());
+    QCOMPARE(folder, QDir::homePath());
+    QCOMPARE(name, QString());
 }
 
 void TestKzmMainWindow::screenshot()

@@ -11,7 +11,12 @@
 #include <QFile>
 #include <QMimeData>
 #include <QProcess>
+#include <QLineEdit>
+#include <QTreeView>
 #include <QUrl>
+
+#include "fws_pool_config_dialog.h"
+#include "fws_state_widget.h"
 
 using namespace WindowTest;
 
@@ -24,6 +29,9 @@ private slots:
     void openAndRecognise();
     void openFailures_data();
     void openFailures();
+    void loadNotesInBuildLog();
+    void oversizedFiles();
+    void enteredDevicesKeepPoolUnfolded();
     void poolStateFileOfOpenProject();
     void currentProject();
     void closing();
@@ -162,6 +170,84 @@ void TestKzmProjects::openFailures()
     }
 }
 
+// What the load of a project says reaches the build log of its tab: a user
+// who opens a file of the old format learns that it will be upgraded.
+void TestKzmProjects::loadNotesInBuildLog()
+{
+    Projects projects;
+    const QString path = projects.write(
+        QStringLiteral("Old/old.kzp"),
+        "<?xml version=\"1.0\"?>\n<VantrelProject xmlns=\"http://morvane.example/Vantrel/Project/2009\">"
+        "<Project Name=\"Old\" Version=\"0.9\"/></VantrelProject>\n");
+    Window w;
+    w.open(path);
+    QCOMPARE(w.projectTabs().size(), 1);
+    auto *log = w.projectTabs().first()->findChild<TerminalWidget *>();
+    QVERIFY(log);
+    // Joined as the rows were wrapped at the log's width.
+    const QString text = logText(log).join(QString());
+    QVERIFY2(text.contains(QStringLiteral("[Project] old.kzp: Old file format detected. Will be upgraded to new "
+                                          "format on next save.[Project] old.kzp: Loaded")),
+             qPrintable(text));
+}
+
+// A project or pool state file far beyond any real one is refused before
+// it is parsed, with the reader's message.
+void TestKzmProjects::oversizedFiles()
+{
+    Projects projects;
+    const QString huge(17 << 20, QLatin1Char('N'));
+    const QString big = projects.write(QStringLiteral("Big/demo.kzp"), projectXml(huge));
+    const QString small = projects.add(QStringLiteral("Small"));
+    projects.write(QStringLiteral("Small/demo.kzn"),
+                   "<?xml version=\"1.0\"?>\n<!--" + QByteArray(17 << 20, ' ') + "-->\n<FirmwareServer/>\n");
+
+    Window w;
+    QString text;
+    const auto box = TestModal::press(QMessageBox::Ok, &text);
+    w.open(big);
+    QVERIFY(box->answered());
+    QCOMPARE(text, QStringLiteral("The file cannot be read: larger than 16MB"));
+    QVERIFY(w.projectTabs().isEmpty());
+
+    w.open(small);
+    QCOMPARE(w.projectTabs().size(), 1);
+    QVERIFY(w.current()->pool());
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        w.messageLines().join(QString()).contains(QStringLiteral("larger than 16MB")),
+        qPrintable(w.messageLines().join(QLatin1Char('|'))), 10000);
+}
+
+// Devices entered in a project's address pool: the pool stays unfolded in
+// the "Firmware Server" tab, as the user left it.
+void TestKzmProjects::enteredDevicesKeepPoolUnfolded()
+{
+    Projects projects;
+    const QString path = projects.add(QStringLiteral("Demo"));
+    Window w;
+    w.window.resize(900, 600);
+    w.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+    w.open(path);
+    FWSPoolItem *pool = w.current()->pool();
+    QVERIFY(pool);
+    auto *serverTab = w.window.findChild<FWSStateWidget *>();
+    auto *view = serverTab->findChild<QTreeView *>(QStringLiteral("m_view"));
+    w.tabs()->setCurrentWidget(serverTab);
+    FWSStateModel *model = w.server.model();
+    view->setCurrentIndex(model->modelIndex(pool));
+
+    const auto edit = TestModal::answer<FWSPoolConfigDialog>([](FWSPoolConfigDialog *d) {
+        d->findChild<QLineEdit *>(QStringLiteral("m_le_mac"))->setText(QStringLiteral("00:A0:B1:00:00:07, 00:A0:B1:00:00:08"));
+        d->accept();
+    });
+    serverTab->findChild<QAction *>(QStringLiteral("m_act_edit_pool"))->trigger();
+    QVERIFY(edit->answered());
+    QCOMPARE(pool->clientCount(), 2);
+    QVERIFY(pool->isExpanded());
+    QTRY_VERIFY_WITH_TIMEOUT(view->isExpanded(model->modelIndex(pool)), 2000);
+}
+
 void TestKzmProjects::poolStateFileOfOpenProject()
 {
     // The project of a pool state file is open already: a second pool on
@@ -253,11 +339,13 @@ void TestKzmProjects::closing()
     changed.dirty = true;
     second->setSpec(changed);
     {
-        QString text;
-        const auto box = TestModal::press(QMessageBox::Cancel, &text);
+        QString text, title;
+        const auto box = TestModal::press(QMessageBox::Cancel, &text, &title);
         QVERIFY(w.invoke("tabCloseRequested", Q_ARG(int, 2)));
         QVERIFY(box->answered());
         QCOMPARE(text, QStringLiteral("There are unsaved changes in Project \"Two\". What do you want to do?"));
+        QCOMPARE(title, w.window.windowTitle());
+        QCOMPARE(title, QStringLiteral("VantrelManager"));
     }
     QCOMPARE(w.projectTabs().size(), 2);
     QCOMPARE(w.current(), second);

@@ -10,6 +10,7 @@
 #include "workspace_fixture.h"
 
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QSettings>
@@ -60,6 +61,34 @@ public:
                             "[FWSServer]\nEnabled=false\n");
     }
     void start(const QStringList &args = {}) { process.start(QLatin1String(Program), args); }
+    // The runtime and temporary folders given to kzmgr; an empty runtime
+    // folder is left unset.
+    void setFolders(const QString &runtime, const QString &tmp)
+    {
+        QProcessEnvironment env = process.processEnvironment();
+        if (runtime.isEmpty())
+            env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        else
+            env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        env.insert(QStringLiteral("TMPDIR"), tmp);
+        process.setProcessEnvironment(env);
+    }
+    // Standard error is kept for the test instead of passed on.
+    void keepErrors()
+    {
+        process.setProcessChannelMode(QProcess::SeparateChannels);
+        QObject::connect(&process, &QProcess::readyReadStandardError,
+                         [this] { errors += process.readAllStandardError(); });
+    }
+    bool endsWithin(int ms)
+    {
+        if (process.state() == QProcess::NotRunning)
+            return true;
+        QSignalSpy finished(&process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished));
+        return finished.wait(ms) || process.state() == QProcess::NotRunning;
+    }
+
+    QByteArray errors;
     // The files kzmgr left in its settings folder.
     QStringList settingsFiles() const
     {
@@ -118,6 +147,10 @@ private slots:
     void receiving_data();
     void receiving();
     void badSendersDropped();
+    void relativeArguments_data();
+    void relativeArguments();
+    void runtimeFolderTooLong();
+    void refusedFolder();
     void frames_data();
     void frames();
 
@@ -127,6 +160,7 @@ private:
 
 void TestSingleInstance::initTestCase()
 {
+    qRegisterMetaType<QProcess::ExitStatus>("QProcess::ExitStatus");
     QVERIFY2(QFileInfo(QLatin1String(Program)).isExecutable(), Program);
     dir = new QTemporaryDir(TestFiles::tempBase("instances"));
     QVERIFY(dir->isValid());
@@ -155,13 +189,17 @@ void TestSingleInstance::secondStartForwards()
 
     // A first instance that does not answer keeps the second one for the
     // five seconds of its send, no longer.
+    // It says so and fails: its command is lost.
     ::kill(pid_t(first.process.processId()), SIGSTOP);
     Kzmgr third(dir->path(), QStringLiteral("third"));
+    third.keepErrors();
     QElapsedTimer clock;
     clock.start();
     third.start();
-    QVERIFY(third.process.waitForFinished(30000));
-    QCOMPARE(third.process.exitCode(), 0);
+    QVERIFY(third.endsWithin(30000));
+    QCOMPARE(third.process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(third.process.exitCode(), 1);
+    QVERIFY2(third.errors.contains("the running kzmgr cannot be reached"), third.errors.constData());
     QVERIFY2(clock.elapsed() >= 4500, qPrintable(QString::number(clock.elapsed())));
     ::kill(pid_t(first.process.processId()), SIGCONT);
 
@@ -239,6 +277,118 @@ void TestSingleInstance::receiving()
     QCOMPARE(second.process.exitCode(), 0);
     QTRY_VERIFY2_WITH_TIMEOUT(logText(messages).contains(QStringLiteral("[Command] ") + logged),
                               qPrintable(logText(messages).join(QLatin1Char('|'))), 5000);
+}
+
+void TestSingleInstance::relativeArguments_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("logged"); // @ stands for the folder of the second start
+    QTest::addColumn<bool>("opens");
+
+    QTest::newRow("project file") << QStringList{"demo.kzp"} << QString(Program) + " @/demo.kzp" << true;
+    QTest::newRow("build a project file") << QStringList{"--build", "demo.kzp"}
+                                          << QString(Program) + " --build @/demo.kzp" << true;
+    QTest::newRow("build by name") << QStringList{"--build", "Demo"} << QString(Program) + " --build Demo" << false;
+    QTest::newRow("no such file") << QStringList{"nothing.kzp"} << QString(Program) + " nothing.kzp" << false;
+}
+
+// A second start in another folder than the running kzmgr's: a file named
+// relative to it is the file the user means, a project's name stays a name.
+void TestSingleInstance::relativeArguments()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, logged);
+    QFETCH(bool, opens);
+
+    QCoreApplication::setOrganizationName(QStringLiteral("Morvane"));
+    QCoreApplication::setApplicationName(QStringLiteral("VantrelManager"));
+    QSettings().clear();
+    QSettings().setValue(QStringLiteral("FWSServer/Enabled"), false);
+    QTemporaryDir projects(TestFiles::tempBase("elsewhere"));
+    const QString folder = QDir(projects.path()).canonicalPath();
+    TestFiles::writeAll(folder + QStringLiteral("/demo.kzp"),
+                        "<?xml version=\"1.0\"?>\n<VantrelProject xmlns=\"http://morvane.example/Vantrel/Project/2009/42\">"
+                        "<Project Name=\"Demo\" Version=\"1.0\"/></VantrelProject>\n");
+    QVERIFY(QDir::currentPath() != folder);
+
+    SingleInstanceGuard guard{QLatin1String(Id)};
+    QVERIFY(!guard.isRunning());
+    FWSServer server;
+    KzmMainWindow window(&server);
+    connect(&guard, &SingleInstanceGuard::messageReceived, &window, &KzmMainWindow::messageReceived);
+    window.resize(1800, 600);
+    TerminalWidget *messages = window.findChild<TerminalWidget *>();
+    auto *tabs = qobject_cast<QTabWidget *>(window.centralWidget());
+
+    Kzmgr second(dir->path(), QStringLiteral("elsewhere"));
+    second.process.setWorkingDirectory(folder);
+    second.start(args);
+    QVERIFY(second.endsWithin(30000));
+    QCOMPARE(second.process.exitCode(), 0);
+    const QString line = QStringLiteral("[Command] ") + QString(logged).replace(QLatin1Char('@'), folder);
+    // Joined as the rows were wrapped at the log's width.
+    QTRY_VERIFY2_WITH_TIMEOUT(logText(messages).join(QString()).contains(line),
+                              qPrintable(logText(messages).join(QLatin1Char('|'))), 5000);
+    QCOMPARE(tabs->count(), opens ? 3 : 2);
+    if (opens)
+        QCOMPARE(tabs->tabText(2), QStringLiteral("Demo"));
+}
+
+// A runtime folder too deep for a socket path: the instances meet in the
+// private temporary folder instead.
+void TestSingleInstance::runtimeFolderTooLong()
+{
+    const QString runtime = dir->path() + QStringLiteral("/") + QString(120, QLatin1Char('r'));
+    const QString tmp = dir->path() + QStringLiteral("/tmp-long");
+    QVERIFY(QDir().mkpath(runtime) && QDir().mkpath(tmp));
+    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+    const QByteArray oldTmp = qgetenv("TMPDIR");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+    qputenv("TMPDIR", QFile::encodeName(tmp));
+    SingleInstanceGuard guard{QLatin1String(Id)};
+    qputenv("XDG_RUNTIME_DIR", oldRuntime);
+    qputenv("TMPDIR", oldTmp);
+    QCOMPARE(QFileInfo(guard.socketPath()).path(), tmp + QStringLiteral("/kzmgr-%1").arg(::getuid()));
+    QVERIFY(!guard.isRunning());
+    QCOMPARE(guard.errorString(), QString());
+    QStringList received;
+    connect(&guard, &SingleInstanceGuard::messageReceived, this, [&](const QString &m) { received << m; });
+
+    Kzmgr second(dir->path(), QStringLiteral("long"));
+    second.setFolders(runtime, tmp);
+    second.start({QStringLiteral("--build"), QStringLiteral("Demo")});
+    QVERIFY(second.endsWithin(30000));
+    QCOMPARE(second.process.exitCode(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(received.size(), 1, 5000);
+    QVERIFY(received.first().endsWith(QStringLiteral("\x1c--build\x1c" "Demo")));
+}
+
+// Another user made the temporary folder's kzmgr folder first (and there is
+// no runtime folder): the first start says so and still serves alone, in a
+// folder of the user's home, where the next start finds it.
+void TestSingleInstance::refusedFolder()
+{
+    const QString tmp = dir->path() + QStringLiteral("/tmp-taken");
+    const QString taken = tmp + QStringLiteral("/kzmgr-%1").arg(::getuid());
+    QVERIFY(QDir().mkpath(taken));
+    if (::chown(QFile::encodeName(taken).constData(), 65534, 65534) != 0)
+        QSKIP("the folder cannot be given to another user here");
+
+    Kzmgr first(dir->path(), QStringLiteral("refused"));
+    first.disableServer();
+    first.setFolders(QString(), tmp);
+    first.keepErrors();
+    first.start();
+    QTRY_VERIFY2_WITH_TIMEOUT(first.errors.contains("is not a private folder"), first.errors.constData(), 60000);
+    QCOMPARE(first.process.state(), QProcess::Running);
+
+    Kzmgr second(dir->path(), QStringLiteral("refused")); // the same user, the same home
+    second.setFolders(QString(), tmp);
+    second.start({QStringLiteral("--build"), QStringLiteral("Demo")});
+    QVERIFY2(second.endsWithin(30000), "the second start serves as a manager of its own");
+    QCOMPARE(second.process.exitCode(), 0);
+    QCOMPARE(first.process.state(), QProcess::Running);
 }
 
 void TestSingleInstance::badSendersDropped()

@@ -1,6 +1,7 @@
 // Display styles: the defaults, the keys of the settings group, a round
 // trip through the store, values that are not colours or fonts, and the
 // palette made from a style.
+#include "fixedfont.h"
 #include "style-settings.h"
 
 #include <QApplication>
@@ -67,7 +68,8 @@ void TestStyleSettings::roundTrip()
 {
     const StyleSettings defaults;
     QCOMPARE(defaults.textFont, QFont());
-    QCOMPARE(defaults.codeFont.family(), "Monospace");
+    // The generic monospace family, or a fixed-pitch face where that is none.
+    QVERIFY(Tools::isFixedPitch(defaults.codeFont));
     QCOMPARE(defaults.codeFont.styleHint(), QFont::TypeWriter);
     QCOMPARE(defaults.codeFont.italic(), false);
     QCOMPARE(defaults.codeFont.weight(), QFont().weight());

@@ -1,5 +1,6 @@
 // The editor model: how it shows a definition tree, which cells it marks,
 // which edits it takes, and where inserted entries go.
+#include "fixedfont.h"
 #include "editor-test.h"
 
 #include "mtd16-editor-model.h"
@@ -205,7 +206,8 @@ void TestEditorModel::headerAndFlags()
     QCOMPARE(f.model.data(f("2/0", 2), Qt::FontRole).value<QFont>(), comment);
     QVERIFY(!f.model.data(f("2/0", 0), Qt::FontRole).isValid());
     EditorModel fresh;
-    QCOMPARE(fresh.fixedFont().family(), QStringLiteral("Monospace"));
+    // The generic monospace family, or a fixed-pitch face where that is none.
+    QVERIFY(Tools::isFixedPitch(fresh.fixedFont()));
     QCOMPARE(fresh.fixedFont().styleHint(), QFont::TypeWriter);
 }
 

@@ -729,7 +729,7 @@ void TestEditorWindow::fonts()
     QCOMPARE(model(next)->commentFont().family(), QStringLiteral("DejaVu Serif"));
     settings.setValue(QStringLiteral("MTD16Editor/FixedFont"), QString());
     EditorWindow third;
-    QCOMPARE(model(third)->fixedFont().family(), QStringLiteral("Monospace"));
+    QCOMPARE(model(third)->fixedFont(), EditorModel().fixedFont());
 }
 
 void TestEditorWindow::floatingDockFollowsWindow()

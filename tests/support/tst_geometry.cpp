@@ -59,6 +59,8 @@ private slots:
     void restoreEmptyOrShort();
     void restoreExtremeSize_data();
     void restoreExtremeSize();
+    void restoreBeyondScreen_data();
+    void restoreBeyondScreen();
     void headerSizes();
     void raiseMinimized();
     void openFileShowsNotice();
@@ -153,29 +155,71 @@ void TestGeometry::restoreExtremeSize_data()
 {
     QTest::addColumn<qint32>("width");
     QTest::addColumn<qint32>("height");
+    QTest::addColumn<int>("debugLines");
 
-    QTest::newRow("smallest width") << std::numeric_limits<qint32>::min() << qint32(100);
-    QTest::newRow("smallest height") << qint32(200) << std::numeric_limits<qint32>::min();
-    QTest::newRow("largest both") << std::numeric_limits<qint32>::max() << std::numeric_limits<qint32>::max();
+    QTest::newRow("smallest width") << std::numeric_limits<qint32>::min() << qint32(100) << 2;
+    QTest::newRow("smallest height") << qint32(200) << std::numeric_limits<qint32>::min() << 2;
+    QTest::newRow("largest both") << std::numeric_limits<qint32>::max() << std::numeric_limits<qint32>::max() << 1;
 }
 
 // A damaged blob near the bottom of the screen makes the centring work with
-// sizes the blob chose: no arithmetic overflow, and the window stays usable.
+// sizes the blob chose: no arithmetic overflow, and the window keeps its
+// own place and size.
 void TestGeometry::restoreExtremeSize()
 {
     QFETCH(qint32, width);
     QFETCH(qint32, height);
+    QFETCH(int, debugLines);
+    QWidget window;
+    window.move(5, 6);
+    window.resize(300, 200);
+    for (int i = 0; i < debugLines; ++i)
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("Restore .*")));
+    QVERIFY(!Tools::restoreWidgetGeometry(&window, blob(screen.left() + 10, screen.bottom() - 20, width, height, false)));
+    QCOMPARE(window.pos(), QPoint(5, 6));
+    QCOMPARE(window.size(), QSize(300, 200));
+}
+
+void TestGeometry::restoreBeyondScreen_data()
+{
+    QTest::addColumn<QPoint>("pos");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("maximized");
+
+    const QSize wide(screen.width() + 1, 100);
+    const QSize tall(100, screen.height() + 1);
+    QTest::newRow("wider, on the screen") << screen.topLeft() << wide << false;
+    QTest::newRow("taller, on the screen") << screen.topLeft() << tall << false;
+    QTest::newRow("huge, at the origin") << QPoint(0, 0) << QSize(100000, 100000) << false;
+    QTest::newRow("huge, on no screen") << QPoint(-70000, 90000) << QSize(30000, 20000) << false;
+    QTest::newRow("huge, maximized") << QPoint(0, 0) << QSize(100000, 100000) << true;
+}
+
+// A size that no screen can show is refused: the window keeps its own
+// place and size (a maximized one is still maximized).
+void TestGeometry::restoreBeyondScreen()
+{
+    QFETCH(QPoint, pos);
+    QFETCH(QSize, size);
+    QFETCH(bool, maximized);
     QWidget window;
     window.move(5, 6);
     window.resize(300, 200);
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("Restore .*")));
-    QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("Restore .*")));
-    const bool ok = Tools::restoreWidgetGeometry(&window, blob(screen.left() + 10, screen.bottom() - 20, width, height, false));
-    QCOMPARE(ok, width >= 0 && height >= 0);
-    if (!ok) {
+    if (!screen.contains(pos))
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("Restore .*")));
+    const bool ok = Tools::restoreWidgetGeometry(&window, blob(pos.x(), pos.y(), size.width(), size.height(), maximized));
+    QCOMPARE(ok, maximized);
+    QCOMPARE(window.isMaximized(), maximized);
+    if (!maximized) {
         QCOMPARE(window.pos(), QPoint(5, 6));
         QCOMPARE(window.size(), QSize(300, 200));
     }
+
+    // A window that fills the screen exactly still comes back.
+    QWidget full;
+    QVERIFY(Tools::restoreWidgetGeometry(&full, blob(screen.left(), screen.top(), screen.width(), screen.height(), false)));
+    QCOMPARE(full.size(), screen.size());
 }
 
 void TestGeometry::headerSizes()

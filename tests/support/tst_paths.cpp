@@ -30,6 +30,7 @@ private slots:
     void elideFileName_data();
     void elideFileName();
     void smallHelpers();
+    void documentsPath();
 
     // The two lookups keep process-wide caches, which count only while
     // their folder exists: init() removes the folders, so each starts afresh.
@@ -130,10 +131,25 @@ void TestPaths::smallHelpers()
     QCOMPARE(Tools::safeFileName(QStringLiteral(" ../ ")), QStringLiteral(" .. "));
     QCOMPARE(Tools::allFilesFilter(), QStringLiteral("All Files (*)"));
     QCOMPARE(Tools::appDataPath(), QDir::homePath());
-    QCOMPARE(Tools::documentsPath(), Tools::ensureDirectorySeparator(QDir::homePath()) + QStringLiteral("Documents"));
     QCOMPARE(Tools::systemErrorString(ENOENT), QString::fromLatin1(strerror(ENOENT)));
     errno = EACCES;
     QCOMPARE(Tools::systemErrorString(), QString::fromLatin1(strerror(EACCES)));
+}
+
+// The documents folder where there is one, else the home folder itself:
+// a file dialog must not take "Documents" for a file name to propose.
+void TestPaths::documentsPath()
+{
+    const QByteArray oldHome = qgetenv("HOME");
+    const QString home = tmp.filePath(QStringLiteral("home"));
+    QVERIFY(QDir().mkpath(home));
+    qputenv("HOME", QFile::encodeName(home));
+    const QString without = Tools::documentsPath();
+    QDir().mkpath(home + QStringLiteral("/Documents"));
+    const QString with = Tools::documentsPath();
+    qputenv("HOME", oldHome);
+    QCOMPARE(without, home);
+    QCOMPARE(with, home + QStringLiteral("/Documents"));
 }
 
 void TestPaths::sdkDirFromDevelopmentTree()

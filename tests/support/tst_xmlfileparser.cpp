@@ -1,10 +1,13 @@
 // The XML reader base: token filtering, element text, typed attributes,
 // skipping, and error texts with file, line and column.
+#include "forked_child.h"
 #include "xml_file_parser.h"
 
 #include <QBuffer>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 class TestXmlFileParser : public QObject
 {
@@ -25,6 +28,8 @@ private slots:
     void errorTexts_data();
     void errorTexts();
     void missingFile();
+    void refusedFiles_data();
+    void refusedFiles();
     void traceWritesTokens();
 
 private:
@@ -313,6 +318,56 @@ void TestXmlFileParser::missingFile()
     QCOMPARE(parser.errorString(), QStringLiteral("Error reading , Line 1, Column 0:\n  (NoToken) Failed to open input file ")
                                        + path + QLatin1Char('.'));
     QVERIFY(parser.fileName().isEmpty());
+}
+
+void TestXmlFileParser::refusedFiles_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("named pipe") << "pipe" << "not a regular file";
+    QTest::newRow("device") << "device" << "not a regular file";
+    QTest::newRow("folder") << "folder" << "not a regular file";
+    QTest::newRow("above the limit") << "large" << "larger than 16MB";
+}
+
+// Only a regular file of a size a real one may have is opened: a pipe would
+// block the reader until a writer came, a device might never end. The open
+// runs in a child, so that a reader that blocks fails the test in time.
+void TestXmlFileParser::refusedFiles()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+
+    QString path = dir.filePath(kind);
+    if (kind == QLatin1String("pipe")) {
+        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+    } else if (kind == QLatin1String("device")) {
+        path = QStringLiteral("/dev/zero");
+    } else if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(path));
+    } else {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(XmlFileParser::MaxFileSize + 1));
+        // Exactly the limit still opens.
+        QFile limit(path + QStringLiteral(".limit"));
+        QVERIFY(limit.open(QIODevice::WriteOnly) && limit.resize(XmlFileParser::MaxFileSize));
+        limit.close();
+        XmlFileParser parser;
+        QVERIFY(parser.openFile(limit.fileName()));
+    }
+
+    TestChild::Forked child;
+    QVERIFY(child.start([&](QByteArray *text) {
+        XmlFileParser parser;
+        const bool opened = parser.openFile(path);
+        *text = parser.errorString().toUtf8();
+        return opened ? 1 : 0;
+    }));
+    QCOMPARE(child.finish(20000), 0);
+    QCOMPARE(QString::fromUtf8(child.text()), QStringLiteral("Error reading , Line 1, Column 0:\n  (NoToken) Failed to open input file ")
+                                                 + path + QStringLiteral(": ") + reason + QLatin1Char('.'));
 }
 
 void TestXmlFileParser::traceWritesTokens()

@@ -88,6 +88,11 @@ void TestXrTools::restoreGeometry_data()
     QTest::newRow("on no screen at all") << ints({ -5000, -5000, 320, 240 }) << false << QPoint();
     QTest::newRow("empty") << QByteArray() << false << QPoint();
     QTest::newRow("a missing point is the origin") << QByteArray(3, '\x01') << true << QPoint(0, 0);
+    QTest::newRow("wider than the screen") << ints({ s.left() + 30, s.top() + 40, s.width() + 1, 240 }) << false
+                                           << QPoint();
+    QTest::newRow("taller than the screen") << ints({ s.left() + 30, s.top() + 40, 320, s.height() + 1 }) << false
+                                            << QPoint();
+    QTest::newRow("huge at the origin") << ints({ 0, 0, 100000, 100000 }) << false << QPoint();
 }
 
 void TestXrTools::restoreGeometry()

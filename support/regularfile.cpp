@@ -1,0 +1,56 @@
+#include "regularfile.h"
+
+#include "sizeprint.h"
+#include "syserr-posix.h"
+
+#include <QCoreApplication>
+#include <QFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Tools {
+
+bool openRegularFile(QFile *file, qint64 limit, QString *reason, bool *refused)
+{
+    reason->clear();
+    if (refused)
+        *refused = false;
+    // Not blocking: opening a pipe that nobody writes to would wait for ever.
+    const int fd = ::open(QFile::encodeName(file->fileName()).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        *reason = systemErrorString();
+        return false;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        *reason = systemErrorString();
+        ::close(fd);
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        *reason = QCoreApplication::translate("Tools", "not a regular file");
+        if (refused)
+            *refused = true;
+        ::close(fd);
+        return false;
+    }
+    if (limit >= 0 && st.st_size > limit) {
+        *reason = QCoreApplication::translate("Tools", "larger than %1").arg(formatSize(quint64(limit)));
+        if (refused)
+            *refused = true;
+        ::close(fd);
+        return false;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        *reason = file->errorString();
+        ::close(fd);
+        return false;
+    }
+    return true;
+}
+
+} // namespace Tools

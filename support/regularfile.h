@@ -1,0 +1,20 @@
+#ifndef VZ_REGULARFILE_H
+#define VZ_REGULARFILE_H
+
+#include <QString>
+
+class QFile;
+
+namespace Tools {
+
+// Opens `file` (its name set) read-only when it names a regular file of at
+// most `limit` bytes (a negative limit: any size). A pipe, device or socket
+// is refused without waiting for a writer, and an oversized file before a
+// byte of it is read. On failure `reason` says why, in the system's words
+// or as "not a regular file" / "larger than ..."; `refused` (when given)
+// tells these two refusals from a failure of the system.
+bool openRegularFile(QFile *file, qint64 limit, QString *reason, bool *refused = nullptr);
+
+} // namespace Tools
+
+#endif
