@@ -22,6 +22,7 @@
 #include "toolbar-manager.h"
 #include "trace-model.h"
 #include "trace-view-follower.h"
+#include "wholefile.h"
 
 #include <QCloseEvent>
 #include <QCompleter>
@@ -177,6 +178,9 @@ MainWindow::MainWindow(const QStringList &arguments, QWidget *parent)
 
 MainWindow::~MainWindow()
 {
+    // The trace view reads the style through the model, also while the
+    // window's own destruction lays it out once more: it goes first.
+    delete m_ui->m_tv_trace;
     delete m_toolBarDialog;
     delete m_bookmarkWidget;
     delete m_bookmarkModel;
@@ -295,7 +299,27 @@ void MainWindow::restoreLayout()
     // places beside the window's tool bars here.
     m_toolBarManager->restoreState(settings.value(QLatin1String(ToolBarsKey)).toByteArray(), 0);
     Tools::restoreWidgetGeometry(this, settings.value(QLatin1String(GeometryKey)).toByteArray());
-    m_ui->m_tv_trace->header()->restoreState(Tools::checkedState(settings, QLatin1String(TreeHeaderKey)));
+    if (!m_ui->m_tv_trace->header()->restoreState(Tools::checkedState(settings, QLatin1String(TreeHeaderKey))))
+        fitTimeColumnOnce();
+}
+
+// Without stored column widths the Time column is made as wide as its text
+// once, when the first row is there to measure.
+void MainWindow::fitTimeColumnOnce()
+{
+    QTreeView *view = m_ui->m_tv_trace;
+    if (m_traceModel->rowCount() > 0) {
+        view->resizeColumnToContents(TraceModel::TimeColumn);
+        return;
+    }
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = connect(m_traceModel, &QAbstractItemModel::rowsInserted, view,
+                          [view, connection](const QModelIndex &parent) {
+                              if (parent.isValid())
+                                  return;
+                              QObject::disconnect(*connection);
+                              view->resizeColumnToContents(TraceModel::TimeColumn);
+                          });
 }
 
 void MainWindow::initialize()

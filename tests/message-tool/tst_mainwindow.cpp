@@ -36,6 +36,7 @@ private slots:
     void expandAndCollapse();
     void floatingDockFollowsWindow();
     void closeWritesLayout();
+    void timeColumnFitsOnFirstStart();
 };
 
 void TestMainWindow::initTestCase()
@@ -473,6 +474,38 @@ void TestMainWindow::closeWritesLayout()
     WindowRig rig;
     QVERIFY(!rig.window->bookmarkDock()->isHidden());
     QVERIFY(rig.view()->header()->sectionSize(0) != 77);
+}
+
+// On a first start the Time column is made as wide as its time stamps,
+// once; the widths stored on closing are kept at the next start.
+void TestMainWindow::timeColumnFitsOnFirstStart()
+{
+    int narrowed = 0;
+    {
+        WindowRig rig;
+        rig.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(rig.window.get(), 10000));
+        QHeaderView *header = rig.view()->header();
+        rig.window->message(QStringLiteral("first"));
+        const QModelIndex time = rig.window->traceModel()->index(0, TraceModel::TimeColumn);
+        const QString stamp = time.data().toString();
+        QVERIFY(stamp.size() >= 23);
+        const QFontMetrics metrics(time.data(Qt::FontRole).value<QFont>());
+        QVERIFY2(header->sectionSize(TraceModel::TimeColumn) > metrics.horizontalAdvance(stamp),
+                 qPrintable(QString::number(header->sectionSize(TraceModel::TimeColumn))));
+
+        // Only once: a width the user gives stays for later rows.
+        narrowed = header->sectionSize(TraceModel::TimeColumn) / 2;
+        header->resizeSection(TraceModel::TimeColumn, narrowed);
+        rig.window->message(QStringLiteral("second"));
+        QCoreApplication::processEvents();
+        QCOMPARE(header->sectionSize(TraceModel::TimeColumn), narrowed);
+        QVERIFY(rig.window->close());
+    }
+    WindowRig rig;
+    rig.window->message(QStringLiteral("again"));
+    QCoreApplication::processEvents();
+    QCOMPARE(rig.view()->header()->sectionSize(TraceModel::TimeColumn), narrowed);
 }
 
 QTEST_MAIN(TestMainWindow)
