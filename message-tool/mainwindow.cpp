@@ -597,6 +597,10 @@ void MainWindow::onCollapseAll()
         m_ui->m_tv_trace->collapseSubtree(current);
     else
         m_ui->m_tv_trace->collapseAll();
+    // Rows held back while much was expanded are shown now, and the
+    // follower looks again whether holding back still pays.
+    if (m_traceModel->isHeld())
+        m_follower->release();
 }
 
 void MainWindow::onDeleteLine()

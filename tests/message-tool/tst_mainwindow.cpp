@@ -4,6 +4,8 @@
 // the floating bookmark dock.
 
 #include "mainwindow-fixture.h"
+#include "connection.h"
+#include "trace-view-follower.h"
 
 #include <QDockWidget>
 #include <QLabel>
@@ -37,6 +39,7 @@ private slots:
     void floatingDockFollowsWindow();
     void closeWritesLayout();
     void timeColumnFitsOnFirstStart();
+    void expandedTraceTakesMessagesCheaply();
 };
 
 void TestMainWindow::initTestCase()
@@ -506,6 +509,63 @@ void TestMainWindow::timeColumnFitsOnFirstStart()
     rig.window->message(QStringLiteral("again"));
     QCoreApplication::processEvents();
     QCOMPARE(rig.view()->header()->sectionSize(TraceModel::TimeColumn), narrowed);
+}
+
+// Expand all on a full trace, with Auto scroll off and no current row: a
+// new message does not make the view lay out every row again; the view is
+// told of the new and trimmed rows now and then, in one insertion and one
+// removal. Once the rows are collapsed, each row is told of at once again.
+void TestMainWindow::expandedTraceTakesMessagesCheaply()
+{
+    WindowRig rig;
+    MainWindow &w = *rig.window;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w, 10000));
+    rig.waitForStart();
+    if (rig.action("m_act_autoscroll")->isChecked())
+        rig.action("m_act_autoscroll")->trigger();
+    QTreeView *view = rig.view();
+    TraceModel *model = w.traceModel();
+    // Full at 6000 messages of five rows.
+    model->setTotalLimits(30000, TraceModel::MaxTotalCharacters);
+    const QByteArray message = Sim::withList().bytes();
+    Connection *connection = w.channel(1)->connection();
+    connection->fakeReceive(message.repeated(6500));
+    QCoreApplication::processEvents();
+    QCOMPARE(model->rowCount(), 6000);
+    view->setCurrentIndex(QModelIndex());
+    rig.action("m_act_expand_all")->trigger();
+    QVERIFY(view->isExpanded(model->index(0, 0)));
+
+    int told = 0;
+    const auto count = [&told](const QModelIndex &parent) { told += parent.isValid() ? 0 : 1; };
+    connect(model, &QAbstractItemModel::rowsInserted, count);
+    connect(model, &QAbstractItemModel::rowsRemoved, count);
+    for (int i = 0; i < 100; ++i) {
+        connection->fakeReceive(message);
+        QCoreApplication::processEvents();
+    }
+    QVERIFY2(told <= 4, qPrintable(QString::number(told)));
+    QVERIFY(model->isHeld());
+
+    auto *follower = w.findChild<TraceViewFollower *>();
+    QVERIFY(follower);
+    follower->release();
+    QCOMPARE(model->pendingRows(), 0);
+    QCOMPARE(model->retiredRows(), 0);
+    QCOMPARE(model->rowCount(), 6000);
+    QVERIFY(model->totalRows() <= 30000);
+    const QModelIndex newest = model->index(5999, 0);
+    QVERIFY(view->visualRect(newest).isValid());
+    QVERIFY(view->isExpanded(model->index(0, 0)));
+    QVERIFY(!view->currentIndex().isValid());
+
+    rig.action("m_act_collapse_all")->trigger();
+    QVERIFY(!model->isHeld());
+    told = 0;
+    connection->fakeReceive(message);
+    QCOMPARE(told, 2);
+    QVERIFY(view->visualRect(model->index(5999, 0)).isValid());
 }
 
 QTEST_MAIN(TestMainWindow)
