@@ -21,6 +21,8 @@ const QColor ImageGridColor(240, 240, 240);
 const QColor CoreGridColor(192, 192, 192);
 const QColor CellGridColor(32, 32, 32);
 
+const int SideLabelFlags = Qt::TextSingleLine | Qt::TextDontClip | Qt::AlignLeft | Qt::AlignVCenter;
+
 // Every image the editor handles is 1 bit deep; a pixel is ink when its
 // colour is black, whatever its index: the lowest bit of its ARGB value is
 // clear (white, opaque or transparent, has it set).
@@ -119,6 +121,20 @@ void GlyphWidget::updateGlobals()
     m_cellHeight = m_zoom * m_metrics.height;
     m_cellBottom = m_zoom * (m_metrics.height + m_border);
 
+    // The numbers right of the cell stay whole: the area grows by whole
+    // glyph pixels until it holds them.
+    QRect labels;
+    for (const SideLabel &label : sideLabels())
+        labels |= textRect(label);
+    if (!labels.isNull()) {
+        if (labels.right() >= m_totalColumns * m_zoom)
+            m_totalColumns = labels.right() / m_zoom + 1;
+        if (labels.bottom() >= m_totalRows * m_zoom)
+            m_totalRows = labels.bottom() / m_zoom + 1;
+        m_pixelWidth = m_totalColumns * m_zoom + 1;
+        m_pixelHeight = m_totalRows * m_zoom + 1;
+    }
+
     setMinimumSize(m_pixelWidth, m_pixelHeight);
     resize(m_pixelWidth, m_pixelHeight);
     m_background = QPixmap(m_pixelWidth, m_pixelHeight);
@@ -187,15 +203,49 @@ void GlyphWidget::paintGrid(QPainter &painter, const QColor &color, int x0, int 
         painter.drawLine(x0, y, x1, y);
 }
 
-// The bearing numbers above the cell, the baseline number right of it and
-// the cell size below that.
+// The baseline number right of the cell and the cell size below that, as
+// far as they are drawn: from zoom 4 on, for a glyph with a width.
+QVector<GlyphWidget::SideLabel> GlyphWidget::sideLabels() const
+{
+    QVector<SideLabel> labels;
+    if (!m_glyph || m_glyph->width <= 0 || m_zoom <= 3)
+        return labels;
+    const QFontMetrics metrics(font());
+    const int left = m_originX + m_glyph->width * m_zoom + 4;
+    auto beside = [&](int top, const QString &text) {
+        labels.append({ QRect(left, top, metrics.horizontalAdvance(text), m_zoom), text });
+    };
+    if (m_metrics.baseline >= 0)
+        beside(m_originY + m_metrics.baseline * m_zoom, QString::number(m_metrics.baseline));
+    if (m_metrics.height != m_metrics.baseline)
+        beside(m_cellBottom + 4, QStringLiteral("%1x%2").arg(m_glyph->width).arg(m_metrics.height));
+    return labels;
+}
+
+// Where the label's text lands: it is not clipped to its box.
+QRect GlyphWidget::textRect(const SideLabel &label) const
+{
+    return QFontMetrics(font()).boundingRect(label.box, SideLabelFlags, label.text);
+}
+
+QString GlyphWidget::sizeLabelText() const
+{
+    const QVector<SideLabel> labels = sideLabels();
+    return labels.isEmpty() || m_metrics.height == m_metrics.baseline ? QString() : labels.last().text;
+}
+
+QRect GlyphWidget::sizeLabelRect() const
+{
+    const QVector<SideLabel> labels = sideLabels();
+    return labels.isEmpty() || m_metrics.height == m_metrics.baseline ? QRect() : textRect(labels.last());
+}
+
+// The bearing numbers above the cell, and the numbers right of it.
 void GlyphWidget::paintBearingLabels(QPainter &painter)
 {
     const int lb = m_glyph->lb;
     const int rb = m_glyph->rb;
     const int width = m_glyph->width;
-    const int height = m_metrics.height;
-    const int right = m_originX + width * m_zoom;
     const int flags = Qt::TextSingleLine | Qt::TextDontClip;
     painter.setPen(Qt::black);
 
@@ -203,18 +253,12 @@ void GlyphWidget::paintBearingLabels(QPainter &painter)
         painter.drawText(QRect(m_originX + column * m_zoom, m_originY - 16, m_zoom, 16), flags | Qt::AlignCenter,
                          QString::number(value));
     };
-    auto beside = [&](int top, const QString &text) {
-        const int textWidth = painter.fontMetrics().horizontalAdvance(text);
-        painter.drawText(QRect(right + 4, top, textWidth, m_zoom), flags | Qt::AlignLeft | Qt::AlignVCenter, text);
-    };
     if (lb != 0)
         above(lb > 0 ? lb - 1 : lb, lb);
     if (rb != 0)
         above(rb > 0 ? width - rb : width - rb - 1, rb);
-    if (m_metrics.baseline >= 0)
-        beside(m_originY + m_metrics.baseline * m_zoom, QString::number(m_metrics.baseline));
-    if (height != m_metrics.baseline)
-        beside(m_cellBottom + 4, QStringLiteral("%1x%2").arg(width).arg(height));
+    for (const SideLabel &label : sideLabels())
+        painter.drawText(label.box, SideLabelFlags, label.text);
 }
 
 // Each ink pixel as a zoom-sized square one pixel right of and below its

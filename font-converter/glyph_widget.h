@@ -10,6 +10,8 @@
 #include <QPixmap>
 #include <QPoint>
 #include <QRect>
+#include <QString>
+#include <QVector>
 
 class Glyph;
 
@@ -49,6 +51,11 @@ public:
     // The selection rectangle in glyph coordinates, corners included.
     QRect selection() const;
 
+    // The size text beside the cell ("8x16") and where it is drawn in the
+    // painted area; empty when it is not drawn.
+    QString sizeLabelText() const;
+    QRect sizeLabelRect() const;
+
 public slots:
     void setMode(EditMode mode);
     void cut();
@@ -70,7 +77,16 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // A number right of the cell: the box it is drawn in, and its text.
+    struct SideLabel
+    {
+        QRect box;
+        QString text;
+    };
+
     void updateGlobals();
+    QVector<SideLabel> sideLabels() const;
+    QRect textRect(const SideLabel &label) const;
     void paintBackground();
     void paintGrid(QPainter &painter);
     void paintGrid(QPainter &painter, const QColor &color, int x0, int x1, int y0, int y1);

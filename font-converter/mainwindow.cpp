@@ -358,6 +358,9 @@ void GlyphkilnMainWindow::saveAs()
 
 bool GlyphkilnMainWindow::saveTo(const QString &file, const QByteArray &format)
 {
+    // The scan of the last edit sets the bearings that the file keeps; a
+    // glyph written before it ends would lose its ink outside the old ones.
+    m_scanner->waitScan();
     if (!m_font->saveFont(file, format)) {
         QMessageBox::information(this, XrSystem::applicationCaption(),
                                  tr("Cannot save %1: %2").arg(file, m_font->errorString), QMessageBox::Ok);

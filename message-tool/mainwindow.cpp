@@ -22,6 +22,7 @@
 #include "toolbar-manager.h"
 #include "trace-model.h"
 #include "trace-view-follower.h"
+#include "wholefile.h"
 
 #include <QCloseEvent>
 #include <QCompleter>
@@ -177,15 +178,15 @@ MainWindow::MainWindow(const QStringList &arguments, QWidget *parent)
 
 MainWindow::~MainWindow()
 {
+    // The trace view reads the style through the model, also while the
+    // window's own destruction lays it out once more: it goes first.
+    delete m_ui->m_tv_trace;
     delete m_toolBarDialog;
     delete m_bookmarkWidget;
     delete m_bookmarkModel;
     delete m_bookmarkList;
     delete m_ui;
     delete m_lut;
-    // The trace view lives on until QWidget's destructor, which hides it and
-    // may lay its rows out once more: the model must not read the style then.
-    m_traceModel->setStyle(nullptr);
     delete m_style;
     delete m_logFile;
 }
@@ -298,7 +299,27 @@ void MainWindow::restoreLayout()
     // places beside the window's tool bars here.
     m_toolBarManager->restoreState(settings.value(QLatin1String(ToolBarsKey)).toByteArray(), 0);
     Tools::restoreWidgetGeometry(this, settings.value(QLatin1String(GeometryKey)).toByteArray());
-    m_ui->m_tv_trace->header()->restoreState(Tools::checkedState(settings, QLatin1String(TreeHeaderKey)));
+    if (!m_ui->m_tv_trace->header()->restoreState(Tools::checkedState(settings, QLatin1String(TreeHeaderKey))))
+        fitTimeColumnOnce();
+}
+
+// Without stored column widths the Time column is made as wide as its text
+// once, when the first row is there to measure.
+void MainWindow::fitTimeColumnOnce()
+{
+    QTreeView *view = m_ui->m_tv_trace;
+    if (m_traceModel->rowCount() > 0) {
+        view->resizeColumnToContents(TraceModel::TimeColumn);
+        return;
+    }
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = connect(m_traceModel, &QAbstractItemModel::rowsInserted, view,
+                          [view, connection](const QModelIndex &parent) {
+                              if (parent.isValid())
+                                  return;
+                              QObject::disconnect(*connection);
+                              view->resizeColumnToContents(TraceModel::TimeColumn);
+                          });
 }
 
 void MainWindow::initialize()
@@ -576,6 +597,10 @@ void MainWindow::onCollapseAll()
         m_ui->m_tv_trace->collapseSubtree(current);
     else
         m_ui->m_tv_trace->collapseAll();
+    // Rows held back while much was expanded are shown now, and the
+    // follower looks again whether holding back still pays.
+    if (m_traceModel->isHeld())
+        m_follower->release();
 }
 
 void MainWindow::onDeleteLine()

@@ -168,6 +168,7 @@ private:
     void restoreHistory();
     void restoreToggles();
     void restoreLayout();
+    void fitTimeColumnOnce();
     QString logDialogStart() const;
     QString logFilter() const;
     void rememberLogPath(const QString &path);

@@ -142,29 +142,34 @@ void TraceItem::insertBefore(int i, TraceItem *child)
 
 void TraceItem::remove(int i)
 {
-    if (i < 0 || i >= m_children.size())
-        return;
-    if (i == 0) {
-        removeFirst();
-        return;
-    }
-    delete m_children.takeAt(i);
-    if (m_childCounts)
-        m_childCounts->erase(m_childCounts->begin() + i);
-    for (int j = i; j < m_children.size(); ++j)
-        --m_children.at(j)->m_slot;
-    childCountChanged();
+    delete take(i);
 }
 
 void TraceItem::removeFirst()
 {
-    if (m_children.isEmpty())
-        return;
-    delete m_children.takeFirst();
-    if (m_childCounts)
-        m_childCounts->pop_front();
-    ++m_removed;
+    delete take(0);
+}
+
+TraceItem *TraceItem::take(int i)
+{
+    if (i < 0 || i >= m_children.size())
+        return nullptr;
+    TraceItem *child;
+    if (i == 0) {
+        child = m_children.takeFirst();
+        if (m_childCounts)
+            m_childCounts->pop_front();
+        ++m_removed;
+    } else {
+        child = m_children.takeAt(i);
+        if (m_childCounts)
+            m_childCounts->erase(m_childCounts->begin() + i);
+        for (int j = i; j < m_children.size(); ++j)
+            --m_children.at(j)->m_slot;
+    }
+    child->m_parent = nullptr;
     childCountChanged();
+    return child;
 }
 
 void TraceItem::keepChildCounts()
@@ -270,6 +275,38 @@ void TraceModel::addElements(TraceItem *parent, Message::Iterator &it, const Mes
 
 QModelIndex TraceModel::append(TraceItem *item)
 {
+    int position = insertPosition(item);
+    // A row that goes among those the views know is told of at once, after
+    // the held ones, so that the views see the rows in the trace's order.
+    if (m_held && position < m_shown) {
+        release();
+        position = insertPosition(item);
+    }
+    const bool unseen = m_held && position >= m_shown;
+    if (unseen) {
+        m_root->insertBefore(position, item);
+        noteHeld();
+    } else {
+        beginInsertRows(QModelIndex(), position, position);
+        m_root->insertBefore(position, item);
+        ++m_shown;
+    }
+    account(item, 1);
+    if (m_firstTimeKnown && (!m_firstTimed || position <= m_firstTimed->row()))
+        m_firstTimeKnown = false;
+    if (!unseen)
+        endInsertRows();
+
+    trim(position);
+    if (m_held && (pendingRows() > MaxHeldRows || m_retired > MaxHeldRows))
+        release();
+    return item2index(item);
+}
+
+// Where a new top row goes: at the end, or in front of the last rows that
+// are later than it by less than the reorder window.
+int TraceModel::insertPosition(const TraceItem *item) const
+{
     const int n = m_root->childCount();
     int p = n - 1;
     if (item->data.time.isValid()) {
@@ -283,40 +320,137 @@ QModelIndex TraceModel::append(TraceItem *item)
                 break;
         }
     }
-    const int position = p + 1;
-    beginInsertRows(QModelIndex(), position, position);
-    m_root->insertBefore(position, item);
-    account(item, 1);
-    if (m_firstTimeKnown && (!m_firstTimed || position <= m_firstTimed->row()))
-        m_firstTimeKnown = false;
-    endInsertRows();
+    return p + 1;
+}
 
-    const int drop = trimCount(position);
-    if (drop > 0) {
-        beginRemoveRows(QModelIndex(), 0, drop - 1);
-        for (int i = 0; i < drop; ++i) {
-            account(m_root->child(0), -1);
+// Takes the oldest top rows that must go, never the row at keep or later.
+// While held they stay shown until the release, as long as they are rows
+// the views know; else the views are told at once.
+void TraceModel::trim(int keep)
+{
+    int drop = trimCount(keep);
+    if (drop <= 0)
+        return;
+    if (m_held && m_retired + drop <= m_shown) {
+        for (int i = 0; i < drop; ++i)
+            account(m_root->child(m_retired + i), -1);
+        m_retired += drop;
+        noteHeld();
+        return;
+    }
+    if (m_held) {
+        const int retired = m_retired;
+        release();
+        keep -= retired;
+        drop = trimCount(keep);
+        if (drop <= 0)
+            return;
+    }
+    beginRemoveRows(QModelIndex(), 0, drop - 1);
+    for (int i = 0; i < drop; ++i) {
+        account(m_root->child(0), -1);
+        m_root->removeFirst();
+    }
+    m_shown -= drop;
+    m_firstTimeKnown = false;
+    endRemoveRows();
+}
+
+// How many of the oldest top rows that are not trimmed yet must go: those
+// beyond MaxRows, and more while the totals pass their limits; never the
+// row at keep or later.
+int TraceModel::trimCount(int keep) const
+{
+    const int first = m_retired;
+    keep -= first;
+    int drop = qMax(0, m_root->childCount() - first - m_maxRows);
+    if (m_totalRows <= m_rowLimit && m_totalCharacters <= m_characterLimit)
+        return qMax(0, qMin(drop, keep));
+    qint64 rows = 0, characters = 0;
+    for (int i = 0; i < drop; ++i)
+        subtreeSize(m_root->child(first + i), &rows, &characters);
+    while (drop < keep && (m_totalRows - rows > m_rowLimit || m_totalCharacters - characters > m_characterLimit))
+        subtreeSize(m_root->child(first + drop++), &rows, &characters);
+    return qMax(0, qMin(drop, keep));
+}
+
+void TraceModel::noteHeld()
+{
+    if (m_heldNoted)
+        return;
+    m_heldNoted = true;
+    emit held();
+}
+
+void TraceModel::setHeld(bool held)
+{
+    if (held == m_held)
+        return;
+    if (!held)
+        release();
+    m_held = held;
+}
+
+void TraceModel::release()
+{
+    m_heldNoted = false;
+    if (m_retired > 0) {
+        beginRemoveRows(QModelIndex(), 0, m_retired - 1);
+        for (int i = 0; i < m_retired; ++i)
             m_root->removeFirst();
-        }
+        m_shown -= m_retired;
+        m_retired = 0;
         m_firstTimeKnown = false;
         endRemoveRows();
     }
-    return item2index(item);
+    const int n = m_root->childCount();
+    if (m_shown < n) {
+        // At the end: no index the views keep moves.
+        beginInsertRows(QModelIndex(), m_shown, n - 1);
+        m_shown = n;
+        endInsertRows();
+    }
+    if (!m_removedUnseen.empty()) {
+        updatePersistentRows();
+        m_removedUnseen.clear();
+    }
 }
 
-// How many of the oldest top rows must go: those beyond MaxRows, and more
-// while the totals pass their limits; never the row at keep or later.
-int TraceModel::trimCount(int keep) const
+// After rows went unseen: indexes kept of them become invalid, those of
+// the rows after them get their rows back.
+void TraceModel::updatePersistentRows()
 {
-    int drop = qMax(0, m_root->childCount() - m_maxRows);
-    if (m_totalRows <= m_rowLimit && m_totalCharacters <= m_characterLimit)
-        return qMin(drop, keep);
-    qint64 rows = 0, characters = 0;
-    for (int i = 0; i < drop; ++i)
-        subtreeSize(m_root->child(i), &rows, &characters);
-    while (drop < keep && (m_totalRows - rows > m_rowLimit || m_totalCharacters - characters > m_characterLimit))
-        subtreeSize(m_root->child(drop++), &rows, &characters);
-    return qMin(drop, keep);
+    for (const QModelIndex &index : persistentIndexList()) {
+        TraceItem *item = index2item(index);
+        if (!topRowOf(item))
+            changePersistentIndex(index, QModelIndex());
+        else if (item->row() != index.row())
+            changePersistentIndex(index, createIndex(item->row(), index.column(), item));
+    }
+}
+
+// The top row that holds the item; null for the root and for an item that
+// was removed unseen.
+const TraceItem *TraceModel::topRowOf(const TraceItem *item) const
+{
+    if (!item || item == m_root)
+        return nullptr;
+    while (item->parent() && item->parent() != m_root)
+        item = item->parent();
+    return item->parent() == m_root ? item : nullptr;
+}
+
+// Whether a top row is trimmed already, held shown until the release.
+bool TraceModel::isTrimmed(const TraceItem *top) const
+{
+    return top && top->row() < m_retired;
+}
+
+// Whether the views know the item: it lies under a top row they know.
+bool TraceModel::isShown(const TraceItem *item) const
+{
+    const TraceItem *top = topRowOf(item);
+    return top && top->row() < m_shown;
 }
 
 void TraceModel::account(const TraceItem *item, int sign)
@@ -338,6 +472,9 @@ void TraceModel::count(const QModelIndex &index)
     if (!index.isValid())
         return;
     TraceItem *item = index2item(index);
+    const TraceItem *top = topRowOf(item);
+    if (!top)
+        return;
     const QString &s = item->data.label;
     const int close = s.lastIndexOf(QLatin1Char(')'));
     const int open = close > 0 ? s.lastIndexOf(QLatin1Char('('), close - 1) : -1;
@@ -347,17 +484,19 @@ void TraceModel::count(const QModelIndex &index)
         label = s.left(open + 1) + next + s.mid(close);
     else
         label = s + QStringLiteral(" (2)");
-    m_totalCharacters += label.size() - s.size();
+    if (!isTrimmed(top))
+        m_totalCharacters += label.size() - s.size();
     item->data.label = label;
-    emit dataChanged(index.sibling(index.row(), 0), index.sibling(index.row(), ColumnCount - 1));
+    if (isShown(item))
+        emit dataChanged(index.sibling(index.row(), 0), index.sibling(index.row(), ColumnCount - 1));
 }
 
 bool TraceModel::amendLastRow(const QModelIndex &index, int chop, const QString &more)
 {
     const int n = m_root->childCount();
-    if (!index.isValid() || index.parent().isValid() || index.row() != n - 1)
-        return false;
     TraceItem *item = index2item(index);
+    if (!index.isValid() || item->parent() != m_root || item->row() != n - 1)
+        return false;
     const QDateTime time = rowTime(QDateTime());
     if (n > 1) {
         const QDateTime &before = m_root->child(n - 2)->data.time;
@@ -373,15 +512,21 @@ bool TraceModel::amendLastRow(const QModelIndex &index, int chop, const QString 
     item->data.time = time;
     if (m_firstTimed == item)
         m_firstTimeKnown = false;
-    emit dataChanged(index.sibling(index.row(), 0), index.sibling(index.row(), ColumnCount - 1));
+    if (isShown(item))
+        emit dataChanged(index.sibling(index.row(), 0), index.sibling(index.row(), ColumnCount - 1));
     return true;
 }
 
+// By the row's item: the row of a kept index of a row that the views do
+// not know yet may be behind.
 bool TraceModel::remove(const QModelIndex &index)
 {
     if (!index.isValid())
         return false;
-    return removeRow(index.row(), index.parent());
+    const TraceItem *item = index2item(index);
+    if (!topRowOf(item))
+        return false;
+    return removeRow(item->row(), item2index(item->parent()));
 }
 
 bool TraceModel::removeRow(int row, const QModelIndex &parent)
@@ -389,11 +534,28 @@ bool TraceModel::removeRow(int row, const QModelIndex &parent)
     TraceItem *item = index2item(parent);
     if (!item || row < 0 || row >= item->childCount())
         return false;
+    const bool top = item == m_root;
+    // A row the views do not know goes unannounced, until the release.
+    if (!isShown(item->child(row))) {
+        account(item->child(row), -1);
+        m_removedUnseen.emplace_back(item->take(row));
+        if (top)
+            m_firstTimeKnown = false;
+        if (int(m_removedUnseen.size()) > MaxHeldRows)
+            release();
+        return true;
+    }
     beginRemoveRows(parent, row, row);
-    account(item->child(row), -1);
+    // A trimmed row was taken off the totals already.
+    if (!isTrimmed(topRowOf(item->child(row))))
+        account(item->child(row), -1);
+    else if (top)
+        --m_retired;
     item->remove(row);
-    if (item == m_root)
+    if (top) {
+        --m_shown;
         m_firstTimeKnown = false;
+    }
     endRemoveRows();
     return true;
 }
@@ -407,6 +569,10 @@ void TraceModel::clear()
     m_totalRows = 0;
     m_totalCharacters = 0;
     m_firstTimeKnown = false;
+    m_shown = 0;
+    m_retired = 0;
+    m_heldNoted = false;
+    m_removedUnseen.clear();
     endResetModel();
 }
 
@@ -507,8 +673,10 @@ int TraceModel::rowCount(const QModelIndex &parent) const
         return 0;
     // A top row is answered from the root's list without touching the row
     // itself: a tree view asks every top row after each change of them.
+    if (!parent.isValid())
+        return m_shown;
     const int row = parent.row();
-    if (parent.isValid() && m_root->child(row) == parent.internalPointer())
+    if (m_root->child(row) == parent.internalPointer())
         return m_root->childCountAt(row);
     return index2item(parent)->childCount();
 }
@@ -518,10 +686,19 @@ int TraceModel::columnCount(const QModelIndex &) const
     return ColumnCount;
 }
 
-// Every row; the invalid index stands for the root, which is no row.
+// Every row; the invalid index stands for the root, which is no row. A row
+// gets its children before it joins the trace: one without them never has
+// any, which spares a tree view looking up whether it is expanded.
 Qt::ItemFlags TraceModel::flags(const QModelIndex &index) const
 {
-    return index.isValid() ? Qt::ItemIsSelectable | Qt::ItemIsEnabled : Qt::NoItemFlags;
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    const Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+    // A top row is answered from the root's list, as in rowCount.
+    const int row = index.row();
+    const int children = m_root->child(row) == index.internalPointer() ? m_root->childCountAt(row)
+                                                                         : index2item(index)->childCount();
+    return children == 0 ? flags | Qt::ItemNeverHasChildren : flags;
 }
 
 QVariant TraceModel::headerData(int section, Qt::Orientation orientation, int role) const

@@ -13,6 +13,7 @@
 
 #include <deque>
 #include <memory>
+#include <vector>
 
 namespace MTD16 {
 class MessageWriter;
@@ -65,6 +66,8 @@ public:
     void insertBefore(int i, TraceItem *child);
     void remove(int i);
     void removeFirst();
+    // Child i, no longer a child (no parent); the caller owns it.
+    TraceItem *take(int i);
 
     TraceData data;
 
@@ -93,6 +96,13 @@ private:
 // elements below it. At most MaxRows top rows are kept; besides, when the
 // rows of all levels or the characters of all labels and texts pass their
 // limits, the oldest top rows go until both fit again.
+//
+// Views hear of new and trimmed top rows at once, unless the model holds
+// them back (setHeld): then appended top rows wait at the end and trimmed
+// ones stay shown, unknown to the views, until release() tells of both in
+// one removal and one insertion. A tree view lays out every row it shows
+// after each such change, so a view that shows very many rows is told now
+// and then instead of after every message (see TraceViewFollower).
 class TraceModel : public QAbstractItemModel
 {
     Q_OBJECT
@@ -100,6 +110,8 @@ class TraceModel : public QAbstractItemModel
 public:
     enum Column { TimeColumn = 0, AddressColumn = 1, LabelColumn = 2, TextColumn = 3, ColumnCount = 4 };
     enum { MaxRows = 100000 };
+    // Held back at most: more appended or trimmed top rows release all.
+    enum { MaxHeldRows = 10000 };
     // Far beyond ordinary traffic (100000 messages of 40 elements, or of
     // 1300 characters); reached only by a peer that sends huge messages.
     static constexpr qint64 MaxTotalRows = 4000000;
@@ -140,6 +152,20 @@ public:
     void setReplayTime(const QDateTime &time) { m_replayTime = time; }
     QDateTime replayTime() const { return m_replayTime; }
 
+    // While held, the views see no appended or trimmed top row until
+    // release(); ending the hold releases. A row placed in front of rows
+    // the views know releases as well, so the order they see is the trace's.
+    void setHeld(bool held);
+    bool isHeld() const { return m_held; }
+    void release();
+    // Top rows appended but not yet shown, and trimmed but still shown.
+    int pendingRows() const { return m_root->childCount() - m_shown; }
+    int retiredRows() const { return m_retired; }
+    // Every top row the model has, also those the views do not know yet;
+    // row numbers count them all, and index() makes indexes of them all
+    // (views ask only for those below rowCount()).
+    int allTopRows() const { return m_root->childCount(); }
+
     QModelIndex item2index(const TraceItem *item) const;
     TraceItem *index2item(const QModelIndex &index) const;
 
@@ -166,6 +192,10 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
+signals:
+    // The first change held back since the last release.
+    void held();
+
 protected:
     QVariant fontData(const TraceData &data, int column) const;
     QVariant decorationData(const TraceData &data, int column) const;
@@ -177,8 +207,15 @@ private:
     QDateTime rowTime(const QDateTime &time) const;
     void addElements(TraceItem *parent, MTD16::Message::Iterator &it, const MTD16::MessageWriter &writer,
                      int depth);
+    int insertPosition(const TraceItem *item) const;
+    void trim(int keep);
     int trimCount(int keep) const;
     void account(const TraceItem *item, int sign);
+    const TraceItem *topRowOf(const TraceItem *item) const;
+    bool isShown(const TraceItem *item) const;
+    bool isTrimmed(const TraceItem *top) const;
+    void noteHeld();
+    void updatePersistentRows();
     QDateTime firstTime() const;
 
     int m_maxRows = MaxRows;
@@ -196,6 +233,17 @@ private:
     // again once rows in front of it came or went.
     mutable const TraceItem *m_firstTimed = nullptr;
     mutable bool m_firstTimeKnown = false;
+
+    // The first m_shown top rows are those the views know; the first
+    // m_retired of them are trimmed already (held). A row removed unseen
+    // stays until the release, so that indexes kept of it lead nowhere
+    // wrong; the indexes kept of the rows after it are one row too high
+    // until then.
+    bool m_held = false;
+    int m_shown = 0;
+    int m_retired = 0;
+    bool m_heldNoted = false;
+    std::vector<std::unique_ptr<TraceItem>> m_removedUnseen;
 };
 
 // Draws rows without label and text as a dotted line through the row.

@@ -3,16 +3,29 @@
 #include "trace-model.h"
 
 #include <QItemSelectionModel>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QTreeView>
 
 TraceViewFollower::TraceViewFollower(QTreeView *view, TraceModel *model, QObject *parent)
-    : QObject(parent ? parent : view), m_view(view), m_model(model)
+    : QObject(parent ? parent : view), m_view(view), m_model(model), m_releaseTimer(new QTimer(this))
 {
+    m_releaseTimer->setSingleShot(true);
+    connect(m_releaseTimer, &QTimer::timeout, this, &TraceViewFollower::release);
+    m_sinceRelease.start();
     // Connected before the view takes the model: runs ahead of the view's
     // and the selection model's own handling of the removal.
     connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this, &TraceViewFollower::onRowsAboutToBeRemoved);
+    connect(model, &QAbstractItemModel::rowsInserted, this, &TraceViewFollower::onRowsInserted);
+    connect(model, &TraceModel::held, this, &TraceViewFollower::onHeld);
+    // Expanding shows more rows: looked at once the expanding is done.
+    connect(view, &QTreeView::expanded, this, [this] {
+        if (!m_holdCheckScheduled) {
+            m_holdCheckScheduled = true;
+            QTimer::singleShot(0, this, &TraceViewFollower::checkHold);
+        }
+    });
     view->setModel(model);
 }
 
@@ -28,12 +41,76 @@ void TraceViewFollower::follow(const QModelIndex &index)
 void TraceViewFollower::applyFollow()
 {
     m_scheduled = false;
-    if (!m_view || !m_pending.isValid())
+    if (!m_view || !m_model || !m_pending.isValid())
+        return;
+    // A row held back is followed once the view is told of it.
+    if (m_pending.row() >= m_model->rowCount(m_pending.parent()))
         return;
     const QModelIndex index = m_pending;
     m_pending = QPersistentModelIndex();
     m_view->setCurrentIndex(index);
     m_view->scrollTo(index);
+}
+
+int TraceViewFollower::shownRows() const
+{
+    if (!m_view)
+        return 0;
+    const QScrollBar *bar = m_view->verticalScrollBar();
+    const int extent = bar->maximum() + bar->pageStep();
+    if (m_view->verticalScrollMode() == QAbstractItemView::ScrollPerItem)
+        return extent;
+    const QRect first = m_model && m_model->rowCount() > 0 ? m_view->visualRect(m_model->index(0, 0)) : QRect();
+    return extent / qMax(first.height(), 1);
+}
+
+// Top rows came while the view hears of each: once it lays out many rows
+// below expanded ones, the model holds back from now on.
+void TraceViewFollower::onRowsInserted(const QModelIndex &parent)
+{
+    if (!parent.isValid())
+        checkHold();
+}
+
+void TraceViewFollower::checkHold()
+{
+    m_holdCheckScheduled = false;
+    if (!m_model || m_model->isHeld())
+        return;
+    if (shownRows() - m_model->rowCount() >= HoldFromRows) {
+        m_model->setHeld(true);
+        // What telling the view costs is not known yet.
+        m_releaseNs = qint64(FirstWaitMs) * 1000000 / WaitFactor;
+        m_sinceRelease.start();
+    }
+}
+
+void TraceViewFollower::onHeld()
+{
+    if (m_releaseTimer->isActive())
+        return;
+    const qint64 waitMs = qMin(qint64(MaxWaitMs), m_releaseNs * WaitFactor / 1000000);
+    m_releaseTimer->start(int(qMax(qint64(0), waitMs - m_sinceRelease.elapsed())));
+}
+
+// The view lays out at once, so that the time it takes counts; when it no
+// longer shows many rows below expanded ones, the model holds back no more.
+void TraceViewFollower::release()
+{
+    m_releaseTimer->stop();
+    if (!m_model)
+        return;
+    QElapsedTimer timer;
+    timer.start();
+    m_model->release();
+    if (m_view)
+        m_view->doItemsLayout();
+    m_releaseNs = timer.nsecsElapsed();
+    m_sinceRelease.start();
+    if (shownRows() - m_model->rowCount() < HoldFromRows / 2)
+        m_model->setHeld(false);
+    if (m_pending.isValid() && !m_scheduled)
+        applyFollow();
 }
 
 void TraceViewFollower::onRowsAboutToBeRemoved(const QModelIndex &parent, int first, int last)

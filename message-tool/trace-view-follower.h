@@ -1,44 +1,77 @@
 #ifndef VZ_TRACE_VIEW_FOLLOWER_H
 #define VZ_TRACE_VIEW_FOLLOWER_H
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPersistentModelIndex>
 #include <QPointer>
 
+class QTimer;
 class QTreeView;
 class TraceModel;
 
 // Keeps a tree view of the trace cheap while rows pour in. A tree view lays
-// out all its rows again after rows come or go, at the latest when it next
-// has to know where a row is, and it has to know that whenever its current
-// row changes. So:
+// out all the rows it shows again after top rows come or go, at the latest
+// when it next has to know where a row is, and it has to know that whenever
+// its current row changes; the model besides moves every index the view
+// keeps of an expanded row when the oldest row goes. So:
 // - follow() makes the newest row current once per event-loop turn, however
 //   many rows were appended in it;
 // - when the oldest rows are trimmed and the current row is among them, the
 //   next row becomes current without the view hearing of it; the view only
-//   repaints (scrolling would move the user's place anyway).
+//   repaints (scrolling would move the user's place anyway);
+// - while the view shows many rows below expanded ones, the model holds new
+//   and trimmed top rows back and the view hears of them now and then, so
+//   that laying out takes a small share of the time however much is
+//   expanded and however fast rows come.
 class TraceViewFollower : public QObject
 {
     Q_OBJECT
 
 public:
+    // Rows shown below expanded top rows from which the model holds back.
+    enum { HoldFromRows = 10000 };
+    // The view is told of held rows after at least this many times the
+    // time the last telling took (at first after FirstWaitMs), but never
+    // later than after MaxWaitMs.
+    enum { WaitFactor = 20, FirstWaitMs = 1000, MaxWaitMs = 10000 };
+
     // Shows model in view; the follower must see removals before the view
     // and its selection do, so it sets the model itself.
     TraceViewFollower(QTreeView *view, TraceModel *model, QObject *parent = nullptr);
 
     // Makes index current and scrolls to it when control returns to the
-    // event loop; a later call in the same turn replaces the row.
+    // event loop (for a row held back: when the view is told of it); a later
+    // call in the same turn replaces the row.
     void follow(const QModelIndex &index);
+
+    // The rows the view lays out, from its scroll bar.
+    int shownRows() const;
+    // How long the last release took the model and the view, in ms.
+    double lastReleaseMs() const { return double(m_releaseNs) / 1e6; }
+
+public slots:
+    // Tells the view of the rows held back now.
+    void release();
 
 private slots:
     void onRowsAboutToBeRemoved(const QModelIndex &parent, int first, int last);
+    void onRowsInserted(const QModelIndex &parent);
+    void checkHold();
+    void onHeld();
     void applyFollow();
 
 private:
     QPointer<QTreeView> m_view;
-    TraceModel *m_model;
+    QPointer<TraceModel> m_model;
     QPersistentModelIndex m_pending;
     bool m_scheduled = false;
+    bool m_holdCheckScheduled = false;
+    QTimer *m_releaseTimer;
+    QElapsedTimer m_sinceRelease;
+    // What telling the view took last; until known, as if the first wait
+    // were FirstWaitMs.
+    qint64 m_releaseNs = qint64(FirstWaitMs) * 1000000 / WaitFactor;
 };
 
 #endif

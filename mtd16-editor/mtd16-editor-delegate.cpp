@@ -72,6 +72,8 @@ QWidget *EditorDelegate::createEditor(QWidget *parent, const QStyleOptionViewIte
     } else if (index.column() == EditorModel::TagColumn) {
         const int bottom = item->type == Bit ? 0 : std::numeric_limits<int>::min();
         validator = new NumberValidator(item, bottom, std::numeric_limits<int>::max(), edit);
+    } else if (index.column() == EditorModel::CommentColumn) {
+        validator = new CommentValidator(edit);
     }
     if (validator) {
         edit->setValidator(validator);

@@ -57,7 +57,8 @@ void EditorItemEditDialog::setData(const Item *entry)
     ui->m_le_id->setValidator(nullptr);
     delete numberValidator;
     numberValidator = nullptr;
-    shownValue = item->formatId();
+    // An entry without a code shows an empty field; a typed code is a change.
+    shownValue = item->hasId ? item->formatId() : QString();
     if (item->type == Tag) {
         ui->m_stk_id->setCurrentWidget(ui->m_pg_tag);
         ui->m_te_id->setItem(item);

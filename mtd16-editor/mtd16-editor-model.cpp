@@ -13,6 +13,8 @@
 #include <QMimeData>
 #include <QUndoStack>
 
+#include <memory>
+
 namespace MTD16 {
 
 namespace {
@@ -378,6 +380,9 @@ bool EditorModel::setData(const QModelIndex &index, const QVariant &value, int r
     case CommentColumn:
         if (text == item->comment)
             return true;
+        // A comment the file cannot hold would make every later save fail.
+        if (!isXmlText(text))
+            return false;
         push(new CommandChangeComment(text, item, this, index));
         return true;
     case TagColumn:
@@ -616,17 +621,33 @@ QModelIndex EditorModel::paste(const QModelIndex &index, const QMimeData *mime)
     if (!xml.isEmpty()) {
         Parser parser;
         parser.parse(xml);
-        Item *tree = parser.root.release();
+        std::unique_ptr<Item> tree(parser.root.release());
         if (!tree)
             return QModelIndex();
-        const QModelIndex result = insertRow(index.row(), parent(index), tree);
-        if (!result.isValid())
-            delete tree;
+        if (const Item *bad = findNonXmlText(tree.get())) {
+            emit refused(tr("Not pasted: %1 holds characters that a definitions file cannot carry.")
+                             .arg(describeItem(bad)));
+            return QModelIndex();
+        }
+        const QModelIndex result = insertRow(index.row(), parent(index), tree.get());
+        if (result.isValid())
+            tree.release();
         return result;
     }
-    if (mime->hasText())
-        return setData(index, mime->text(), Qt::EditRole) ? index : QModelIndex();
-    return QModelIndex();
+    if (!mime->hasText() || !takesText(mime->text()))
+        return QModelIndex();
+    return setData(index, mime->text(), Qt::EditRole) ? index : QModelIndex();
+}
+
+// Text from a paste or drop that no definitions file can carry is refused
+// with a reason.
+bool EditorModel::takesText(const QString &text)
+{
+    if (isXmlText(text))
+        return true;
+    emit refused(tr("Not taken: the text holds characters that a definitions file cannot carry "
+                    "(control characters, U+FFFE, U+FFFF or half of a surrogate pair)."));
+    return false;
 }
 
 // ---------------------------------------------------------- drag and drop
@@ -650,7 +671,7 @@ bool EditorModel::dropMimeData(const QMimeData *data, Qt::DropAction action, int
 {
     if (action == Qt::IgnoreAction)
         return true;
-    if (row >= 0 || column >= 0 || !data || !data->hasText())
+    if (row >= 0 || column >= 0 || !data || !data->hasText() || !takesText(data->text()))
         return false;
     return setData(parent, data->text(), Qt::EditRole);
 }

@@ -104,6 +104,8 @@ public:
 
 signals:
     void undone(const QModelIndex &index);
+    // A paste or drop was not taken; the text says why.
+    void refused(const QString &reason);
 
 private:
     QVariant displayData(const Item *item, int column) const;
@@ -115,6 +117,7 @@ private:
     bool isFaulty(const Item *item, int column) const;
 
     bool setCode(const QModelIndex &index, Item *item, const QString &text);
+    bool takesText(const QString &text);
     QModelIndex insertListItem(Item *list, int position, Item *parentItem);
     QModelIndex mergeList(Item *list, Item *into, int position);
     QModelIndex pushInsert(Item *item, int position, Item *parentItem);

@@ -1,6 +1,7 @@
 #include "mtd16-editor-validators.h"
 
 #include "mtd16-item.h"
+#include "mtd16-writer.h"
 
 #include <limits>
 
@@ -175,6 +176,22 @@ QValidator::State NumberValidator::validate(QString &input, int &) const
     if (siblingHasId(item, quint32(value)))
         return judge(Acceptable, tr("This number already exists"));
     return judge(Acceptable, QString());
+}
+
+CommentValidator::CommentValidator(QObject *parent)
+    : QValidator(parent)
+{
+}
+
+// Invalid, so that a line edit does not even take such text in.
+QValidator::State CommentValidator::validate(QString &input, int &) const
+{
+    if (isXmlText(input)) {
+        emit message(QString());
+        return Acceptable;
+    }
+    emit message(tr("Control characters, U+FFFE, U+FFFF and halves of surrogate pairs cannot be stored"));
+    return Invalid;
 }
 
 } // namespace MTD16

@@ -74,6 +74,20 @@ private:
     const Item *item;
 };
 
+// A comment: any text that a definitions file can carry.
+class CommentValidator : public QValidator
+{
+    Q_OBJECT
+
+public:
+    explicit CommentValidator(QObject *parent = nullptr);
+
+    State validate(QString &input, int &pos) const override;
+
+signals:
+    void message(const QString &text) const;
+};
+
 } // namespace MTD16
 
 #endif // MTD16_EDITOR_VALIDATORS_H

@@ -118,6 +118,7 @@ EditorWindow::EditorWindow(QWidget *parent)
             &EditorWindow::updateActions);
     connect(undoStack, &QUndoStack::cleanChanged, this, &EditorWindow::updateCleanState);
     connect(model, &EditorModel::undone, this, &EditorWindow::setCurrentItem);
+    connect(model, &EditorModel::refused, this, &EditorWindow::message);
     connect(ui->m_wdg_file_changed, &FileChangedWidget::reloadClicked, this, &EditorWindow::onReloadClicked);
 
     setWindowIcon(QIcon(QStringLiteral(":/icons/i16_table_edit.png")));
@@ -219,8 +220,13 @@ Item *EditorWindow::loadDefinitionFile(const QString &path)
     if (!parser.warnings.isEmpty())
         message(parser.warnings);
     Item *tree = parser.root.release();
-    if (!tree)
-        QMessageBox::critical(this, windowTitle(), parser.formatError(), QMessageBox::Close);
+    if (!tree) {
+        // The reader names only a file that it opened.
+        const QString text = parser.fileName.isEmpty()
+            ? tr("Error: Failed to open input file %1.").arg(native(path))
+            : parser.formatError();
+        QMessageBox::critical(this, windowTitle(), text, QMessageBox::Close);
+    }
     return tree;
 }
 

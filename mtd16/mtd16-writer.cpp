@@ -29,8 +29,8 @@ QString writeError(QFileDevice &file)
     return file.errorString();
 }
 
-// Whether XML 1.0 can carry the text (no control characters but tab, line
-// feed and carriage return, no lone surrogates, no U+FFFE or U+FFFF).
+} // namespace
+
 bool isXmlText(const QString &text)
 {
     for (int i = 0; i < text.size(); ++i) {
@@ -49,15 +49,59 @@ bool isXmlText(const QString &text)
     return true;
 }
 
-bool isXmlTree(const Item *item)
+const Item *findNonXmlText(const Item *item)
 {
     if (!isXmlText(item->name) || !isXmlText(item->comment))
-        return false;
+        return item;
     for (const Item *c : item->children) {
-        if (!isXmlTree(c))
-            return false;
+        if (const Item *found = findNonXmlText(c))
+            return found;
     }
-    return true;
+    return nullptr;
+}
+
+namespace {
+
+// An entry by its name, else its code, else its row among its siblings.
+QString itemLabel(const Item *item)
+{
+    if (!item->name.isEmpty() && isXmlText(item->name))
+        return QStringLiteral("\"%1\"").arg(item->name);
+    if (item->hasId)
+        return item->formatId();
+    return QStringLiteral("at row %1").arg(item->row() + 1);
+}
+
+} // namespace
+
+QString describeItem(const Item *item)
+{
+    static const char *const kinds[] = { "the definitions", "tag", "enum list", "enum", "bit list", "bit" };
+    const int type = int(item->type);
+    if (type == Root || type < 0 || type > 5)
+        return QLatin1String(kinds[0]);
+    QString text = QLatin1String(item->isComment() ? "comment" : kinds[type]) + QLatin1Char(' ') + itemLabel(item);
+    for (const Item *p = item->parent; p; p = p->parent) {
+        if (p->type == Tag) {
+            text += QStringLiteral(" of tag ") + itemLabel(p);
+            break;
+        }
+    }
+    return text;
+}
+
+namespace {
+
+// Why the tree cannot be written as XML; empty when it can.
+QString nonXmlReason(const Item *top)
+{
+    const Item *item = findNonXmlText(top);
+    if (!item)
+        return QString();
+    const QString where = item->isComment() && item->type != Root
+        ? describeItem(item)
+        : QStringLiteral("%1 of %2").arg(QLatin1String(isXmlText(item->name) ? "comment" : "name"), describeItem(item));
+    return QStringLiteral("the %1 holds characters that XML cannot carry").arg(where);
 }
 
 } // namespace
@@ -181,8 +225,9 @@ WriterXml::~WriterXml() = default;
 bool WriterXml::writeDefinitions(const Item *top)
 {
     // Refuse before writing anything, so no output is cut short.
-    if (!isXmlTree(top)) {
-        errorText = QStringLiteral("a text holds characters that XML cannot carry");
+    const QString reason = nonXmlReason(top);
+    if (!reason.isEmpty()) {
+        errorText = reason;
         return false;
     }
     xml = std::make_unique<QXmlStreamWriter>(device);

@@ -12,6 +12,15 @@
 
 namespace MTD16 {
 
+// Whether XML 1.0 can carry the text: no control characters but tab, line
+// feed and carriage return, no lone surrogates, no U+FFFE or U+FFFF.
+bool isXmlText(const QString &text);
+// The first item of the tree, in file order, whose name or comment XML
+// cannot carry; null when there is none.
+const Item *findNonXmlText(const Item *top);
+// An item as messages name it, as "enum \"Red\" of tag \"Colour\"".
+QString describeItem(const Item *item);
+
 // Base of everything made from a definition tree: the definition file and
 // the generated sources. Output goes to a file (saved whole or not at all),
 // to standard output for the name "-", or to memory (encode).

@@ -4,10 +4,13 @@
 //  (2a) into a shown tree view that follows the newest row once per chunk;
 //  (2b) the same without following, the current row being the oldest;
 //  (2w) into kzmsgui's main window, shown, with Auto scroll on;
-//  (3)  single messages into a full trace, one per event-loop turn.
+//  (3)  single messages into a full trace, one per event-loop turn;
+//  (4)  the same with every row expanded, no current row and no following
+//       (Expand all with Auto scroll off): the cost of a message, and apart
+//       from it that of telling the view of the rows held back meanwhile.
 // The reference is the same messages through the codec alone (collector and
 // text writer), in the same run. Prints messages per second, the ratios to
-// the reference and to (1), the cost of a turn in (3), and the resident size
+// the reference and to (1), the cost of a turn in (3) and (4), and the resident size
 // after 200k, 500k and 1M messages of (1).
 
 #include "channel.h"
@@ -171,6 +174,116 @@ qint64 windowStage(const Stream &s, MTD16::Item *definitions)
     return timer.nsecsElapsed();
 }
 
+// A full trace shown in a tree view, one message per event-loop turn: (3)
+// following the newest row; (4) with every row expanded, no current row and
+// nothing followed, as Expand all with Auto scroll off leaves it.
+struct TurnRig
+{
+    TurnRig(const Stream &s, const MTD16::TagDataLut *lut, bool expanded)
+        : rig(lut), follower(&view, &rig.model)
+    {
+        view.setSelectionBehavior(QAbstractItemView::SelectRows);
+        view.setUniformRowHeights(true);
+        if (!expanded)
+            QObject::connect(&rig.one, &Channel::appended, &follower, &TraceViewFollower::follow);
+        for (const QByteArray &chunk : s.chunks)
+            rig.one.connection()->fakeReceive(chunk);
+        view.resize(900, 600);
+        view.show();
+        QApplication::processEvents();
+        if (expanded) {
+            view.setCurrentIndex(QModelIndex());
+            view.expandAll();
+            QApplication::processEvents();
+        }
+    }
+
+    Rig rig;
+    RowTreeView view;
+    TraceViewFollower follower;
+};
+
+// (3): 2000 turns.
+void followStage(const Stream &s, const MTD16::TagDataLut *lut)
+{
+    TurnRig t(s, lut, false);
+    const int turns = 2000;
+    qint64 worst = 0;
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < turns; ++i) {
+        QElapsedTimer turn;
+        turn.start();
+        t.rig.one.connection()->fakeReceive(s.singles.at(i % s.singles.size()));
+        QApplication::processEvents();
+        worst = qMax(worst, turn.nsecsElapsed());
+    }
+    const qint64 ns = timer.nsecsElapsed();
+    std::printf("(3) single messages into a full trace: %d turns, %.3f ms a turn on average, %.3f ms at "
+                "most; %d top rows\n",
+                turns, double(ns) / turns / 1e6, double(worst) / 1e6, t.rig.model.rowCount());
+}
+
+// (4): the first message, after which the model holds new and trimmed rows
+// back; then 2000 messages, one a turn; then five releases of 100 held
+// messages each, as the follower makes them now and then.
+void expandedStage(const Stream &s, const MTD16::TagDataLut *lut)
+{
+    TurnRig t(s, lut, true);
+    const int shown = t.follower.shownRows();
+    int next = 0;
+    const auto message = [&] { t.rig.one.connection()->fakeReceive(s.singles.at(next++ % s.singles.size())); };
+    // Top rows the view heard of: in a release, not with each message.
+    int told = 0;
+    QObject::connect(&t.rig.model, &QAbstractItemModel::rowsInserted,
+                     [&told](const QModelIndex &parent) { told += parent.isValid() ? 0 : 1; });
+
+    QElapsedTimer timer;
+    timer.start();
+    message();
+    QApplication::processEvents();
+    const qint64 firstNs = timer.nsecsElapsed();
+    t.follower.release();
+    QApplication::processEvents();
+
+    const int turns = 2000;
+    int released = 0;
+    qint64 worst = 0;
+    timer.start();
+    for (int i = 0; i < turns; ++i) {
+        QElapsedTimer turn;
+        turn.start();
+        told = 0;
+        message();
+        QApplication::processEvents();
+        worst = qMax(worst, turn.nsecsElapsed());
+        released += told > 0 ? 1 : 0;
+    }
+    const qint64 turnsNs = timer.nsecsElapsed();
+
+    const int releases = 5;
+    qint64 releaseNs = 0, worstRelease = 0;
+    for (int r = 0; r < releases; ++r) {
+        for (int i = 0; i < 100; ++i)
+            message();
+        QElapsedTimer release;
+        release.start();
+        t.follower.release();
+        QApplication::processEvents();
+        releaseNs += release.nsecsElapsed();
+        worstRelease = qMax(worstRelease, release.nsecsElapsed());
+    }
+    const double releaseMs = double(releaseNs) / releases / 1e6;
+    const double waitMs = qMin(double(TraceViewFollower::MaxWaitMs), TraceViewFollower::WaitFactor * releaseMs);
+    std::printf("(4) single messages into a full trace, all expanded (%d rows shown): the first %.1f ms; then %d "
+                "turns, %.3f ms a turn on average, %.3f ms at most (%d told the view); telling the view of 100 "
+                "held messages %.1f ms on average, %.1f ms at most, at least %.1f s apart (%.1f %% of the "
+                "time)\n",
+                shown, double(firstNs) / 1e6, turns, double(turnsNs) / turns / 1e6, double(worst) / 1e6, released,
+                releaseMs, double(worstRelease) / 1e6, waitMs / 1000, 100.0 * releaseMs / qMax(waitMs, releaseMs));
+    std::fflush(stdout);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -183,6 +296,9 @@ int main(int argc, char **argv)
     MainWindow::global[MainWindow::AutoScroll] = true;
     MainWindow::global[MainWindow::TraceLut] = true;
     MainWindow::global[MainWindow::LinkChannels] = true;
+    // Rows named on the command line ("3 4") run alone, after the reference.
+    const QStringList only = QCoreApplication::arguments().mid(1);
+    const auto wanted = [&only](const char *row) { return only.isEmpty() || only.contains(QLatin1String(row)); };
 
     std::unique_ptr<MTD16::Item> root(Sim::definitions());
     const MTD16::TagDataLut lut(root.get());
@@ -213,7 +329,7 @@ int main(int argc, char **argv)
 
     // (1) the model alone, with the resident size on the way.
     double base = 0;
-    {
+    if (wanted("1")) {
         const double before = residentMiB();
         Rig rig(&lut);
         const int marks[] = { 200000, 500000, 1000000 };
@@ -235,37 +351,15 @@ int main(int argc, char **argv)
                     rig.model.rowCount(), rig.model.totalRows());
     }
 
-    line("(2a) shown, following the newest row", viewStage(s, &lut, true), Count, reference, base);
-    line("(2b) shown, the oldest row current", viewStage(s, &lut, false), Count, reference, base);
-    line("(2w) main window, Auto scroll on", windowStage(s, root.get()), Count, reference, base);
-
-    // (3) a full trace, shown and following, one message per turn.
-    {
-        Rig rig(&lut);
-        RowTreeView view;
-        view.setSelectionBehavior(QAbstractItemView::SelectRows);
-        view.setUniformRowHeights(true);
-        TraceViewFollower follower(&view, &rig.model);
-        QObject::connect(&rig.one, &Channel::appended, &follower, &TraceViewFollower::follow);
-        for (const QByteArray &chunk : s.chunks)
-            rig.one.connection()->fakeReceive(chunk);
-        view.resize(900, 600);
-        view.show();
-        QApplication::processEvents();
-        const int turns = 2000;
-        qint64 worst = 0;
-        timer.start();
-        for (int i = 0; i < turns; ++i) {
-            QElapsedTimer turn;
-            turn.start();
-            rig.one.connection()->fakeReceive(s.singles.at(i % s.singles.size()));
-            QApplication::processEvents();
-            worst = qMax(worst, turn.nsecsElapsed());
-        }
-        const qint64 ns = timer.nsecsElapsed();
-        std::printf("(3) single messages into a full trace: %d turns, %.3f ms a turn on average, %.3f ms at "
-                    "most; %d top rows\n",
-                    turns, double(ns) / turns / 1e6, double(worst) / 1e6, rig.model.rowCount());
-    }
+    if (wanted("2a"))
+        line("(2a) shown, following the newest row", viewStage(s, &lut, true), Count, reference, base);
+    if (wanted("2b"))
+        line("(2b) shown, the oldest row current", viewStage(s, &lut, false), Count, reference, base);
+    if (wanted("2w"))
+        line("(2w) main window, Auto scroll on", windowStage(s, root.get()), Count, reference, base);
+    if (wanted("3"))
+        followStage(s, &lut);
+    if (wanted("4"))
+        expandedStage(s, &lut);
     return 0;
 }

@@ -152,6 +152,8 @@ private slots:
     void geometryAndScale();
     void background();
     void smallZoomHasNoGrid();
+    void sizeLabelKeptWhole_data();
+    void sizeLabelKeptWhole();
     void negativeBearing();
     void inkAndOriginMark();
     void centredInALargerWidget();
@@ -193,16 +195,24 @@ void TestGlyphWidget::geometryAndScale()
     QCOMPARE(e.widget.border(), 1);
     QCOMPARE(e.widget.size(), QSize(11 * 32 + 1, 10 * 32 + 1));
 
-    // A glyph wider than the core widens the area.
+    // A glyph wider than the core widens the area; the one border column
+    // right of it is too narrow for the size text "20x8", which adds columns.
     e.glyph->width = 20;
     e.widget.setMetrics(e.font.metrics);
-    QCOMPARE(e.widget.width(), 22 * 32 + 1);
+    const int labelled = e.widget.width();
+    QVERIFY(labelled > 22 * 32 + 1);
+    QCOMPARE((labelled - 1) % 32, 0);
+    QVERIFY(QRect(QPoint(0, 0), e.widget.size()).contains(e.widget.sizeLabelRect()));
 
     // No ink anywhere: the scanner's core runs backwards, which counts as
     // empty, and the glyph's own width decides.
     e.font.metrics.core = QRect(QPoint(INT_MAX, INT_MAX), QPoint(INT_MIN, INT_MIN));
     e.widget.setMetrics(e.font.metrics);
-    QCOMPARE(e.widget.width(), 22 * 32 + 1);
+    QVERIFY(e.widget.width() > 22 * 32 + 1 && e.widget.width() < labelled);
+    QVERIFY(QRect(QPoint(0, 0), e.widget.size()).contains(e.widget.sizeLabelRect()));
+    // At zoom 3 and below no numbers are drawn: the cell and borders only.
+    e.widget.setZoom(3);
+    QCOMPARE(e.widget.width(), 22 * 3 + 1);
     e.grab();
 }
 
@@ -247,6 +257,57 @@ void TestGlyphWidget::background()
     const QImage empty = e.grab();
     QCOMPARE(e.at(empty, e.inside(0, 2)), White);
     QCOMPARE(e.at(empty, e.corner(3, 2) + QPoint(0, 3)), CoreGrid);
+}
+
+void TestGlyphWidget::sizeLabelKeptWhole_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("zoom");
+    QTest::addColumn<int>("border");
+    QTest::newRow("8 wide at zoom 4") << 8 << 4 << 4;
+    QTest::newRow("8 wide at zoom 5") << 8 << 5 << 4;
+    QTest::newRow("1 wide at zoom 8") << 1 << 8 << 4;
+    QTest::newRow("2 wide at zoom 6, border 1") << 2 << 6 << 1;
+    QTest::newRow("8 wide at zoom 32, border 1") << 8 << 32 << 1;
+}
+
+// A glyph as narrow as its ink in a font 10 rows high: the size text beside
+// the cell lies whole inside the painted area, which is no narrower for it
+// than the cell and the borders.
+void TestGlyphWidget::sizeLabelKeptWhole()
+{
+    QFETCH(int, width);
+    QFETCH(int, zoom);
+    QFETCH(int, border);
+    Font font;
+    font.metrics.height = 10;
+    font.metrics.baseline = 8;
+    font.metrics.core = QRect(0, 0, width, 10);
+    Glyph *glyph = draw(font, QLatin1Char('I'), width, { QString(width, QLatin1Char('#')) });
+    GlyphWidget widget;
+    widget.setZoom(zoom);
+    widget.setBorder(border);
+    widget.setMetrics(font.metrics);
+    widget.setGlyph(glyph);
+
+    const QString text = QStringLiteral("%1x10").arg(width);
+    QCOMPARE(widget.sizeLabelText(), text);
+    const QRect label = widget.sizeLabelRect();
+    QVERIFY(label.width() >= widget.fontMetrics().horizontalAdvance(text));
+    const QRect painted(QPoint(0, 0), widget.minimumSize());
+    QVERIFY2(painted.contains(label), qPrintable(QStringLiteral("label %1,%2 %3x%4 in %5x%6")
+                                                     .arg(label.x()).arg(label.y()).arg(label.width())
+                                                     .arg(label.height()).arg(painted.width()).arg(painted.height())));
+    QVERIFY(widget.minimumSize().width() >= (width + 2 * border) * zoom + 1);
+    QCOMPARE((widget.minimumSize().width() - 1) % zoom, 0);
+    QCOMPARE(widget.size(), widget.minimumSize());
+    widget.grab();
+
+    // The label is left out when the font height is the baseline.
+    font.metrics.baseline = 10;
+    widget.setMetrics(font.metrics);
+    QVERIFY(widget.sizeLabelText().isEmpty());
+    QVERIFY(widget.sizeLabelRect().isNull());
 }
 
 void TestGlyphWidget::smallZoomHasNoGrid()

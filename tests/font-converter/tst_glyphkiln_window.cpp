@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QProcess>
 #include <QPushButton>
 #include <QSettings>
@@ -51,17 +52,17 @@ QAction *action(QObject *window, const char *name)
 }
 
 // A small font of three glyphs in the large format.
-void writeFont(const QString &path, const QByteArray &format = "lfn")
+void writeFont(const QString &path, const QByteArray &format = "lfn", int width = 6)
 {
     Font font;
     font.metrics.height = 8;
     font.metrics.baseline = 6;
     for (char c : { ' ', 'A', 'B' }) {
         Glyph *glyph = font.add(QLatin1Char(c));
-        glyph->width = 6;
+        glyph->width = width;
         if (c != ' ')
             for (int y = 1; y < 6; ++y)
-                glyph->setPixel(1 + (y + c) % 4, y, true);
+                glyph->setPixel(width > 4 ? 1 + (y + c) % 4 : (y + c) % width, y, true);
     }
     font.name = QStringLiteral("Test");
     FontFixture::measure(font);
@@ -105,6 +106,8 @@ private slots:
     void dockActions();
     void importAndMerge();
     void tableEdits();
+    void saveRightAfterEdit();
+    void narrowGlyphSizeLabel();
 
 private:
     void open(GlyphkilnMainWindow &window, const QString &path);
@@ -591,6 +594,76 @@ void TestGlyphkilnWindow::tableEdits()
     QCOMPARE(table->currentIndex().row(), 2);
     QCOMPARE(window.findChild<GlyphWidget *>()->glyph(), window.font()->at(QChar(0x20AC)));
     QVERIFY(action(&window, "actionSave")->isEnabled());
+}
+
+// A press and release on cell (x, y) of the editor's glyph.
+static void clickCell(GlyphWidget *editor, const Font &font, int x, int y)
+{
+    const int zoom = editor->zoom();
+    const QPoint shift(qMax(0, (editor->width() - editor->minimumWidth()) / 2),
+                       qMax(0, (editor->height() - editor->minimumHeight()) / 2));
+    const QPoint pos = shift + QPoint((editor->border() - font.metrics.core.left() + x) * zoom + zoom / 2,
+                                      (editor->border() + y) * zoom + zoom / 2);
+    for (QEvent::Type type : { QEvent::MouseButtonPress, QEvent::MouseButtonRelease }) {
+        QMouseEvent event(type, pos, editor->mapToGlobal(pos), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(editor, &event);
+    }
+}
+
+// Save at once after an edit, while the scan of the edit has yet to run:
+// the file holds the new ink and the bearings that it gives.
+void TestGlyphkilnWindow::saveRightAfterEdit()
+{
+    const QString path = m_tmp.filePath(QStringLiteral("edited.lfn"));
+    writeFont(path);
+    GlyphkilnMainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    open(window, path);
+    window.selectGlyph(QLatin1Char('A'));
+    for (QAction *mode : window.findChildren<QAction *>())
+        if (mode->text() == QLatin1String("Paint"))
+            mode->trigger();
+    Glyph *glyph = window.font()->at(QLatin1Char('A'));
+    QCOMPARE(glyph->rb, 1);
+    QVERIFY(!glyph->pixel(5, 3));
+
+    // Ink in the right bearing, then Save before the event loop turns.
+    clickCell(window.findChild<GlyphWidget *>(), *window.font(), 5, 3);
+    QVERIFY(glyph->pixel(5, 3));
+    action(&window, "actionSave")->trigger();
+    QVERIFY(!action(&window, "actionSave")->isEnabled());
+    QCOMPARE(glyph->rb, 0);
+    QTest::qWait(50);
+    QVERIFY(!action(&window, "actionSave")->isEnabled());
+
+    Font reloaded;
+    QCOMPARE(reloaded.loadFont(path), QByteArray("lfn"));
+    const Glyph *back = reloaded.at(QLatin1Char('A'));
+    QVERIFY(back);
+    QCOMPARE(FontFixture::picture(*back, 0, 0, 6, 8), FontFixture::picture(*glyph, 0, 0, 6, 8));
+    FontFixture::measure(reloaded);
+    QCOMPARE(back->lb, glyph->lb);
+    QCOMPARE(back->rb, glyph->rb);
+}
+
+// The editor's size text stays whole beside a glyph as narrow as its ink,
+// at the smallest zoom that shows it.
+void TestGlyphkilnWindow::narrowGlyphSizeLabel()
+{
+    const QString path = m_tmp.filePath(QStringLiteral("narrow.lfn"));
+    writeFont(path, "lfn", 2);
+    GlyphkilnMainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    open(window, path);
+    window.selectGlyph(QLatin1Char('A'));
+    auto *editor = window.findChild<GlyphWidget *>();
+    while (editor->zoom() > 4)
+        action(&window, "actionZoomOut")->trigger();
+    QCOMPARE(editor->sizeLabelText(), QStringLiteral("2x8"));
+    QVERIFY(QRect(QPoint(0, 0), editor->minimumSize()).contains(editor->sizeLabelRect()));
 }
 
 QTEST_MAIN(TestGlyphkilnWindow)

@@ -2,9 +2,10 @@
 // send them: chunks of chosen sizes, with the display toggles switched
 // between chunks, typed text and replayed bytes mixed in. Channel 1 is a
 // plain line, channel 2 is what the first byte chooses (plain, BiS master,
-// slave or bus trace). After every step the trace must hold together: at
-// most its number of top rows, totals that match its rows, each row where
-// its parent says, one log line per row.
+// slave or bus trace). Steps may hold rows back from views and release
+// them. After every step the trace must hold together: at most its number
+// of top rows, totals that match its rows, each row where its parent says,
+// one log line per row, and views told of all but the rows held back.
 
 #include "channel.h"
 #include "connection-settings.h"
@@ -33,11 +34,13 @@ void check(bool ok)
         std::abort();
 }
 
-void walk(const TraceModel &model, const QModelIndex &parent, qint64 *rows, qint64 *characters)
+// The rows below parent from first on.
+void walk(const TraceModel &model, const QModelIndex &parent, qint64 *rows, qint64 *characters, int first = 0)
 {
     const TraceItem *item = model.index2item(parent);
-    check(model.rowCount(parent) == item->childCount());
-    for (int i = 0; i < item->childCount(); ++i) {
+    if (parent.isValid())
+        check(model.rowCount(parent) == item->childCount());
+    for (int i = first; i < item->childCount(); ++i) {
         const TraceItem *child = item->child(i);
         check(child->parent() == item && child->row() == i);
         const QModelIndex index = model.index(i, 0, parent);
@@ -50,11 +53,15 @@ void walk(const TraceModel &model, const QModelIndex &parent, qint64 *rows, qint
 
 void checkTrace(const TraceModel &model)
 {
-    check(model.rowCount() <= model.maximumRows());
+    // Trimmed rows still shown are off the totals; held rows are on them.
+    const int retired = model.retiredRows();
+    check(model.allTopRows() - retired <= model.maximumRows());
+    check(model.rowCount() == model.allTopRows() - model.pendingRows());
+    check(model.isHeld() || (retired == 0 && model.pendingRows() == 0));
     qint64 rows = 0, characters = 0;
-    walk(model, QModelIndex(), &rows, &characters);
+    walk(model, QModelIndex(), &rows, &characters, retired);
     check(rows == model.totalRows() && characters == model.totalCharacters());
-    for (int i = 0; i < model.rowCount(); ++i) {
+    for (int i = 0; i < model.allTopRows(); ++i) {
         const QString line = model.index(i, TraceModel::TextColumn).data(Qt::UserRole).toString();
         check(line.endsWith(QLatin1Char('\n')) && line.count(QLatin1Char('\n')) == 1
               && !line.contains(QLatin1Char('\r')));
@@ -108,9 +115,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     TraceModel model;
     // The model tester looks at every change; a bus trace turns each input
-    // byte into many row changes, so it watches the shorter inputs only.
+    // byte into many row changes, so it watches the shorter inputs only. It
+    // expects the rows after a removed one to show what they showed before,
+    // which relative times do not when the first row goes.
     std::unique_ptr<QAbstractItemModelTester> tester;
-    if (size <= 512)
+    if (size <= 512 && !MainWindow::global[MainWindow::TraceRelTime])
         tester.reset(new QAbstractItemModelTester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal));
     model.setLookupTable(&lut);
     model.setStyle(&style);
@@ -145,6 +154,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         Channel &channel = toggles & 0x80 ? two : one;
         const QByteArray chunk(reinterpret_cast<const char *>(data + at), int(length));
         at += length;
+        if (operation & 0x40)
+            model.setHeld(!model.isHeld());
+        if (operation & 0x80)
+            model.release();
         switch (operation % 8) {
         case 6:
             channel.sendMessage(QString::fromUtf8(chunk));

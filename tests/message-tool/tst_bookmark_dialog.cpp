@@ -181,6 +181,8 @@ private slots:
 
     void form();
     void tabOrder();
+    void mnemonics_data();
+    void mnemonics();
     void states_data();
     void states();
     void newDeleteUpDown();
@@ -292,8 +294,8 @@ void TestBookmarkDialog::form()
 
     const QList<QPair<const char *, const char *>> labels = {
         {"m_lbl_text", "m_le_text"}, {"m_lbl_tooltip", "m_le_tooltip"}, {"m_lbl_icon", "m_pb_icon"},
-        {"m_lbl_shortcut", "m_pb_icon"}, {"m_lbl_warning_icon", "m_pb_icon"}, {"m_lbl_warning_text", "m_pb_icon"},
-        {"m_lbl_message", ""}};
+        {"m_lbl_shortcut", "m_ksq_shortcut"}, {"m_lbl_warning_icon", "m_te_message"},
+        {"m_lbl_warning_text", "m_te_message"}, {"m_lbl_message", "m_te_message"}};
     for (const auto &l : labels) {
         QWidget *buddy = child<QLabel>(d.get(), l.first)->buddy();
         QCOMPARE(buddy ? buddy->objectName() : QString(), QLatin1String(l.second));
@@ -310,6 +312,28 @@ void TestBookmarkDialog::tabOrder()
     const QStringList expected = {"m_lv_bookmarks", "m_pb_up", "m_pb_down", "m_pb_new", "m_pb_delete", "m_le_text",
                                   "m_le_tooltip", "m_pb_icon", "m_ksq_shortcut", "m_pb_apply", "m_pb_revert"};
     QCOMPARE(FormCheck::focusOrder(d.get(), expected), expected);
+}
+
+void TestBookmarkDialog::mnemonics_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("field");
+    QTest::newRow("text") << int(Qt::Key_X) << "m_le_text";
+    QTest::newRow("tool tip") << int(Qt::Key_T) << "m_le_tooltip";
+    QTest::newRow("message") << int(Qt::Key_M) << "m_te_message";
+}
+
+// Alt and a label's underlined letter take the focus to that label's field.
+void TestBookmarkDialog::mnemonics()
+{
+    QFETCH(int, key);
+    QFETCH(QString, field);
+    select(0);
+    QApplication::setActiveWindow(d.get());
+    QVERIFY(QTest::qWaitForWindowActive(d.get()));
+    view()->setFocus();
+    QTest::keyClick(d.get(), Qt::Key(key), Qt::AltModifier);
+    QTRY_COMPARE(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(), field);
 }
 
 void TestBookmarkDialog::states_data()

@@ -4,6 +4,8 @@
 // the floating bookmark dock.
 
 #include "mainwindow-fixture.h"
+#include "connection.h"
+#include "trace-view-follower.h"
 
 #include <QDockWidget>
 #include <QLabel>
@@ -37,6 +39,8 @@ private slots:
     void floatingDockFollowsWindow();
     void closeWritesLayout();
     void destroyedWhileShown();
+    void timeColumnFitsOnFirstStart();
+    void expandedTraceTakesMessagesCheaply();
 };
 
 void TestMainWindow::initTestCase()
@@ -490,6 +494,95 @@ void TestMainWindow::destroyedWhileShown()
     rig.action("m_act_clear_all")->trigger();
     rig.window->traceModel()->append(QStringLiteral("1 Con"), QStringLiteral("row"), StyleColor::None);
     rig.window.reset();
+}
+
+// On a first start the Time column is made as wide as its time stamps,
+// once; the widths stored on closing are kept at the next start.
+void TestMainWindow::timeColumnFitsOnFirstStart()
+{
+    int narrowed = 0;
+    {
+        WindowRig rig;
+        rig.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(rig.window.get(), 10000));
+        QHeaderView *header = rig.view()->header();
+        rig.window->message(QStringLiteral("first"));
+        const QModelIndex time = rig.window->traceModel()->index(0, TraceModel::TimeColumn);
+        const QString stamp = time.data().toString();
+        QVERIFY(stamp.size() >= 23);
+        const QFontMetrics metrics(time.data(Qt::FontRole).value<QFont>());
+        QVERIFY2(header->sectionSize(TraceModel::TimeColumn) > metrics.horizontalAdvance(stamp),
+                 qPrintable(QString::number(header->sectionSize(TraceModel::TimeColumn))));
+
+        // Only once: a width the user gives stays for later rows.
+        narrowed = header->sectionSize(TraceModel::TimeColumn) / 2;
+        header->resizeSection(TraceModel::TimeColumn, narrowed);
+        rig.window->message(QStringLiteral("second"));
+        QCoreApplication::processEvents();
+        QCOMPARE(header->sectionSize(TraceModel::TimeColumn), narrowed);
+        QVERIFY(rig.window->close());
+    }
+    WindowRig rig;
+    rig.window->message(QStringLiteral("again"));
+    QCoreApplication::processEvents();
+    QCOMPARE(rig.view()->header()->sectionSize(TraceModel::TimeColumn), narrowed);
+}
+
+// Expand all on a full trace, with Auto scroll off and no current row: a
+// new message does not make the view lay out every row again; the view is
+// told of the new and trimmed rows now and then, in one insertion and one
+// removal. Once the rows are collapsed, each row is told of at once again.
+void TestMainWindow::expandedTraceTakesMessagesCheaply()
+{
+    WindowRig rig;
+    MainWindow &w = *rig.window;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w, 10000));
+    rig.waitForStart();
+    if (rig.action("m_act_autoscroll")->isChecked())
+        rig.action("m_act_autoscroll")->trigger();
+    QTreeView *view = rig.view();
+    TraceModel *model = w.traceModel();
+    // Full at 6000 messages of five rows.
+    model->setTotalLimits(30000, TraceModel::MaxTotalCharacters);
+    const QByteArray message = Sim::withList().bytes();
+    Connection *connection = w.channel(1)->connection();
+    connection->fakeReceive(message.repeated(6500));
+    QCoreApplication::processEvents();
+    QCOMPARE(model->rowCount(), 6000);
+    view->setCurrentIndex(QModelIndex());
+    rig.action("m_act_expand_all")->trigger();
+    QVERIFY(view->isExpanded(model->index(0, 0)));
+
+    int told = 0;
+    const auto count = [&told](const QModelIndex &parent) { told += parent.isValid() ? 0 : 1; };
+    connect(model, &QAbstractItemModel::rowsInserted, count);
+    connect(model, &QAbstractItemModel::rowsRemoved, count);
+    for (int i = 0; i < 100; ++i) {
+        connection->fakeReceive(message);
+        QCoreApplication::processEvents();
+    }
+    QVERIFY2(told <= 4, qPrintable(QString::number(told)));
+    QVERIFY(model->isHeld());
+
+    auto *follower = w.findChild<TraceViewFollower *>();
+    QVERIFY(follower);
+    follower->release();
+    QCOMPARE(model->pendingRows(), 0);
+    QCOMPARE(model->retiredRows(), 0);
+    QCOMPARE(model->rowCount(), 6000);
+    QVERIFY(model->totalRows() <= 30000);
+    const QModelIndex newest = model->index(5999, 0);
+    QVERIFY(view->visualRect(newest).isValid());
+    QVERIFY(view->isExpanded(model->index(0, 0)));
+    QVERIFY(!view->currentIndex().isValid());
+
+    rig.action("m_act_collapse_all")->trigger();
+    QVERIFY(!model->isHeld());
+    told = 0;
+    connection->fakeReceive(message);
+    QCOMPARE(told, 2);
+    QVERIFY(view->visualRect(model->index(5999, 0)).isValid());
 }
 
 QTEST_MAIN(TestMainWindow)

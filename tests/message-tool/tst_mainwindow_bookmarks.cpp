@@ -14,6 +14,14 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+// Under AddressSanitizer freed memory is filled: a read of a freed object
+// inside Qt's own code, which the sanitizer does not watch, then fails at
+// once instead of finding the old contents. Other builds ignore this.
+extern "C" const char *__asan_default_options()
+{
+    return "max_free_fill_size=1048576";
+}
+
 namespace {
 
 QByteArray fileOf(const QStringList &labels)
@@ -62,6 +70,7 @@ private slots:
     void canDiscard_data();
     void canDiscard();
     void openWhileDirtyAndSaveFails();
+    void destroyedWhileShown();
 
 private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
@@ -273,6 +282,22 @@ void TestMainWindowBookmarks::openWhileDirtyAndSaveFails()
     QVERIFY(!open->answered());
     QCOMPARE(labelsOf(rig.window->bookmarkList()), QStringList({ "Unsaved" }));
     QVERIFY(rig.window->bookmarkList()->isDirty());
+}
+
+// A window ended without being closed first (as when the program is ended
+// another way, or a test lets go of it): the trace is laid out once more
+// while the window goes, and reads the style then.
+void TestMainWindowBookmarks::destroyedWhileShown()
+{
+    WindowRig rig;
+    rig.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(rig.window.get(), 10000));
+    addBookmark(*rig.window, QStringLiteral("Unsaved"));
+    // Rows that the view has yet to lay out when the window goes.
+    for (int i = 0; i < 20; ++i)
+        rig.window->message(QStringLiteral("row %1").arg(i));
+    QVERIFY(rig.window->isVisible());
+    rig.window.reset();
 }
 
 QTEST_MAIN(TestMainWindowBookmarks)

@@ -57,6 +57,7 @@ private slots:
     void writeFailure_data();
     void writeFailure();
     void flushTimer();
+    void windowEndedWhileLogging();
     void replayFrame();
     void replayWhileLogging();
     void hexReplayReachesLinkedDevice();
@@ -234,6 +235,19 @@ void TestMainWindowLog::flushTimer()
     QCOMPARE(QFileInfo(file).size(), qint64(0));
     QTRY_VERIFY_WITH_TIMEOUT(TestFiles::readAll(file).contains("\"1 Msg\""), Wait);
     rig.action("m_act_log_stop")->trigger();
+}
+
+// The window destroyed while logging, before the flush timer ran: the file
+// is closed with every row in it.
+void TestMainWindowLog::windowEndedWhileLogging()
+{
+    auto started = startedWindow();
+    const QString file = path("ended.csv");
+    startLog(*started, file);
+    started->window->channel(1)->connection()->fakeReceive(Sim::counted(1));
+    QCOMPARE(QFileInfo(file).size(), qint64(0));
+    started.reset();
+    QVERIFY(TestFiles::readAll(file).contains("\"1 Msg\""));
 }
 
 // A replay is framed by separators and its "Log" row; a file that cannot

@@ -66,6 +66,12 @@ private slots:
     void countLabel();
     void removals();
     void topRowChildren();
+    void heldRows();
+    void heldTrimming();
+    void heldRemovalsAndChanges();
+    void heldTrimmedRowChanges();
+    void heldRowInFrontOfShownOnes();
+    void heldLimit();
     void amendLastRow_data();
     void amendLastRow();
     void elementRows();
@@ -337,6 +343,223 @@ void TestTraceModel::topRowChildren()
     model.clear();
     model.append(QStringLiteral("e"), Sim::nested(5), StyleColor::MessageRx1);
     QCOMPARE(counts(), QVector<int>({ 1 }));
+}
+
+// Held: appended top rows wait unannounced at the end, with indexes and data
+// for those who appended them; the release tells of them in one insertion.
+void TestTraceModel::heldRows()
+{
+    TraceModel model;
+    model.setLookupTable(lut.get());
+    QAbstractItemModelTester check(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    fill(model, QStringLiteral("0 1000"));
+    model.setHeld(true);
+    QVERIFY(model.isHeld());
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy held(&model, &TraceModel::held);
+    const QPersistentModelIndex a = model.append(QStringLiteral("a"), QStringLiteral("x"), StyleColor::None, at(2000));
+    const QPersistentModelIndex b = model.append(QStringLiteral("b"), Sim::withList(), StyleColor::MessageRx1, at(3000));
+    QCOMPARE(model.rowCount(), 2);
+    QCOMPARE(model.allTopRows(), 4);
+    QCOMPARE(model.pendingRows(), 2);
+    QCOMPARE(inserted.count(), 0);
+    QCOMPARE(held.count(), 1);
+    QCOMPARE(a.row(), 2);
+    QCOMPARE(b.row(), 3);
+    QCOMPARE(a.sibling(2, TraceModel::TextColumn).data().toString(), QStringLiteral("x"));
+    QVERIFY(a.data(Qt::UserRole).toString().contains(QStringLiteral("\"a\",\"x\"")));
+
+    model.release();
+    QCOMPARE(inserted.count(), 1);
+    QCOMPARE(inserted.at(0).at(1).toInt(), 2);
+    QCOMPARE(inserted.at(0).at(2).toInt(), 3);
+    QCOMPARE(model.rowCount(), 4);
+    QCOMPARE(model.pendingRows(), 0);
+    QCOMPARE(a.row(), 2);
+    QCOMPARE(model.index(3, TraceModel::LabelColumn).data().toString(), QStringLiteral("b"));
+    QCOMPARE(model.rowCount(b), 2);
+    QCOMPARE(model.index2item(b), model.index2item(model.index(3, 0)));
+
+    // Held again, the next change is signalled again; ending the hold
+    // releases, and after it each row is told of at once.
+    model.append(QStringLiteral("c"), QStringLiteral("y"), StyleColor::None, at(4000));
+    QCOMPARE(held.count(), 2);
+    model.setHeld(false);
+    QVERIFY(!model.isHeld());
+    QCOMPARE(model.rowCount(), 5);
+    QCOMPARE(inserted.count(), 2);
+    model.append(QStringLiteral("d"), QStringLiteral("z"), StyleColor::None, at(5000));
+    QCOMPARE(model.rowCount(), 6);
+    QCOMPARE(inserted.count(), 3);
+    QCOMPARE(held.count(), 2);
+}
+
+// Held: trimmed top rows stay shown, off the totals, until the release
+// tells of their removal at once; more than are shown release all.
+void TestTraceModel::heldTrimming()
+{
+    TraceModel model;
+    QAbstractItemModelTester check(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model.setTotalLimits(3, 100000);
+    fill(model, QStringLiteral("0 1000 2000"));
+    const QPersistentModelIndex oldest = model.index(0, 0);
+    const QPersistentModelIndex newest = model.index(2, 0);
+    model.setHeld(true);
+    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    const QPersistentModelIndex third = model.append(QStringLiteral("3"), QStringLiteral("t"), StyleColor::None, at(3000));
+    model.append(QStringLiteral("4"), QStringLiteral("t"), StyleColor::None, at(4000));
+    QCOMPARE(model.rowCount(), 3);
+    QCOMPARE(model.retiredRows(), 2);
+    QCOMPARE(model.pendingRows(), 2);
+    QCOMPARE(model.totalRows(), qint64(3));
+    QCOMPARE(model.totalCharacters(), qint64(6));
+    QCOMPARE(removed.count(), 0);
+    QVERIFY(oldest.isValid());
+    QCOMPARE(model.index(0, TraceModel::LabelColumn).data().toString(), QStringLiteral("0"));
+
+    model.release();
+    QCOMPARE(removed.count(), 1);
+    QCOMPARE(removed.at(0).at(1).toInt(), 0);
+    QCOMPARE(removed.at(0).at(2).toInt(), 1);
+    QCOMPARE(inserted.count(), 1);
+    QVERIFY(!oldest.isValid());
+    QCOMPARE(newest.row(), 0);
+    QCOMPARE(third.row(), 1);
+    QStringList labels;
+    for (int i = 0; i < model.rowCount(); ++i)
+        labels << model.index(i, TraceModel::LabelColumn).data().toString();
+    QCOMPARE(labels, QStringList({ "2", "3", "4" }));
+
+    // Five more than the three shown: the fourth trim releases.
+    for (int i = 5; i < 10; ++i)
+        model.append(QString::number(i), QStringLiteral("t"), StyleColor::None, at(1000 * i));
+    QVERIFY(model.totalRows() <= 3);
+    model.release();
+    labels.clear();
+    for (int i = 0; i < model.rowCount(); ++i)
+        labels << model.index(i, TraceModel::LabelColumn).data().toString();
+    QCOMPARE(labels, QStringList({ "7", "8", "9" }));
+    QCOMPARE(model.totalRows(), qint64(3));
+}
+
+// Held: removing, counting or amending a row the views do not know tells
+// them nothing; an index kept of a row after a removed one, and the rows
+// of all kept indexes, are right once the rows are shown.
+void TestTraceModel::heldRemovalsAndChanges()
+{
+    TraceModel model;
+    QAbstractItemModelTester check(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    fill(model, QStringLiteral("0"));
+    model.setHeld(true);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+    const QPersistentModelIndex p1 = model.append(QStringLiteral("p1"), QStringLiteral("x"), StyleColor::None, at(1000));
+    const QPersistentModelIndex p2 = model.append(QStringLiteral("p2"), QStringLiteral("y"), StyleColor::None, at(2000));
+    const QPersistentModelIndex p3 = model.append(QStringLiteral("p3"), QStringLiteral("z"), StyleColor::None, at(3000));
+    const QPersistentModelIndex p4 = model.append(QStringLiteral("p4"), QStringLiteral("w"), StyleColor::None);
+    model.count(p2);
+    QVERIFY(model.remove(p1));
+    QVERIFY(!model.remove(p1));
+    // By its item, though its kept row is one too high now.
+    QVERIFY(model.remove(p3));
+    QVERIFY(model.amendLastRow(p4, 1, QStringLiteral("!")));
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(removed.count(), 0);
+    QCOMPARE(model.pendingRows(), 2);
+    QCOMPARE(model.totalRows(), qint64(3));
+
+    model.release();
+    QVERIFY(!p1.isValid());
+    QVERIFY(!p3.isValid());
+    QCOMPARE(p2.row(), 1);
+    QCOMPARE(p4.row(), 2);
+    QCOMPARE(model.index(1, TraceModel::LabelColumn).data().toString(), QStringLiteral("p2 (2)"));
+    QCOMPARE(model.index(2, TraceModel::TextColumn).data().toString(), QStringLiteral("!"));
+
+    // A shown row goes, and changes, at once also while held.
+    QVERIFY(model.remove(model.index(0, 0)));
+    QCOMPARE(removed.count(), 1);
+    model.count(p2);
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(model.rowCount(), 2);
+}
+
+// Held: a trimmed row still shown may be counted into and lose element
+// rows; the totals, which it left, stay as they are.
+void TestTraceModel::heldTrimmedRowChanges()
+{
+    TraceModel model;
+    model.setLookupTable(lut.get());
+    QAbstractItemModelTester check(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model.setTotalLimits(6, 100000);
+    const QPersistentModelIndex message = model.append(QStringLiteral("m"), Sim::withList(), StyleColor::MessageRx1, at(0));
+    QCOMPARE(model.totalRows(), qint64(5));
+    model.setHeld(true);
+    model.append(QStringLiteral("a"), QStringLiteral("t"), StyleColor::None, at(1000));
+    model.append(QStringLiteral("b"), QStringLiteral("t"), StyleColor::None, at(2000));
+    QCOMPARE(model.retiredRows(), 1);
+    QCOMPARE(model.totalRows(), qint64(2));
+    const qint64 characters = model.totalCharacters();
+    QCOMPARE(characters, qint64(4));
+
+    model.count(message);
+    QCOMPARE(model.index(0, TraceModel::LabelColumn).data().toString(), QStringLiteral("m (2)"));
+    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+    QVERIFY(model.removeRow(0, message));
+    QCOMPARE(removed.count(), 1);
+    QCOMPARE(model.totalRows(), qint64(2));
+    QCOMPARE(model.totalCharacters(), characters);
+    QCOMPARE(model.retiredRows(), 1);
+
+    model.release();
+    QVERIFY(!message.isValid());
+    QCOMPARE(model.rowCount(), 2);
+    QCOMPARE(model.totalRows(), qint64(2));
+    QCOMPARE(model.totalCharacters(), characters);
+}
+
+// A held row that its time puts in front of rows the views know releases
+// all, so that the views see the rows in the trace's order.
+void TestTraceModel::heldRowInFrontOfShownOnes()
+{
+    TraceModel model;
+    QAbstractItemModelTester check(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    fill(model, QStringLiteral("0 1000"));
+    model.setHeld(true);
+    model.append(QStringLiteral("late"), QStringLiteral("t"), StyleColor::None, at(1200));
+    // Only in front of the held row: nothing is told.
+    model.append(QStringLiteral("sooner"), QStringLiteral("t"), StyleColor::None, at(1100));
+    QCOMPARE(model.pendingRows(), 2);
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    const QModelIndex early = model.append(QStringLiteral("early"), QStringLiteral("t"), StyleColor::None, at(900));
+    QCOMPARE(early.row(), 1);
+    QCOMPARE(model.pendingRows(), 0);
+    QCOMPARE(model.rowCount(), 5);
+    QStringList labels;
+    for (int i = 0; i < model.rowCount(); ++i)
+        labels << model.index(i, TraceModel::LabelColumn).data().toString();
+    QCOMPARE(labels, QStringList({ "0", "early", "1", "sooner", "late" }));
+    QCOMPARE(inserted.count(), 2);
+    QCOMPARE(inserted.at(0).at(1).toInt(), 2);
+    QCOMPARE(inserted.at(1).at(1).toInt(), 1);
+}
+
+// Rows are held back only so far: one more releases them all.
+void TestTraceModel::heldLimit()
+{
+    TraceModel model;
+    model.setHeld(true);
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    for (int i = 0; i < TraceModel::MaxHeldRows; ++i)
+        model.append(QStringLiteral("r"), QString(), StyleColor::None, at(i));
+    QCOMPARE(model.rowCount(), 0);
+    QCOMPARE(inserted.count(), 0);
+    model.append(QStringLiteral("r"), QString(), StyleColor::None, at(TraceModel::MaxHeldRows));
+    QCOMPARE(inserted.count(), 1);
+    QCOMPARE(model.rowCount(), TraceModel::MaxHeldRows + 1);
+    QCOMPARE(model.pendingRows(), 0);
+    QVERIFY(model.isHeld());
 }
 
 // A growing row changes in place only where removing and appending it again

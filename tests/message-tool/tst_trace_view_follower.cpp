@@ -1,6 +1,7 @@
 // The trace view's follower: the newest row becomes current once per turn
-// of the event loop, and a trim that takes the current row moves it on to
-// the next row without the view being told (which would lay it out).
+// of the event loop, a trim that takes the current row moves it on to the
+// next row without the view being told (which would lay it out), and a row
+// that the model holds back is followed once the view is told of it.
 
 #include "mainwindow.h"
 #include "trace-model.h"
@@ -18,6 +19,7 @@ private slots:
     void followsOncePerTurn();
     void trimOfTheCurrentRow_data();
     void trimOfTheCurrentRow();
+    void heldRowFollowedOnceShown();
 };
 
 void TestTraceViewFollower::followsOncePerTurn()
@@ -74,6 +76,27 @@ void TestTraceViewFollower::trimOfTheCurrentRow()
     // The oldest remaining row, or the same row as before, one place up.
     QCOMPARE(now.sibling(now.row(), 3).data().toString(), QString::number(trimmed ? 1 : currentRow));
     QCOMPARE(view.selectionModel()->selectedRows().size(), trimmed ? 0 : 1);
+}
+
+void TestTraceViewFollower::heldRowFollowedOnceShown()
+{
+    TraceModel model;
+    RowTreeView view;
+    TraceViewFollower follower(&view, &model);
+    view.show();
+    model.append(QStringLiteral("r"), QStringLiteral("shown"), StyleColor::None);
+    model.setHeld(true);
+    follower.follow(model.append(QStringLiteral("r"), QStringLiteral("held"), StyleColor::None));
+    QTest::qWait(50);
+    QCOMPARE(model.rowCount(), 1);
+    QVERIFY(view.currentIndex().row() != 1);
+
+    // Few rows shown: the release also ends the holding back.
+    follower.release();
+    QCOMPARE(model.rowCount(), 2);
+    QVERIFY(!model.isHeld());
+    QTRY_COMPARE(view.currentIndex().row(), 1);
+    QCOMPARE(view.currentIndex().sibling(1, TraceModel::TextColumn).data().toString(), QStringLiteral("held"));
 }
 
 QTEST_MAIN(TestTraceViewFollower)

@@ -105,7 +105,8 @@ void TestEditorItemEdit::pages_data()
     QTest::addColumn<int>("bottom");
 
     QTest::newRow("tag") << "1" << "m_pg_tag" << "0xD001" << 0;
-    QTest::newRow("tag without code") << "3" << "m_pg_tag" << "0x0000" << 0;
+    QTest::newRow("tag without code") << "3" << "m_pg_tag" << "" << 0;
+    QTest::newRow("enum without value") << "2/0/2" << "m_pg_numeric" << "" << std::numeric_limits<int>::min();
     QTest::newRow("enum") << "2/0/1" << "m_pg_numeric" << "1" << std::numeric_limits<int>::min();
     QTest::newRow("octal enum") << "5/0/0" << "m_pg_numeric" << "0o10" << std::numeric_limits<int>::min();
     QTest::newRow("bit") << "4/0/1" << "m_pg_numeric" << "0x0009" << 0;
@@ -175,6 +176,10 @@ void TestEditorItemEdit::ok_data()
                               << "";
     QTest::newRow("value for entry without one") << "2/0/2" << left << "7" << -1 << -1 << true << true << 7ull
                                                  << true << "";
+    QTest::newRow("value 0 for entry without one") << "2/0/2" << left << "0" << -1 << -1 << true << true << 0ull
+                                                   << true << "";
+    QTest::newRow("code 0x0000 for tag without one") << "3" << left << "0x0000" << -1 << -1 << true << true << 0ull
+                                                     << true << "";
     QTest::newRow("octal text retyped") << "5/0/0" << left << "0o11" << -1 << -1 << false << false << 0ull << false
                                         << "m_le_id";
     QTest::newRow("negative bit") << "4/0/1" << left << "-1" << -1 << -1 << false << false << 0ull << false

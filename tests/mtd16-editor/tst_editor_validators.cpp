@@ -53,6 +53,8 @@ private slots:
     void identifierValidator();
     void numberValidator_data();
     void numberValidator();
+    void commentValidator_data();
+    void commentValidator();
     void tagModel();
     void tagEdit_data();
     void tagEdit();
@@ -178,6 +180,41 @@ void TestEditorValidators::numberValidator()
     QCOMPARE(result.second, message);
 }
 
+void TestEditorValidators::commentValidator_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<int>("state");
+
+    const int I = QValidator::Invalid, A = QValidator::Acceptable;
+    QTest::newRow("empty") << "" << A;
+    QTest::newRow("text") << "Asks for the state" << A;
+    QTest::newRow("tab, line feed, return") << "a\tb\nc\rd" << A;
+    QTest::newRow("surrogate pair") << QString::fromUtf8("clef \xf0\x9d\x84\x9e") << A;
+    QTest::newRow("U+FFFD") << QString(QChar(0xFFFD)) << A;
+    QTest::newRow("control character") << QString("a") + QChar(1) << I;
+    QTest::newRow("escape") << QString("\x1b[0m") << I;
+    QTest::newRow("U+FFFE") << QString(QChar(0xFFFE)) << I;
+    QTest::newRow("U+FFFF") << QString(QChar(0xFFFF)) << I;
+    QTest::newRow("high surrogate at the end") << QString("a") + QChar(0xD834) << I;
+    QTest::newRow("low surrogate alone") << QString(QChar(0xDD1E)) + "a" << I;
+    QTest::newRow("surrogates reversed") << QString(QChar(0xDD1E)) + QChar(0xD834) << I;
+}
+
+// Text that a definitions file can carry, and nothing else; what it lets
+// through the model takes as a comment.
+void TestEditorValidators::commentValidator()
+{
+    QFETCH(QString, input);
+    QFETCH(int, state);
+    Fixture f;
+    const CommentValidator validator;
+    const auto result = judge(validator, input);
+    QCOMPARE(int(result.first), state);
+    QCOMPARE(result.second.isEmpty(), state == QValidator::Acceptable);
+    if (!input.isEmpty())
+        QCOMPARE(f.model.setData(f("1", 2), input), state == QValidator::Acceptable);
+}
+
 void TestEditorValidators::tagModel()
 {
     EditorTagModel model;
@@ -277,13 +314,14 @@ void TestEditorValidators::delegateEditors_data()
     const int none = 0;
     QTest::newRow("tag name") << "1" << 0 << "QLineEdit" << "MTD16::IdentifierValidator" << none << "GetStatus";
     QTest::newRow("tag code") << "1" << 1 << "MTD16::EditorTagEdit" << "MTD16::TagValidator" << none << "0xD001";
-    QTest::newRow("tag comment") << "1" << 2 << "QLineEdit" << "" << none << "Asks for the state";
+    QTest::newRow("tag comment") << "1" << 2 << "QLineEdit" << "MTD16::CommentValidator" << none
+                                 << "Asks for the state";
     QTest::newRow("blank tag code") << "3" << 1 << "MTD16::EditorTagEdit" << "MTD16::TagValidator" << none << "";
     QTest::newRow("enum name") << "2/0/1" << 0 << "QLineEdit" << "MTD16::IdentifierValidator" << none << "On";
     QTest::newRow("enum value") << "2/0/1" << 1 << "QLineEdit" << "MTD16::NumberValidator"
                                 << std::numeric_limits<int>::min() << "1";
     QTest::newRow("bit number") << "4/0/1" << 1 << "QLineEdit" << "MTD16::NumberValidator" << 0 << "0x0009";
-    QTest::newRow("bit comment") << "4/0/1" << 2 << "QLineEdit" << "" << none << "";
+    QTest::newRow("bit comment") << "4/0/1" << 2 << "QLineEdit" << "MTD16::CommentValidator" << none << "";
     QTest::newRow("list") << "2/0" << 0 << "" << "" << none << "";
     QTest::newRow("list comment") << "2/0" << 2 << "" << "" << none << "";
 }

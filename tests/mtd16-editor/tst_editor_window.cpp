@@ -15,6 +15,8 @@
 #include "highlighter-lua.h"
 
 #include <QClipboard>
+#include <QComboBox>
+#include <QDropEvent>
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QMimeData>
@@ -53,6 +55,7 @@ private slots:
     void saveUnchangedTreeWrites();
     void saveFailures_data();
     void saveFailures();
+    void foreignTextNamedOnSave();
     void saveWithoutFileName();
     void saveAsMovesTitleWatchAndSignal();
     void canDiscard_data();
@@ -63,6 +66,10 @@ private slots:
     void editing_data();
     void editing();
     void clipboard();
+    void uncarriableTextRefused_data();
+    void uncarriableTextRefused();
+    void uncarriableDefinitionsNotPasted();
+    void tagWithoutCodeInDialog();
     void doubleClick();
     void viewers();
     void fonts();
@@ -167,8 +174,9 @@ void TestEditorWindow::initialize()
     w.initialize(full(path), name);
     QCOMPARE(critical->answered(), box);
     if (box) {
-        const QString expected = stored == QLatin1String("gone") ? QStringLiteral("Failed to open input file")
-                                                                 : QStringLiteral("bad.mtdef");
+        const QString expected = stored == QLatin1String("gone")
+            ? QStringLiteral("Failed to open input file %1").arg(QDir::toNativeSeparators(full(stored)))
+            : QStringLiteral("bad.mtdef");
         QVERIFY2(text.contains(expected), qPrintable(text));
     }
     QCOMPARE(w.windowTitle(), title);
@@ -249,7 +257,6 @@ void TestEditorWindow::saveFailures_data()
     QTest::addColumn<QString>("cause");
     QTest::addColumn<QString>("text");
 
-    QTest::newRow("text XML cannot carry") << "text" << "Failed to write output file ";
     QTest::newRow("folder at the backup") << "backup" << "Could not delete old backup ";
     QTest::newRow("folder gone") << "folder" << "Failed to open output file ";
 }
@@ -270,9 +277,7 @@ void TestEditorWindow::saveFailures()
     w.initialize(path, QString());
     QSignalSpy saved(&w, &EditorWindow::saved);
     QVERIFY(model(w)->setData(at(w, "1"), QStringLiteral("Query")));
-    if (cause == QLatin1String("text"))
-        QVERIFY(model(w)->setData(at(w, "1", 2), QStringLiteral("bell \a")));
-    else if (cause == QLatin1String("backup"))
+    if (cause == QLatin1String("backup"))
         QVERIFY(QDir().mkpath(path + ".bak/inside"));
     else
         QVERIFY(QDir(file("sub")).removeRecursively());
@@ -295,6 +300,37 @@ void TestEditorWindow::saveFailures()
     const Pending again = press(QMessageBox::Ok);
     QVERIFY(!w.save(path));
     QVERIFY(again->answered());
+}
+
+// A file from another program in UTF-16 whose comment holds half of a
+// surrogate pair reads, but cannot be written back as it is: Save says
+// which entry holds it and keeps the file.
+void TestEditorWindow::foreignTextNamedOnSave()
+{
+    const QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<mtd16>\n"
+                                       "<tag name=\"Mode\" id=\"0x1002\">\n<enums>\n"
+                                       "<enum name=\"Off\" id=\"0\"/>\n<enum name=\"On\" id=\"1\" comment=\"up ")
+        + QChar(0xD800) + QStringLiteral("\"/>\n</enums>\n</tag>\n</mtd16>\n");
+    const QByteArray bytes = QByteArray("\xff\xfe") + QByteArray(reinterpret_cast<const char *>(xml.utf16()), xml.size() * 2);
+    TestFiles::writeAll(sample(), bytes);
+    EditorWindow w;
+    w.show();
+    w.initialize(sample(), QString());
+    QCOMPARE(model(w)->data(at(w, "0/0/1")).toString(), QStringLiteral("On"));
+
+    QString warning;
+    const Pending box = press(QMessageBox::Ok, &warning);
+    QVERIFY(trigger(w, "File", "Save"));
+    QVERIFY(box->answered());
+    QCOMPARE(warning, QStringLiteral("Failed to write output file %1: the comment of enum \"On\" of tag \"Mode\" "
+                                     "holds characters that XML cannot carry.").arg(sample()));
+    QVERIFY(messages(w).contains(warning));
+    QCOMPARE(readAll(sample()), bytes);
+
+    // With the comment mended the file saves.
+    QVERIFY(model(w)->setData(at(w, "0/0/1", 2), QStringLiteral("up")));
+    QVERIFY(w.save(sample()));
+    QVERIFY(readAll(sample()).contains("comment=\"up\""));
 }
 
 // Save without a file name asks for one; cancelling it saves nothing.
@@ -627,6 +663,141 @@ void TestEditorWindow::clipboard()
     while (stack(w)->canUndo())
         stack(w)->undo();
     QCOMPARE(EditorTest::describe(model(w)->root()), before);
+}
+
+void TestEditorWindow::uncarriableTextRefused_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<QString>("text");
+    const QString control = QStringLiteral("a") + QChar(1) + QStringLiteral("b");
+    const QString noncharacter = QStringLiteral("a") + QChar(0xFFFE);
+    const QString lone = QStringLiteral("a") + QChar(0xDC00) + QStringLiteral("b");
+    for (const char *way : { "paste", "drop", "editor" }) {
+        QTest::newRow(qPrintable(QStringLiteral("%1, control character").arg(QLatin1String(way))))
+            << way << control;
+        QTest::newRow(qPrintable(QStringLiteral("%1, U+FFFE").arg(QLatin1String(way)))) << way << noncharacter;
+        QTest::newRow(qPrintable(QStringLiteral("%1, lone surrogate").arg(QLatin1String(way)))) << way << lone;
+    }
+}
+
+// A comment that no definitions file can carry is not taken, however it
+// comes; a paste or drop says why. Saving goes on to work.
+void TestEditorWindow::uncarriableTextRefused()
+{
+    QFETCH(QString, way);
+    QFETCH(QString, text);
+    EditorWindow w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.initialize(sample(), QString());
+    const QModelIndex cell = at(w, "1", 2);
+    const QString before = model(w)->data(cell, Qt::EditRole).toString();
+    select(w, cell);
+    // The text into the comment cell by paste, drop or the cell's editor;
+    // the editor's own text afterwards, or before when it took none.
+    const auto deliver = [&](const QString &what) {
+        QString edited;
+        if (way == QLatin1String("paste")) {
+            auto *mime = new QMimeData;
+            mime->setText(what);
+            QApplication::clipboard()->setMimeData(mime);
+            trigger(w, "Edit", "Paste");
+        } else if (way == QLatin1String("drop")) {
+            view(w)->scrollTo(cell);
+            const QPoint centre = view(w)->visualRect(cell).center();
+            QMimeData mime;
+            mime.setText(what);
+            QWidget *viewport = view(w)->viewport();
+            QDragEnterEvent enter(centre, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(viewport, &enter);
+            QDragMoveEvent move(centre, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(viewport, &move);
+            QDropEvent drop(centre, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(viewport, &drop);
+        } else {
+            view(w)->edit(cell);
+            auto *editor = view(w)->viewport()->findChild<QLineEdit *>();
+            if (!editor)
+                return QStringLiteral("no editor");
+            editor->selectAll();
+            editor->insert(what);
+            edited = editor->text();
+            // The delegate commits and closes the editor in a queued call.
+            QTest::keyClick(editor, Qt::Key_Return);
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        return edited;
+    };
+
+    const QString left = deliver(text);
+    if (way == QLatin1String("editor"))
+        QCOMPARE(left, before);
+    QCOMPARE(model(w)->data(cell, Qt::EditRole).toString(), before);
+    QCOMPARE(stack(w)->count(), 0);
+    if (way != QLatin1String("editor"))
+        QVERIFY2(messages(w).contains(QStringLiteral("cannot carry")), qPrintable(messages(w)));
+
+    // A text that can be stored comes through the same way, and saves.
+    QCOMPARE(deliver(QStringLiteral("fine")), way == QLatin1String("editor") ? QStringLiteral("fine") : QString());
+    QCOMPARE(model(w)->data(cell, Qt::EditRole).toString(), QStringLiteral("fine"));
+    QVERIFY(w.save(sample()));
+    QVERIFY(readAll(sample()).contains("comment=\"fine\""));
+}
+
+// Definitions from another program on the clipboard, in UTF-16 with half
+// of a surrogate pair in a comment: not pasted, and the message names the
+// entry.
+void TestEditorWindow::uncarriableDefinitionsNotPasted()
+{
+    EditorWindow w;
+    w.show();
+    w.initialize(sample(), QString());
+    const int rows = model(w)->rowCount();
+    const QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?><tag name=\"Extra\" id=\"0x1005\">"
+                                       "<enums><enum name=\"Low\" id=\"0\" comment=\"a")
+        + QChar(0xDC00) + QStringLiteral("\"/></enums></tag>");
+    auto *mime = new QMimeData;
+    mime->setData(QStringLiteral("text/xml"),
+                  QByteArray("\xff\xfe") + QByteArray(reinterpret_cast<const char *>(xml.utf16()), xml.size() * 2));
+    QApplication::clipboard()->setMimeData(mime);
+    select(w, at(w, "1"));
+    QVERIFY(trigger(w, "Edit", "Paste"));
+    QCOMPARE(model(w)->rowCount(), rows);
+    QCOMPARE(stack(w)->count(), 0);
+    QVERIFY2(messages(w).contains(QStringLiteral("enum \"Low\" of tag \"Extra\" holds characters that a definitions "
+                                                 "file cannot carry")),
+             qPrintable(messages(w)));
+}
+
+// The item dialog of a tag without a code shows no code, and a code typed
+// there is given to the tag, 0x0000 too.
+void TestEditorWindow::tagWithoutCodeInDialog()
+{
+    TestFiles::writeAll(sample(), "<mtd16>\n<tag name=\"A\" id=\"0x1001\"/>\n<tag name=\"Open\"/>\n</mtd16>\n");
+    EditorWindow w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.initialize(sample(), QString());
+    QString shown = QStringLiteral("unset");
+    const Pending edit = TestModal::answer<EditorItemEditDialog>([&shown](EditorItemEditDialog *dialog) {
+        auto *code = dialog->findChild<QComboBox *>(QStringLiteral("m_te_id"));
+        shown = code->currentText();
+        code->setEditText(QStringLiteral("0x0000"));
+        dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+    });
+    const QModelIndex open = at(w, "1");
+    view(w)->scrollTo(open);
+    const QPoint centre = view(w)->visualRect(open).center();
+    QTest::mouseClick(view(w)->viewport(), Qt::LeftButton, {}, centre);
+    QTest::mouseDClick(view(w)->viewport(), Qt::LeftButton, {}, centre);
+    QVERIFY(edit->answered());
+    QCOMPARE(shown, QString());
+    const Item *tag = model(w)->index2item(open);
+    QVERIFY(tag->hasId);
+    QCOMPARE(tag->id, quint64(0));
+    QCOMPARE(model(w)->data(at(w, "1", 1)).toString(), QStringLiteral("0x0000"));
+    QCOMPARE(stack(w)->count(), 1);
 }
 
 // A double click on an entry opens the item dialog, applied as one step;

@@ -408,10 +408,28 @@ void TestMtd16Writer::unwritableText()
     const QString target = m_tmp + "/defs.mtdef";
     QVERIFY(writeBytes(target, "old"));
     QVERIFY(!w.write(&root, target));
-    QCOMPARE(w.formatError(),
-             "Failed to write output file " + target + ": a text holds characters that XML cannot carry.");
+    QCOMPARE(w.formatError(), "Failed to write output file " + target
+                                  + ": the comment at row 2 holds characters that XML cannot carry.");
     QCOMPARE(readFile(target), QByteArray("old"));
     QCOMPARE(QDir(m_tmp).entryList(QDir::Files), QStringList({ "defs.mtdef" }));
+
+    // The first such entry in file order is named, by name, code or row,
+    // with the tag it belongs to.
+    note->comment.clear();
+    Item *list = makeItem(Enums);
+    tag->appendChild(list);
+    Item *on = makeItem(Enum, "On", 1);
+    list->appendChild(on);
+    on->comment = QString("up") + QChar(0xFFFE);
+    QCOMPARE(w.encode(&root), QByteArray());
+    QCOMPARE(w.formatError(), QStringLiteral("the comment of enum \"On\" of tag \"A\" holds characters that XML "
+                                             "cannot carry"));
+    on->comment.clear();
+    on->name = QString("O") + QChar(2);
+    QCOMPARE(w.encode(&root), QByteArray());
+    QCOMPARE(w.formatError(), QStringLiteral("the name of enum 1 of tag \"A\" holds characters that XML cannot carry"));
+    on->name = "On";
+    QVERIFY(!w.encode(&root).isEmpty());
 }
 
 void TestMtd16Writer::indents()

@@ -5,6 +5,7 @@
 #include "mtdpad.h"
 #include "test_tmp.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -70,10 +71,13 @@ void TestMtdpad::storedFileLoaded()
 void TestMtdpad::storedFileGone()
 {
     QTemporaryDir dir(TestTmp::folderTemplate(QStringLiteral("mtdpad")));
-    store("mtdpad").setValue(QStringLiteral("MTD16Editor/LastOpenPath"), dir.filePath(QStringLiteral("gone.mtdef")));
-    const Pending critical = press(QMessageBox::Close);
+    const QString gone = dir.filePath(QStringLiteral("gone.mtdef"));
+    store("mtdpad").setValue(QStringLiteral("MTD16Editor/LastOpenPath"), gone);
+    QString text;
+    const Pending critical = press(QMessageBox::Close, &text);
     std::unique_ptr<EditorWindow> w(Mtdpad::start());
     QVERIFY(critical->answered());
+    QCOMPARE(text, QStringLiteral("Error: Failed to open input file %1.").arg(QDir::toNativeSeparators(gone)));
     QCOMPARE(w->windowTitle(), "gone.mtdef " + Bracket);
     QCOMPARE(model(*w)->rowCount(), 0);
 }
