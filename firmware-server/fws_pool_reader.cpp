@@ -22,8 +22,12 @@ bool FWSPoolReader::load(const QString &path)
         if (!probe.exists() || !probe.isReadable())
             continue;
         found = true;
-        if (!openFile(candidate))
+        if (!openFile(candidate)) {
+            // Refused (a pipe, an oversized file) or failed: said like a
+            // damaged file, with no place in it.
+            failed.append({candidate, 0, 0, openFailureReason()});
             continue;
+        }
         const bool ok = load(device());
         closeFile();
         used = candidate;

@@ -22,7 +22,7 @@ public:
     explicit FWSPoolReader(FWSPoolItem *pool);
 
     // A file that load(path) tried and could not read: where reading
-    // stopped and why.
+    // stopped and why. Line 0: the file did not open.
     struct Failure
     {
         QString file;

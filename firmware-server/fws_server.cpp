@@ -5,6 +5,7 @@
 #include "registry.h"
 #include "fws_state_model.h"
 #include "peekpoke.h"
+#include "regularfile.h"
 #include "sizeprint.h"
 #include "udp-socket.h"
 #include "visible-controls.h"
@@ -745,15 +746,15 @@ void FWSServer::processTFTPRead(IPv4 sender, const unsigned char *data, unsigned
     connect(cli->tftp, &FWSTFTPState::retry, this, &FWSServer::resendTFTPBlock);
     connect(cli->tftp, &FWSTFTPState::fail, this, &FWSServer::failTFTP);
 
+    // The file was looked at when the device was given it; what stands under
+    // its name now may be a pipe, which a plain open would wait on.
     QFile file(boot);
     QString refusal;
     int code = 2;
     if (!file.exists()) {
         code = 1;
         refusal = QStringLiteral("No such file or directory");
-    } else if (!file.open(QIODevice::ReadOnly)) {
-        refusal = file.errorString();
-    } else if (file.size() > MaxBootFile) {
+    } else if (Tools::openRegularFile(&file, -1, &refusal) && file.size() > MaxBootFile) {
         refusal = QStringLiteral("File too large");
     }
     if (!refusal.isEmpty()) {

@@ -8,7 +8,9 @@
 #include "header.h"
 #include "personal-name.h"
 #include "project_spec.h"
+#include "regularfile.h"
 #include "savefile.h"
+#include "syserr-posix.h"
 
 #include <QApplication>
 #include <QColor>
@@ -21,6 +23,12 @@
 #include <QPalette>
 #include <QSize>
 #include <QUrl>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 static void initIconResources()
 {
@@ -593,6 +601,89 @@ QString FWSStateModel::dumpIndex(const QModelIndex &index)
 // --------------------------------------------------------------------------
 // Pools and their files
 
+namespace {
+
+const qint64 CopyPiece = 1 << 16;
+
+bool sameFile(const struct stat &a, const struct stat &b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Reads up to `size` bytes, fewer only at the end of the file; -1 on an error.
+qint64 readPiece(QFile *file, char *data, qint64 size)
+{
+    qint64 done = 0;
+    while (done < size) {
+        const qint64 n = file->read(data + done, size - done);
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        done += n;
+    }
+    return done;
+}
+
+// Whether the file at `path` holds the bytes of `in`, compared piece by
+// piece.
+bool holdsSameBytes(const QString &path, QFile *in)
+{
+    QFile other(path);
+    QString reason;
+    if (!Tools::openRegularFile(&other, -1, &reason) || other.size() != in->size() || !in->seek(0))
+        return false;
+    QByteArray a(int(CopyPiece), Qt::Uninitialized);
+    QByteArray b(int(CopyPiece), Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = readPiece(in, a.data(), CopyPiece);
+        if (n < 0 || readPiece(&other, b.data(), CopyPiece) != n)
+            return false;
+        if (n == 0)
+            return true;
+        if (std::memcmp(a.constData(), b.constData(), size_t(n)) != 0)
+            return false;
+    }
+}
+
+// Copies `in` to a new file `target` piece by piece, with the given mode.
+bool copyOpenFile(QFile *in, mode_t mode, const QString &target, QString *why)
+{
+    SaveFile out(target);
+    if (!in->seek(0) || !out.open()) {
+        *why = out.errorString().isEmpty() ? in->errorString() : out.errorString();
+        return false;
+    }
+    QByteArray piece(int(CopyPiece), Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = readPiece(in, piece.data(), CopyPiece);
+        if (n < 0) {
+            *why = in->errorString();
+            out.cancel();
+            return false;
+        }
+        if (n == 0)
+            break;
+        if (!out.writeAll(QByteArray::fromRawData(piece.constData(), int(n)))) {
+            *why = out.errorString();
+            return false;
+        }
+    }
+    // The copy is as private as the file it keeps.
+    if (::fchmod(out.file()->handle(), mode & 07777) != 0) {
+        *why = Tools::systemErrorString();
+        out.cancel();
+        return false;
+    }
+    if (!out.commit()) {
+        *why = out.errorString();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 FWSPoolItem *FWSStateModel::loadPool(FWSProjectLink *project)
 {
     if (!project)
@@ -663,18 +754,20 @@ void FWSStateModel::reportLoadFailures(const FWSPoolReader &reader, bool keepCop
     for (int i = 0; i < failures.size(); ++i) {
         const FWSPoolReader::Failure &f = failures.at(i);
         qDebug("%s:%lld.%lld: %s", qPrintable(f.file), f.line, f.column, qPrintable(f.reason));
-        QString message = tr("Cannot read device pool %1 (line %2, column %3): %4")
-                              .arg(QDir::toNativeSeparators(f.file))
-                              .arg(f.line)
-                              .arg(f.column)
-                              .arg(f.reason);
+        const QString file = QDir::toNativeSeparators(f.file);
+        QString message = f.line > 0 ? tr("Cannot read device pool %1 (line %2, column %3): %4")
+                                           .arg(file)
+                                           .arg(f.line)
+                                           .arg(f.column)
+                                           .arg(f.reason)
+                                     : tr("Cannot read device pool %1: %2").arg(file, f.reason);
         if (keepCopies) {
             // The next save replaces the file, and the one after it the
             // backup; a copy under a name of its own keeps what they held.
             QString why;
             const QString kept = keepCopyOf(f.file, &why);
             message += QLatin1String(". ");
-            message += kept.isEmpty() ? tr("No copy of it could be kept: %1").arg(why)
+            message += kept.isEmpty() ? tr("No copy of it could be kept: %1.").arg(why)
                                       : tr("The file is kept as %1.").arg(QDir::toNativeSeparators(kept));
         }
         // Said once, after the last file that failed.
@@ -690,29 +783,42 @@ void FWSStateModel::reportLoadFailures(const FWSPoolReader &reader, bool keepCop
 
 QString FWSStateModel::keepCopyOf(const QString &path, QString *why)
 {
+    // Never a blocking open, and never the whole file in memory: a pipe
+    // keeps nothing to copy, and a damaged file may be of any size.
     QFile in(path);
-    if (!in.open(QIODevice::ReadOnly)) {
-        *why = in.errorString();
+    if (!Tools::openRegularFile(&in, -1, why))
+        return QString();
+    struct stat original;
+    if (::fstat(in.handle(), &original) != 0) {
+        *why = Tools::systemErrorString();
         return QString();
     }
-    const QByteArray bytes = in.readAll();
-    const QFileDevice::Permissions mode = in.permissions();
-    // A copy of the same bytes made by an earlier open serves again.
-    QString target = path + QLatin1String(".damaged");
-    for (int n = 2; QFileInfo::exists(target); ++n) {
-        QFile earlier(target);
-        if (earlier.open(QIODevice::ReadOnly) && earlier.readAll() == bytes)
-            return target;
-        target = path + QStringLiteral(".damaged-%1").arg(n);
+    for (int n = 1;; ++n) {
+        const QString target = path + (n == 1 ? QStringLiteral(".damaged") : QStringLiteral(".damaged-%1").arg(n));
+        const QByteArray name = QFile::encodeName(target);
+        struct stat earlier;
+        if (::lstat(name.constData(), &earlier) == 0) {
+            // The copy an earlier open kept serves again: the same file, or
+            // the same bytes.
+            if (S_ISREG(earlier.st_mode) && (sameFile(earlier, original) || holdsSameBytes(target, &in)))
+                return target;
+            continue;
+        }
+        // A second name of the file itself: the same bytes and mode without
+        // a copy. Saves put a new file in place of the old one by rename,
+        // so this name keeps what the file holds now.
+        if (::linkat(AT_FDCWD, QFile::encodeName(path).constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW)
+            == 0) {
+            if (::lstat(name.constData(), &earlier) == 0 && sameFile(earlier, original))
+                return target;
+            // The path was given another file meanwhile: copy the one read.
+            ::unlink(name.constData());
+        } else if (errno == EEXIST) {
+            continue;
+        }
+        // Where the file system refuses a second name, a copy.
+        return copyOpenFile(&in, original.st_mode, target, why) ? target : QString();
     }
-    // The copy is as private as the file it keeps.
-    SaveFile out(target);
-    if (!out.open() || !out.writeAll(bytes) || !out.file()->setPermissions(mode) || !out.commit()) {
-        *why = out.errorString().isEmpty() ? out.file()->errorString() : out.errorString();
-        out.cancel();
-        return QString();
-    }
-    return target;
 }
 
 bool FWSStateModel::savePool(FWSPoolItem *p)
@@ -720,16 +826,24 @@ bool FWSStateModel::savePool(FWSPoolItem *p)
     if (!p || !p->isDirty() || p->isAlienPool())
         return false;
     FWSPoolWriter writer(*p);
-    if (writer.saveFile(p->stateFile())) {
+    QString error;
+    // A pipe or device under the file's name would be written in place,
+    // and a pipe waits for a reader for ever; no such file reads back.
+    struct stat st;
+    if (::stat(QFile::encodeName(p->stateFile()).constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        error = QCoreApplication::translate("Tools", "not a regular file");
+    } else if (writer.saveFile(p->stateFile())) {
         qDebug("%s: Saved", qPrintable(p->stateFile()));
         p->setDirty(false);
         return true;
+    } else {
+        error = writer.errorString();
     }
     qDebug("%s: Save failed", qPrintable(p->stateFile()));
     p->setSaveFailed();
     if (srv)
-        emit srv->message(FWSServer::toWarning(tr("Cannot save device pool %1: %2")
-                                                   .arg(QDir::toNativeSeparators(p->stateFile()), writer.errorString())));
+        emit srv->message(FWSServer::toWarning(
+            tr("Cannot save device pool %1: %2").arg(QDir::toNativeSeparators(p->stateFile()), error)));
     return false;
 }
 

@@ -1,5 +1,6 @@
 #include "tarn-unzip.h"
 #include "tarn-tool.h"
+#include "regularfile.h"
 #include "savefile.h"
 
 #include <QDir>
@@ -173,9 +174,11 @@ bool TarnUnZip::open(const QString &path)
 
     if (!QFile::exists(path))
         return raiseError(tr("%1 does not exist.").arg(path));
+    // The archive is the user's choice: a pipe there is refused, not waited on.
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return raiseError(tr("Could not open %1: %2").arg(path, file.errorString()));
+    QString reason;
+    if (!Tools::openRegularFile(&file, -1, &reason))
+        return raiseError(tr("Could not open %1: %2").arg(path, reason));
     if (file.read(2) != "PK")
         return raiseError(tr("%1 is not a valid ZIP archive.").arg(path));
 

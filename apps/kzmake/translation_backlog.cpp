@@ -1,5 +1,6 @@
 #include "translation_backlog.h"
 
+#include "regularfile.h"
 #include "savefile.h"
 
 #include <QFile>
@@ -28,8 +29,10 @@ bool TranslationBacklog::load(QString *error)
     QFile in(file);
     if (!in.exists())
         return true;
-    if (!in.open(QIODevice::ReadOnly)) {
-        *error = tr("Cannot read %1: %2").arg(file, in.errorString());
+    // It lies in the project's folder: a pipe there is refused, not waited on.
+    QString reason;
+    if (!Tools::openRegularFile(&in, -1, &reason)) {
+        *error = tr("Cannot read %1: %2").arg(file, reason);
         return false;
     }
     const QList<QByteArray> lines = in.readAll().split('\n');

@@ -82,8 +82,9 @@ QString optionText(const char *value)
 QString preferPersonalCopy(const QString &shared)
 {
     const QString personal = Tools::personalFileName(shared, Tools::fileUserName(), Tools::fileHostName());
+    // Whatever stands under that name: the reader refuses what is no file.
     const QFileInfo info(personal);
-    return info.isFile() && info.isReadable() ? personal : shared;
+    return info.exists() && info.isReadable() ? personal : shared;
 }
 
 // A bare word that names a pool state file rather than a MAC.
@@ -118,9 +119,10 @@ StateFileChoice chooseStateFile()
 {
     StateFileChoice choice;
     const QDir dir(QDir::currentPath());
-    // Name filters compare without regard to case; hidden files are left out.
-    const QStringList names =
-        dir.entryList(QStringList(QStringLiteral("*.kzn")), QDir::Files | QDir::Readable, QDir::Name);
+    // Name filters compare without regard to case; hidden files are left
+    // out. Pipes and devices are listed, so that the reader can refuse them.
+    const QStringList names = dir.entryList(QStringList(QStringLiteral("*.kzn")),
+                                            QDir::Files | QDir::System | QDir::Readable, QDir::Name);
     QStringList projects;
     for (const QString &name : names)
         if (!isPersonalCopy(name, names))
@@ -262,7 +264,7 @@ int main(int argc, char **argv)
         QString file;
         if (named) {
             file = preferPersonalCopy(QString::fromLocal8Bit(named));
-            if (!QFileInfo(file).isFile()) {
+            if (!QFileInfo::exists(file)) {
                 std::fprintf(stderr, "%s: %s: No such state file.\n", programName.constData(), named);
                 return 1;
             }
@@ -283,7 +285,11 @@ int main(int argc, char **argv)
         }
         ResetReader reader;
         if (!reader.load(file, force)) {
-            std::fprintf(stderr, "%s: %s\n", programName.constData(), reader.errorString().toLocal8Bit().constData());
+            const QString reason = reader.openFailureReason();
+            // A file that did not open has no place to name.
+            const QString text =
+                reason.isEmpty() ? reader.errorString() : file + QStringLiteral(": ") + reason + QLatin1Char('.');
+            std::fprintf(stderr, "%s: %s\n", programName.constData(), text.toLocal8Bit().constData());
             return 1;
         }
         entries = reader.entries();

@@ -3,19 +3,18 @@
 #include "mac.h"
 #include "pool_state_file.h"
 
-#include <QFile>
+#include <QFileInfo>
 
 bool ResetReader::load(const QString &fileName, bool forced)
 {
     force = forced;
     list.clear();
-    {
-        QFile probe(fileName);
-        if (!probe.open(QIODevice::ReadOnly))
-            return true;
-    }
-    if (!openFile(fileName))
+    // A missing file is no error. One that is there but does not open (a
+    // pipe, which is never waited for, or an oversized file) says why.
+    if (!QFileInfo::exists(fileName))
         return true;
+    if (!openFile(fileName))
+        return false;
     const bool ok = load(device(), forced);
     closeFile();
     return ok;

@@ -19,8 +19,8 @@ class ResetReader : public XmlFileParser
 public:
     ResetReader() = default;
 
-    // Starts with an empty list. A file that cannot be opened is no error
-    // and leaves the list empty.
+    // Starts with an empty list. A missing file is no error and leaves the
+    // list empty; one that does not open fails with openFailureReason().
     bool load(const QString &fileName, bool force);
     // Appends the entries of one document.
     bool load(QIODevice *device, bool force);

@@ -1,6 +1,7 @@
 // The firmware server with its sends captured, in a network namespace of
 // its own: start and stop, the dispatcher, the address service, the boot
 // file lookup and the TFTP read service.
+#include "forked_child.h"
 #include "netns.h"
 #include "server_fixture.h"
 
@@ -8,6 +9,8 @@
 #include <QTcpServer>
 #include <QUdpSocket>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 using namespace Fixture;
 
@@ -41,6 +44,7 @@ private slots:
     void bootFileLookup();
     void readRequests_data();
     void readRequests();
+    void imageReplacedByPipe();
     void blocks_data();
     void blocks();
     void blockNumbersWrap();
@@ -630,6 +634,34 @@ void TestFWSServer::readRequests()
     fx->device->dhcp = FWSClientItem::Offered;
     fx->receive(request);
     QCOMPARE(fx->sent.size(), 0);
+}
+
+// The image the device was given became a pipe: the request is refused at
+// once, never waited on (in a child, so that a wait cannot hold up the test).
+void TestFWSServer::imageReplacedByPipe()
+{
+    const QString path = fx->writeImage(QStringLiteral("Z7r3-demo-firmware.kzf"), 1000);
+    fx->assign();
+    fx->device->vendorClass = QStringLiteral("Z7r3");
+    startServer();
+    QCOMPARE(fx->server.getBootFile(fx->device), path);
+    QVERIFY(QFile::remove(path));
+    QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    byIp->clear();
+
+    QByteArray text;
+    const int code = TestChild::runForked(
+        [&](QByteArray *out) {
+            fx->receive(tftpRead("Z7r3-demo-firmware.kzf"));
+            for (const FWSServer::Datagram &d : qAsConst(fx->sent))
+                *out += d.data;
+            *out += '|' + texts(*byIp, 1).join(QLatin1Char('|')).toUtf8();
+            return 0;
+        },
+        &text, 20000);
+    QCOMPARE(code, 0);
+    QCOMPARE(text, QByteArray("\0\5", 2) + be16(2) + "not a regular file" + '\0'
+                       + "|[FWS] \x1b[33mZ7r3-demo-firmware.kzf for 192.0.2.20: not a regular file\x1b[0m");
 }
 
 void TestFWSServer::blocks_data()

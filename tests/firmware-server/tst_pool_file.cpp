@@ -1,5 +1,6 @@
 // The pool state file: the golden file, round trips, reader errors, the
 // fall-back copies, personal and shared files, failed saves and damaged files.
+#include "forked_child.h"
 #include "fws_pool_reader.h"
 #include "fws_pool_writer.h"
 #include "fws_server.h"
@@ -11,7 +12,12 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -79,6 +85,45 @@ void fillEverything(FWSPoolItem *pool)
     off->info.netMode = 2; // reported without ids, kept without them
 }
 
+// While it lives, the file (when a name is given) is immutable: the system
+// refuses to give it a second name. The flag is cleared at the end.
+class Immutable
+{
+public:
+    explicit Immutable(const QString &path)
+    {
+        if (path.isEmpty())
+            return;
+        fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        int flags = 0;
+        if (fd < 0 || ::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) {
+            failure = true;
+            return;
+        }
+        flags |= FS_IMMUTABLE_FL;
+        failure = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) != 0;
+    }
+    ~Immutable()
+    {
+        int flags = 0;
+        if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags &= ~FS_IMMUTABLE_FL;
+            ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+        }
+        if (fd >= 0)
+            ::close(fd);
+    }
+    Immutable(const Immutable &) = delete;
+    Immutable &operator=(const Immutable &) = delete;
+
+    // The flag could not be set: the file system keeps none.
+    bool failed() const { return failure; }
+
+private:
+    int fd = -1;
+    bool failure = false;
+};
+
 } // namespace
 
 class TestPoolFile : public QObject
@@ -99,6 +144,7 @@ private slots:
     void failedSaveKeepsOldFileAndRetries();
     void damagedFileSurvivesSaves_data();
     void damagedFileSurvivesSaves();
+    void pipeAsStateFile();
 
 private:
     QByteArray user = "ann";
@@ -457,43 +503,71 @@ void TestPoolFile::failedSaveKeepsOldFileAndRetries()
 
 void TestPoolFile::damagedFileSurvivesSaves_data()
 {
+    QTest::addColumn<QString>("kind");   // "damaged", "oversized", or "unlinkable": damaged, and refusing a second name
     QTest::addColumn<bool>("backup");
-    QTest::newRow("alone") << false;
-    QTest::newRow("beside its backup") << true;
+    QTest::addColumn<QString>("why");    // what the warning says after the file's name
+
+    const QString bad = QStringLiteral(" (line 4, column 32): (<IPv4>) \"x\" is not an IP address");
+    QTest::newRow("alone") << "damaged" << false << bad;
+    QTest::newRow("beside its backup") << "damaged" << true << bad;
+    QTest::newRow("oversized") << "oversized" << false << ": larger than 16MB";
+    QTest::newRow("second name refused") << "unlinkable" << true << bad;
 }
 
 void TestPoolFile::damagedFileSurvivesSaves()
 {
+    QFETCH(QString, kind);
     QFETCH(bool, backup);
+    QFETCH(QString, why);
     QTemporaryDir dir;
     FWSServer server;
     QSignalSpy messages(&server, qOverload<QString>(&FWSServer::message));
     const QString shared = dir.filePath(QStringLiteral("demo.kzn"));
-    const QByteArray damaged = document("<Client MAC=\"0:1\"/>\n<Client MAC=\"0:2\"><IPv4 IP=\"x\"/></Client>\n"
-                                        "<Client MAC=\"0:3\"/>\n");
+    QByteArray damaged = document("<Client MAC=\"0:1\"/>\n<Client MAC=\"0:2\"><IPv4 IP=\"x\"/></Client>\n"
+                                  "<Client MAC=\"0:3\"/>\n");
+    if (kind == QLatin1String("oversized"))
+        damaged = document("<Client MAC=\"0:1\"/>\n<!--" + QByteArray(16 << 20, ' ') + "-->\n");
     writeFile(shared, damaged);
     // A private file stays private in its copy, whatever the file-creation mask.
     QVERIFY(QFile::setPermissions(shared, QFile::ReadOwner | QFile::WriteOwner));
     const mode_t mask = ::umask(022);
     if (backup)
         writeFile(shared + ".bak", document("<Client MAC=\"0:4\"/>\n<Client MAC=\"0:5\"/>\n"));
+    struct stat original;
+    QCOMPARE(::stat(QFile::encodeName(shared).constData(), &original), 0);
 
     FakeProject project(dir.filePath(QStringLiteral("demo.kzp")));
-    FWSPoolItem *pool = server.model()->loadPool(&project);
+    FWSPoolItem *pool;
+    {
+        Immutable frozen(kind == QLatin1String("unlinkable") ? shared : QString());
+        if (frozen.failed())
+            QSKIP("This file system keeps no immutable flag.");
+        pool = server.model()->loadPool(&project);
+    }
     project.setPool(pool);
     ::umask(mask);
-    QCOMPARE(pool->macs(), backup ? (QList<Mac>{Mac(4), Mac(5)}) : QList<Mac>{Mac(1)});
+    if (backup)
+        QCOMPARE(pool->macs(), (QList<Mac>{Mac(4), Mac(5)}));
+    else
+        QCOMPARE(pool->macs(), kind == QLatin1String("damaged") ? QList<Mac>{Mac(1)} : QList<Mac>());
     QCOMPARE(pool->stateFile(), shared);
     QCOMPARE(messages.count(), 1);
     const QString warning = messages.last().at(0).toString();
-    QVERIFY2(warning.contains("Cannot read device pool " + QDir::toNativeSeparators(shared) + " (line 4, column 32)"),
+    const QString file = QDir::toNativeSeparators(shared);
+    QVERIFY2(warning.contains("Cannot read device pool " + file + why + ". The file is kept as " + file + ".damaged."),
              qPrintable(warning));
-    QVERIFY2(warning.contains("kept as " + QDir::toNativeSeparators(shared + ".damaged")), qPrintable(warning));
-    QCOMPARE(warning.contains("The backup " + QDir::toNativeSeparators(shared + ".bak") + " is used instead."), backup);
+    QCOMPARE(warning.contains("The backup " + file + ".bak is used instead."), backup);
     QCOMPARE(readFile(shared + ".damaged"), damaged);
     struct stat kept;
     QCOMPARE(::stat(QFile::encodeName(shared + ".damaged").constData(), &kept), 0);
     QCOMPARE(kept.st_mode & 0777, mode_t(0600));
+    // A second name of the file itself where the file system allows it.
+    QCOMPARE(kept.st_ino == original.st_ino, kind != QLatin1String("unlinkable"));
+
+    // Opened again before a save, the file is kept once.
+    FakeProject second(dir.filePath(QStringLiteral("demo.kzp")));
+    second.setPool(server.model()->loadPool(&second));
+    QVERIFY(!QFileInfo::exists(shared + ".damaged-2"));
 
     // Saves replace the file and its backup, never the kept copy.
     server.model()->addClient(pool, new FWSClientItem);
@@ -501,11 +575,52 @@ void TestPoolFile::damagedFileSurvivesSaves()
     QVERIFY(!readFile(shared).contains("00:00:00:00:00:03"));
     QCOMPARE(readFile(shared + ".damaged"), damaged);
 
-    // Reopening a still damaged file keeps no second copy of the same bytes.
+    // Reopening a file damaged the same way keeps no second copy of the same bytes.
     writeFile(shared, damaged);
     FakeProject again(dir.filePath(QStringLiteral("demo.kzp")));
     again.setPool(server.model()->loadPool(&again));
     QVERIFY(!QFileInfo::exists(shared + ".damaged-2"));
+}
+
+// A pipe named like the pool state file is neither waited on when read
+// nor kept; the warning says why, and the backup is used. A save does not
+// write into the pipe, which would wait for a reader for ever. All of it in
+// a child, so that a wait cannot hold up the test.
+void TestPoolFile::pipeAsStateFile()
+{
+    QTemporaryDir dir;
+    const QString shared = dir.filePath(QStringLiteral("demo.kzn"));
+    QCOMPARE(::mkfifo(QFile::encodeName(shared).constData(), 0600), 0);
+    writeFile(shared + ".bak", document("<Client MAC=\"0:4\"/>\n"));
+    QByteArray text;
+    const int code = TestChild::runForked(
+        [&](QByteArray *out) {
+            FWSServer server;
+            QSignalSpy messages(&server, qOverload<QString>(&FWSServer::message));
+            FakeProject project(dir.filePath(QStringLiteral("demo.kzp")));
+            FWSPoolItem *pool = server.model()->loadPool(&project);
+            project.setPool(pool);
+            server.model()->addClient(pool, new FWSClientItem);
+            for (const QList<QVariant> &m : qAsConst(messages))
+                *out += m.at(0).toString().toUtf8() + '\n';
+            *out += QByteArray::number(pool->clientCount());
+            return 0;
+        },
+        &text, 20000);
+    QCOMPARE(code, 0);
+    const QList<QByteArray> lines = text.split('\n');
+    QCOMPARE(lines.size(), 3);
+    const QByteArray file = QFile::encodeName(QDir::toNativeSeparators(shared));
+    QVERIFY2(lines.at(0).contains("Cannot read device pool " + file
+                                  + ": not a regular file. No copy of it could be kept: not a regular file. The backup "
+                                  + file + ".bak is used instead."),
+             lines.at(0).constData());
+    QVERIFY2(lines.at(1).contains("Cannot save device pool " + file + ": not a regular file"), lines.at(1).constData());
+    QCOMPARE(lines.at(2), QByteArray("2"));
+    QVERIFY(!QFileInfo::exists(shared + ".damaged"));
+    struct stat st;
+    QCOMPARE(::lstat(QFile::encodeName(shared).constData(), &st), 0);
+    QVERIFY(S_ISFIFO(st.st_mode));
 }
 
 QTEST_MAIN(TestPoolFile)

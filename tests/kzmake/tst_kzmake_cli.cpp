@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 class TestCli : public QObject
@@ -429,7 +430,7 @@ void TestCli::errors_data()
 {
     QTest::addColumn<QString>("attributes");
     QTest::addColumn<QString>("body");
-    QTest::addColumn<QByteArray>("env"); // KZSTUB_FAIL=tool:status
+    QTest::addColumn<QByteArray>("env"); // KZSTUB_FAIL=tool:status; "mkdir:" or "fifo:" and a path
     QTest::addColumn<QString>("message"); // %SDK, %BIN stand for the folders
     QTest::addColumn<QStringList>("tools");
 
@@ -485,6 +486,10 @@ void TestCli::errors_data()
                                        << QByteArray("empty:lrelease")
                                        << "lrelease wrote no translations to obj/translations/de.qm"
                                        << QStringList("lrelease");
+    QTest::newRow("translation backlog is a pipe")
+        << "Name=\"N\"" << "<Translation Enabled=\"true\"><Language>de</Language></Translation>" + fs
+        << QByteArray("fifo:obj/translations/backlog.txt")
+        << "Cannot read obj/translations/backlog.txt: not a regular file" << QStringList();
     QTest::newRow("version file is a folder") << "Name=\"N\" ObjectDirectory=\"o\"" << fs
                                               << QByteArray("mkdir:o/version.txt")
                                               << "Error writing o/version.txt: Is a directory"
@@ -519,6 +524,10 @@ void TestCli::errors()
         extra.insert(QStringLiteral("KZSTUB_EMPTY"), QString::fromUtf8(env.mid(6)));
     } else if (env.startsWith("mkdir:")) {
         QDir().mkpath(box.project + QLatin1Char('/') + QString::fromUtf8(env.mid(6)));
+    } else if (env.startsWith("fifo:")) {
+        const QString pipe = box.project + QLatin1Char('/') + QString::fromUtf8(env.mid(5));
+        QDir().mkpath(QFileInfo(pipe).path());
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
     } else if (!env.isEmpty()) {
         const QList<QByteArray> parts = env.split(':');
         extra.insert(QStringLiteral("KZSTUB_FAIL"), QString::fromUtf8(parts.at(0)));

@@ -106,6 +106,8 @@ private slots:
     void severalProjectsNamed();
     void noFileOrNoActiveEntries_data();
     void noFileOrNoActiveEntries();
+    void stateFileNotReadable_data();
+    void stateFileNotReadable();
     void serialNeedsTerminal_data();
     void serialNeedsTerminal();
     void randomRepeatsUntilFailure();
@@ -360,6 +362,57 @@ void TestKzreset::noFileOrNoActiveEntries()
     QCOMPARE(r.exitCode, 1);
     QCOMPARE(r.out, QByteArray());
     QCOMPARE(r.err, error);
+}
+
+void TestKzreset::stateFileNotReadable_data()
+{
+    QTest::addColumn<QString>("odd");      // the file that is no readable state file
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QByteArray>("error");
+
+    const QString personal = QStringLiteral("demo-ann-") + Tools::fileHostName() + QStringLiteral(".kzn");
+    const QByteArray pipe = "kzreset: demo.kzn: not a regular file.\n";
+    QTest::newRow("pipe found in the folder") << "demo.kzn" << "pipe" << QStringList() << pipe;
+    QTest::newRow("pipe named") << "demo.kzn" << "pipe" << QStringList{"demo.kzn"} << pipe;
+    QTest::newRow("personal copy a pipe") << personal << "pipe" << QStringList()
+                                          << "kzreset: " + personal.toLocal8Bit() + ": not a regular file.\n";
+    QTest::newRow("oversized") << "demo.kzn" << "large" << QStringList()
+                               << QByteArray("kzreset: demo.kzn: larger than 16MB.\n");
+}
+
+// A pipe named like a state file is refused at once, not waited on; an
+// oversized file is refused before it is read. Neither falls back to
+// another file.
+void TestKzreset::stateFileNotReadable()
+{
+    QFETCH(QString, odd);
+    QFETCH(QString, kind);
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, error);
+    QTcpServer listener;
+    QVERIFY(listener.listen(QHostAddress::LocalHost));
+    QTemporaryDir parent;
+    const QString dir = parent.filePath(QStringLiteral("demo"));
+    QVERIFY(QDir().mkpath(dir));
+    const QString path = dir + QLatin1Char('/') + odd;
+    if (odd != QLatin1String("demo.kzn"))
+        write(dir + QStringLiteral("/demo.kzn"),
+              stateFile(tcpClient("00:11:22:33:44:01", listener.serverPort(), "shared")));
+    if (kind == QLatin1String("pipe")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else {
+        QFile large(path);
+        QVERIFY(large.open(QIODevice::WriteOnly));
+        QVERIFY(large.write(stateFile(tcpClient("00:11:22:33:44:01", listener.serverPort(), "large"))) > 0);
+        QVERIFY(large.resize((16 << 20) + 1));
+    }
+
+    const TestChild::Run r = kzreset(args, dir);
+    QCOMPARE(r.exitCode, 1);
+    QCOMPARE(r.out, QByteArray());
+    QCOMPARE(r.err, error);
+    QCOMPARE(received(listener), QList<QByteArray>());
 }
 
 void TestKzreset::serialNeedsTerminal_data()

@@ -1,9 +1,12 @@
 // The reset entry reader over documents in memory: the entries it yields,
 // and every error with its line and column.
+#include "forked_child.h"
 #include "reset_reader.h"
 
 #include <QBuffer>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -35,6 +38,7 @@ private slots:
     void errors_data();
     void errors();
     void fileLoads();
+    void pipeRefusedAtOnce();
 };
 
 void TestResetReader::entries_data()
@@ -177,6 +181,26 @@ void TestResetReader::fileLoads()
     file.close();
     QVERIFY(!reader.load(path, false));
     QVERIFY(reader.errorString().startsWith(QLatin1String("Error reading ") + path));
+}
+
+// A pipe with no writer is refused, not waited on (in a child, so that a
+// reader that waits cannot hold up the test).
+void TestResetReader::pipeRefusedAtOnce()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("pipe.kzn"));
+    QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    QByteArray text;
+    const int code = TestChild::runForked(
+        [&](QByteArray *out) {
+            ResetReader reader;
+            const bool ok = reader.load(path, false);
+            *out = reader.openFailureReason().toUtf8();
+            return ok ? 1 : 0;
+        },
+        &text, 20000);
+    QCOMPARE(code, 0);
+    QCOMPARE(text, QByteArray("not a regular file"));
 }
 
 QTEST_APPLESS_MAIN(TestResetReader)

@@ -18,6 +18,8 @@
 #include "fws_pool_config_dialog.h"
 #include "fws_state_widget.h"
 
+#include <sys/stat.h>
+
 using namespace WindowTest;
 
 class TestKzmProjects : public QObject
@@ -199,8 +201,10 @@ void TestKzmProjects::oversizedFiles()
     const QString huge(17 << 20, QLatin1Char('N'));
     const QString big = projects.write(QStringLiteral("Big/demo.kzp"), projectXml(huge));
     const QString small = projects.add(QStringLiteral("Small"));
-    projects.write(QStringLiteral("Small/demo.kzn"),
-                   "<?xml version=\"1.0\"?>\n<!--" + QByteArray(17 << 20, ' ') + "-->\n<FirmwareServer/>\n");
+    const QString pool = projects.write(QStringLiteral("Small/demo.kzn"), "<?xml version=\"1.0\"?>\n<!--"
+                                            + QByteArray(17 << 20, ' ') + "-->\n<FirmwareServer/>\n");
+    struct stat original;
+    QCOMPARE(::stat(QFile::encodeName(pool).constData(), &original), 0);
 
     Window w;
     QString text;
@@ -210,12 +214,23 @@ void TestKzmProjects::oversizedFiles()
     QCOMPARE(text, QStringLiteral("The file cannot be read: larger than 16MB"));
     QVERIFY(w.projectTabs().isEmpty());
 
+    // The pool state file is refused like a damaged one: a warning names
+    // it, and it is kept under a name that no save replaces.
     w.open(small);
     QCOMPARE(w.projectTabs().size(), 1);
     QVERIFY(w.current()->pool());
-    QTRY_VERIFY2_WITH_TIMEOUT(
-        w.messageLines().join(QString()).contains(QStringLiteral("larger than 16MB")),
-        qPrintable(w.messageLines().join(QLatin1Char('|'))), 10000);
+    QCOMPARE(w.current()->pool()->clientCount(), 0);
+    const QString native = QDir::toNativeSeparators(pool);
+    QTRY_VERIFY2_WITH_TIMEOUT(w.messageLines().join(QString()).contains(
+                                  "Cannot read device pool " + native + ": larger than 16MB. The file is kept as "
+                                  + native + ".damaged."),
+                              qPrintable(w.messageLines().join(QLatin1Char('|'))), 10000);
+    // Kept as a second name of the same file, not read into a copy.
+    const QFileInfo kept(pool + QStringLiteral(".damaged"));
+    QVERIFY(kept.isFile());
+    struct stat copy;
+    QCOMPARE(::stat(QFile::encodeName(kept.filePath()).constData(), &copy), 0);
+    QCOMPARE(copy.st_ino, original.st_ino);
 }
 
 // Devices entered in a project's address pool: the pool stays unfolded in

@@ -1,4 +1,5 @@
 #include "file_size_limit.h"
+#include "forked_child.h"
 #include "tarn-tool.h"
 #include "test_tmp.h"
 #include "tarn-unzip.h"
@@ -81,6 +82,7 @@ private slots:
 
     void openErrors_data();
     void openErrors();
+    void pipeAsArchive();
     void directory();
     void emptyArchive();
     void choose_data();
@@ -210,6 +212,25 @@ void TestTarn::openErrors()
     QVERIFY(!unzip.dir());
     QVERIFY(!unzip.extractFiles(QString(), QString(), path(QStringLiteral("out"))));
     QVERIFY(!QFileInfo::exists(path(QStringLiteral("out"))));
+}
+
+// A named pipe given as the archive is refused at once, not waited on (in
+// a child, so that a wait cannot hold up the test).
+void TestTarn::pipeAsArchive()
+{
+    const QString archive = path(QStringLiteral("a.zip"));
+    QCOMPARE(mkfifo(QFile::encodeName(archive).constData(), 0600), 0);
+    QByteArray text;
+    const int code = TestChild::runForked(
+        [&](QByteArray *out) {
+            TarnUnZip unzip;
+            const bool opened = unzip.open(archive);
+            *out = unzip.errorString.toUtf8();
+            return opened ? 1 : 0;
+        },
+        &text, 20000);
+    QCOMPARE(code, 0);
+    QCOMPARE(QString::fromUtf8(text), QStringLiteral("Could not open %1: not a regular file").arg(archive));
 }
 
 void TestTarn::directory()
