@@ -1,6 +1,7 @@
 #include "project.h"
 
 #include "interruption.h"
+#include "local8bit.h"
 #include "safefilename.h"
 
 #include <QCoreApplication>
@@ -91,8 +92,9 @@ bool Project::runCommand(const QString &dir, const QString &name, const QString 
     QTemporaryFile responseFile(spec.objectFilePath(QStringLiteral("args.XXXXXX")));
     if (!direct && args.size() > MaxDirectArguments) {
         // One argument per line: a line break inside one cannot be carried.
+        QByteArray data;
         for (const QString &arg : args) {
-            if (arg.contains(QLatin1Char('\n')) || arg.contains(QLatin1Char('\r')))
+            if (!Local8Bit::appendLine(&data, arg))
                 return raiseError(tr("Cannot pass an argument holding a line break "
                                      "in a response file: %1").arg(arg.simplified()));
         }
@@ -103,11 +105,6 @@ bool Project::runCommand(const QString &dir, const QString &name, const QString 
         if (!responseFile.open())
             return raiseError(tr("Error writing %1: %2")
                                   .arg(responseFile.fileName(), responseFile.errorString()));
-        QByteArray data;
-        for (const QString &arg : args) {
-            data += arg.toLocal8Bit();
-            data += '\n';
-        }
         if (responseFile.write(data) != data.size() || !responseFile.flush())
             return raiseError(tr("Error writing %1: %2")
                                   .arg(responseFile.fileName(), responseFile.errorString()));
