@@ -3,6 +3,7 @@
 #include "interruption.h"
 #include "local8bit.h"
 #include "safefilename.h"
+#include "tool_process.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -130,23 +131,19 @@ bool Project::runCommand(const QString &dir, const QString &name, const QString 
     // too and the build ends like a failed step.
     if (Interruption::pending())
         return raiseError(tr("Interrupted"));
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedChannels);
-    if (!dir.isEmpty())
-        child.setWorkingDirectory(dir);
-    child.start(program, childArgs);
-    if (!child.waitForStarted(-1))
+    ToolProcess child;
+    if (!child.start(program, childArgs, dir))
         return raiseError(tr("Command failed to run: ") + QDir::toNativeSeparators(program));
     Interruption::setChild(child.processId());
     // The tools read nothing from kzmake: they see the end of their input.
-    child.closeWriteChannel();
-    const bool finished = child.waitForFinished(-1);
+    child.closeInput();
+    const bool finished = child.waitForFinished();
     Interruption::setChild(0);
     if (Interruption::pending())
         return raiseError(tr("Interrupted"));
     if (!finished)
         return raiseError(tr("Command failed to run: ") + QDir::toNativeSeparators(program));
-    if (child.exitStatus() != QProcess::NormalExit)
+    if (child.crashed())
         return raiseError(tr("Command crashed"));
     if (child.exitCode() != 0)
         return raiseError(tr("Command exited with status %1").arg(child.exitCode()));

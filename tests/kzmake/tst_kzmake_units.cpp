@@ -1,5 +1,6 @@
 // kzmake's build driver in-process: the tool runner, the start-up script,
 // paths seen from the translations folder, temporary files and the Lua walk.
+#include "interruption.h"
 #include "project.h"
 #include "test_tmp.h"
 #include "project_build.h"
@@ -10,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -56,6 +58,9 @@ private slots:
     void runCommand_data();
     void runCommand();
     void runCommandFailures();
+    void toolStartState();
+    void toolStartFailures_data();
+    void toolStartFailures();
     void responseFileText_data();
     void responseFileText();
     void prepareTemporaryFile();
@@ -243,6 +248,89 @@ void TestUnits::runCommandFailures()
     spec.objectDirectory = tmp(QStringLiteral("fail/obj"));
     QVERIFY(!project.runCommand(QString(), QStringLiteral("fail"), tmp(QStringLiteral("fail")), numbered(17), 0));
     QVERIFY2(project.error.startsWith(QStringLiteral("Error writing ")), qPrintable(project.error));
+}
+
+void TestUnits::toolStartState()
+{
+    // What a tool finds at its start: its folder, an input that ends at
+    // once, the signals that kzmake's caller ignores still ignored but
+    // SIGPIPE, and kzmake's signal mask; kzmake's own handlers are gone.
+    write(QStringLiteral("tool"), "#!/bin/sh\n{ pwd; [ -p /dev/stdin ] && echo pipe; cat; echo end; } > \"$OUT\"\n");
+    QFile::setPermissions(tmp(QStringLiteral("tool")), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    QDir().mkpath(tmp(QStringLiteral("sub")));
+    qputenv("OUT", tmp(QStringLiteral("out.txt")).toLocal8Bit());
+    // A shell sets its own signal mask: sed reports what it was given.
+    const QStringList report = {QStringLiteral("-n"),
+                                QStringLiteral("/^Sig\\(Ign\\|Blk\\)/w ") + tmp(QStringLiteral("signals.txt")),
+                                QStringLiteral("/proc/self/status")};
+
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction oldHup, oldPipe, oldInt, oldTerm;
+    ::sigaction(SIGHUP, &ignore, &oldHup);
+    ::sigaction(SIGPIPE, &ignore, &oldPipe);
+    ::sigaction(SIGINT, nullptr, &oldInt);
+    ::sigaction(SIGTERM, nullptr, &oldTerm);
+    Interruption::catchSignals();
+    sigset_t blocked, oldMask;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGUSR2);
+    ::pthread_sigmask(SIG_BLOCK, &blocked, &oldMask);
+
+    ProjectSpec spec;
+    spec.objectDirectory = tmp();
+    RecordingProject project(spec);
+    const bool ok = project.runCommand(tmp(QStringLiteral("sub")), QStringLiteral("tool"), tmp(QStringLiteral("tool")),
+                                       {}, 0)
+        && project.runCommand(QString(), QStringLiteral("sed"), QStringLiteral("sed"), report, 0);
+    ::pthread_sigmask(SIG_SETMASK, &oldMask, nullptr);
+    ::sigaction(SIGHUP, &oldHup, nullptr);
+    ::sigaction(SIGPIPE, &oldPipe, nullptr);
+    ::sigaction(SIGINT, &oldInt, nullptr);
+    ::sigaction(SIGTERM, &oldTerm, nullptr);
+    QVERIFY2(ok, qPrintable(project.error));
+
+    QFile out(tmp(QStringLiteral("out.txt")));
+    QVERIFY(out.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromLocal8Bit(out.readAll()), tmp(QStringLiteral("sub")) + QStringLiteral("\npipe\nend\n"));
+    QFile dispositions(tmp(QStringLiteral("signals.txt")));
+    QVERIFY(dispositions.open(QIODevice::ReadOnly));
+    QCOMPARE(dispositions.readAll(), QByteArray("SigBlk:\t0000000000000800\nSigIgn:\t0000000000000001\n"));
+}
+
+void TestUnits::toolStartFailures_data()
+{
+    QTest::addColumn<QString>("program"); // %T: the temporary folder
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("missing") << "%T/none" << "" << "Command failed to run: %T/none";
+    QTest::newRow("not a program") << "%T/text" << "" << "Command failed to run: %T/text";
+    QTest::newRow("a folder") << "%T" << "" << "Command failed to run: %T";
+    QTest::newRow("no such working folder") << "%T/fail" << "%T/gone" << "Command failed to run: %T/fail";
+    QTest::newRow("found in PATH") << "sh" << "" << "Command exited with status 3";
+    QTest::newRow("bare name not in PATH") << "kzmake-no-such-tool" << ""
+                                           << "Command failed to run: kzmake-no-such-tool";
+}
+
+void TestUnits::toolStartFailures()
+{
+    QFETCH(QString, program);
+    QFETCH(QString, folder);
+    QFETCH(QString, error);
+    program.replace(QLatin1String("%T"), tmp());
+    folder.replace(QLatin1String("%T"), tmp());
+    error.replace(QLatin1String("%T"), tmp());
+    write(QStringLiteral("text"), "plain text\n");
+    write(QStringLiteral("fail"), "#!/bin/sh\nexit 2\n");
+    QFile::setPermissions(tmp(QStringLiteral("fail")), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+
+    ProjectSpec spec;
+    spec.objectDirectory = tmp();
+    RecordingProject project(spec);
+    QVERIFY(!project.runCommand(folder, QStringLiteral("tool"), program, {QStringLiteral("-c"), QStringLiteral("exit 3")},
+                                0));
+    QCOMPARE(project.error, error);
 }
 
 void TestUnits::responseFileText_data()
