@@ -18,27 +18,24 @@ bool keepsAscii()
 
 bool appendLine(QByteArray *out, QStringView text)
 {
+    // Most arguments are plain ASCII without control characters: looked at
+    // once as a whole, then copied.
+    bool plain = keepsAscii();
+    for (const QChar c : text)
+        plain &= c.unicode() >= 0x20 && c.unicode() < 0x80;
+    if (!plain) {
+        if (text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r')))
+            return false;
+        out->append(text.toLocal8Bit());
+        out->append('\n');
+        return true;
+    }
     const int start = out->size();
     out->resize(start + text.size() + 1);
     char *bytes = out->data() + start;
-    const bool ascii = keepsAscii();
-    for (int i = 0; i < text.size(); ++i) {
-        const ushort c = text.at(i).unicode();
-        if (c == '\n' || c == '\r') {
-            out->truncate(start);
-            return false;
-        }
-        if (c >= 0x80 || !ascii) {
-            out->truncate(start);
-            if (text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r')))
-                return false;
-            out->append(text.toLocal8Bit());
-            out->append('\n');
-            return true;
-        }
-        bytes[i] = char(c);
-    }
-    bytes[text.size()] = '\n';
+    for (const QChar c : text)
+        *bytes++ = char(c.unicode());
+    *bytes = '\n';
     return true;
 }
 

@@ -94,6 +94,10 @@ bool Project::runCommand(const QString &dir, const QString &name, const QString 
     if (!direct && args.size() > MaxDirectArguments) {
         // One argument per line: a line break inside one cannot be carried.
         QByteArray data;
+        int size = 0;
+        for (const QString &arg : args)
+            size += arg.size() + 1;
+        data.reserve(size);
         for (const QString &arg : args) {
             if (!Local8Bit::appendLine(&data, arg))
                 return raiseError(tr("Cannot pass an argument holding a line break "
