@@ -4,11 +4,13 @@
 #include <QString>
 #include <QStringList>
 
-// One run of a build tool. The tool gets a pipe for its input, which is
-// closed before it reads (it sees the end of its input), and this program's
-// output and error channels; its SIGPIPE is reset to the default action,
-// its environment is this program's. It is started without copying this
-// program's memory, so that starting it costs little.
+// One run of a build tool, started as QProcess starts a program with its
+// output channels forwarded: the tool gets a pipe for its input, closed
+// before it reads (it sees the end of its input), this program's output and
+// error channels, environment and signal mask; SIGPIPE has its default
+// action, other ignored signals stay ignored, and this program's signal
+// handlers do not reach it. It is started without a copy of this program's
+// memory, so that a start costs little.
 class ToolProcess
 {
 public:
