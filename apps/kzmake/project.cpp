@@ -1,7 +1,9 @@
 #include "project.h"
 
 #include "interruption.h"
+#include "local8bit.h"
 #include "safefilename.h"
+#include "tool_process.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -91,8 +93,13 @@ bool Project::runCommand(const QString &dir, const QString &name, const QString 
     QTemporaryFile responseFile(spec.objectFilePath(QStringLiteral("args.XXXXXX")));
     if (!direct && args.size() > MaxDirectArguments) {
         // One argument per line: a line break inside one cannot be carried.
+        QByteArray data;
+        int size = 0;
+        for (const QString &arg : args)
+            size += arg.size() + 1;
+        data.reserve(size);
         for (const QString &arg : args) {
-            if (arg.contains(QLatin1Char('\n')) || arg.contains(QLatin1Char('\r')))
+            if (!Local8Bit::appendLine(&data, arg))
                 return raiseError(tr("Cannot pass an argument holding a line break "
                                      "in a response file: %1").arg(arg.simplified()));
         }
@@ -103,11 +110,6 @@ bool Project::runCommand(const QString &dir, const QString &name, const QString 
         if (!responseFile.open())
             return raiseError(tr("Error writing %1: %2")
                                   .arg(responseFile.fileName(), responseFile.errorString()));
-        QByteArray data;
-        for (const QString &arg : args) {
-            data += arg.toLocal8Bit();
-            data += '\n';
-        }
         if (responseFile.write(data) != data.size() || !responseFile.flush())
             return raiseError(tr("Error writing %1: %2")
                                   .arg(responseFile.fileName(), responseFile.errorString()));
@@ -133,23 +135,19 @@ bool Project::runCommand(const QString &dir, const QString &name, const QString 
     // too and the build ends like a failed step.
     if (Interruption::pending())
         return raiseError(tr("Interrupted"));
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedChannels);
-    if (!dir.isEmpty())
-        child.setWorkingDirectory(dir);
-    child.start(program, childArgs);
-    if (!child.waitForStarted(-1))
+    ToolProcess child;
+    if (!child.start(program, childArgs, dir))
         return raiseError(tr("Command failed to run: ") + QDir::toNativeSeparators(program));
     Interruption::setChild(child.processId());
     // The tools read nothing from kzmake: they see the end of their input.
-    child.closeWriteChannel();
-    const bool finished = child.waitForFinished(-1);
+    child.closeInput();
+    const bool finished = child.waitForFinished();
     Interruption::setChild(0);
     if (Interruption::pending())
         return raiseError(tr("Interrupted"));
     if (!finished)
         return raiseError(tr("Command failed to run: ") + QDir::toNativeSeparators(program));
-    if (child.exitStatus() != QProcess::NormalExit)
+    if (child.crashed())
         return raiseError(tr("Command crashed"));
     if (child.exitCode() != 0)
         return raiseError(tr("Command exited with status %1").arg(child.exitCode()));

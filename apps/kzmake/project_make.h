@@ -48,9 +48,16 @@ public:
     QStringList translationSources;
 
 private:
+    class Folder;
+
     bool raiseError(const QString &text);
+    bool compileFolder(const QString &relative, const QString &sourcePath, const QString &objectPath);
     bool compileFile(const QString &relative, const QString &sourcePath, const QString &objectPath,
                      qint64 sourceTime);
+    bool upToDate(const char *name, int length, qint64 sourceTime, Folder *objectFolder,
+                  const QString &objectBase, QString *object);
+    bool makeObjectFolder(const QString &folder);
+    void prepareIncludes();
     bool isStale(const QString &target, qint64 inputTime, qint64 *targetTime) const;
 
     // The folders being walked (device and inode), to catch link loops.

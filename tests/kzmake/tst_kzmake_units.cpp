@@ -1,5 +1,6 @@
 // kzmake's build driver in-process: the tool runner, the start-up script,
 // paths seen from the translations folder, temporary files and the Lua walk.
+#include "interruption.h"
 #include "project.h"
 #include "test_tmp.h"
 #include "project_build.h"
@@ -10,9 +11,20 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace {
+
+// Sets a file's modification time to `base` plus `offset` microseconds.
+bool setTime(const QString &path, qint64 base, qint64 offset)
+{
+    const qint64 us = base * 1000000 + offset;
+    const struct timespec times[2] = {{time_t(us / 1000000), long(us % 1000000) * 1000},
+                                      {time_t(us / 1000000), long(us % 1000000) * 1000}};
+    return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
+}
 
 // Collects what the driver reports.
 class RecordingProject : public Project
@@ -46,11 +58,19 @@ private slots:
     void runCommand_data();
     void runCommand();
     void runCommandFailures();
+    void toolStartState();
+    void toolStartFailures_data();
+    void toolStartFailures();
+    void responseFileText_data();
+    void responseFileText();
     void prepareTemporaryFile();
     void plainNeedRebuild();
     void luaWalkCopies();
     void luaWalkLinksAndOddEntries();
     void luaWalkSingleFile();
+    void luaWalkUpToDate_data();
+    void luaWalkUpToDate();
+    void luaWalkBusyFolder();
 
 private:
     QString tmp(const QString &name = QString()) const
@@ -230,6 +250,137 @@ void TestUnits::runCommandFailures()
     QVERIFY2(project.error.startsWith(QStringLiteral("Error writing ")), qPrintable(project.error));
 }
 
+void TestUnits::toolStartState()
+{
+    // What a tool finds at its start: its folder, an input that ends at
+    // once, the signals that kzmake's caller ignores still ignored but
+    // SIGPIPE, and kzmake's signal mask; kzmake's own handlers are gone.
+    write(QStringLiteral("tool"), "#!/bin/sh\n{ pwd; [ -p /dev/stdin ] && echo pipe; cat; echo end; } > \"$OUT\"\n");
+    QFile::setPermissions(tmp(QStringLiteral("tool")), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    QDir().mkpath(tmp(QStringLiteral("sub")));
+    qputenv("OUT", tmp(QStringLiteral("out.txt")).toLocal8Bit());
+    // A shell sets its own signal mask: sed reports what it was given.
+    const QStringList report = {QStringLiteral("-n"),
+                                QStringLiteral("/^Sig\\(Ign\\|Blk\\)/w ") + tmp(QStringLiteral("signals.txt")),
+                                QStringLiteral("/proc/self/status")};
+
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction oldHup, oldPipe, oldInt, oldTerm;
+    ::sigaction(SIGHUP, &ignore, &oldHup);
+    ::sigaction(SIGPIPE, &ignore, &oldPipe);
+    ::sigaction(SIGINT, nullptr, &oldInt);
+    ::sigaction(SIGTERM, nullptr, &oldTerm);
+    Interruption::catchSignals();
+    sigset_t blocked, oldMask;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGUSR2);
+    ::pthread_sigmask(SIG_BLOCK, &blocked, &oldMask);
+
+    ProjectSpec spec;
+    spec.objectDirectory = tmp();
+    RecordingProject project(spec);
+    const bool ok = project.runCommand(tmp(QStringLiteral("sub")), QStringLiteral("tool"), tmp(QStringLiteral("tool")),
+                                       {}, 0)
+        && project.runCommand(QString(), QStringLiteral("sed"), QStringLiteral("sed"), report, 0);
+    ::pthread_sigmask(SIG_SETMASK, &oldMask, nullptr);
+    ::sigaction(SIGHUP, &oldHup, nullptr);
+    ::sigaction(SIGPIPE, &oldPipe, nullptr);
+    ::sigaction(SIGINT, &oldInt, nullptr);
+    ::sigaction(SIGTERM, &oldTerm, nullptr);
+    QVERIFY2(ok, qPrintable(project.error));
+
+    QFile out(tmp(QStringLiteral("out.txt")));
+    QVERIFY(out.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromLocal8Bit(out.readAll()), tmp(QStringLiteral("sub")) + QStringLiteral("\npipe\nend\n"));
+    QFile dispositions(tmp(QStringLiteral("signals.txt")));
+    QVERIFY(dispositions.open(QIODevice::ReadOnly));
+    QCOMPARE(dispositions.readAll(), QByteArray("SigBlk:\t0000000000000800\nSigIgn:\t0000000000000001\n"));
+}
+
+void TestUnits::toolStartFailures_data()
+{
+    QTest::addColumn<QString>("program"); // %T: the temporary folder
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("missing") << "%T/none" << "" << "Command failed to run: %T/none";
+    QTest::newRow("not a program") << "%T/text" << "" << "Command failed to run: %T/text";
+    QTest::newRow("a folder") << "%T" << "" << "Command failed to run: %T";
+    QTest::newRow("no such working folder") << "%T/fail" << "%T/gone" << "Command failed to run: %T/fail";
+    QTest::newRow("found in PATH") << "sh" << "" << "Command exited with status 3";
+    QTest::newRow("bare name not in PATH") << "kzmake-no-such-tool" << ""
+                                           << "Command failed to run: kzmake-no-such-tool";
+}
+
+void TestUnits::toolStartFailures()
+{
+    QFETCH(QString, program);
+    QFETCH(QString, folder);
+    QFETCH(QString, error);
+    program.replace(QLatin1String("%T"), tmp());
+    folder.replace(QLatin1String("%T"), tmp());
+    error.replace(QLatin1String("%T"), tmp());
+    write(QStringLiteral("text"), "plain text\n");
+    write(QStringLiteral("fail"), "#!/bin/sh\nexit 2\n");
+    QFile::setPermissions(tmp(QStringLiteral("fail")), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+
+    ProjectSpec spec;
+    spec.objectDirectory = tmp();
+    RecordingProject project(spec);
+    QVERIFY(!project.runCommand(folder, QStringLiteral("tool"), program, {QStringLiteral("-c"), QStringLiteral("exit 3")},
+                                0));
+    QCOMPARE(project.error, error);
+}
+
+void TestUnits::responseFileText_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("error"); // empty: the file holds the arguments
+
+    const QStringList many = numbered(16);
+    const auto strings = [](std::initializer_list<QString> items) { return QStringList(items); };
+    QTest::newRow("ASCII") << many + QStringList(QStringLiteral("/usr/lib/lua/x y.lua")) << QString();
+    QTest::newRow("other letters")
+        << many + strings({"\u00e9t\u00e9", "\u65e5\u672c/\u00ff.lua", "a\u0080b", "\U0001F600"}) << QString();
+    QTest::newRow("control characters") << many + strings({"a\tb", "\x01\x7f"}) << QString();
+    QTest::newRow("line feed") << many + strings({"ok", "/a\nb"}) << QStringLiteral("/a b");
+    QTest::newRow("carriage return") << many + strings({"/a\rb", "/c\nd"}) << QStringLiteral("/a b");
+    QTest::newRow("line break among other letters") << many + strings({"\u00e9\n\u00e9"})
+                                                    << QStringLiteral("\u00e9 \u00e9");
+}
+
+void TestUnits::responseFileText()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, error);
+
+    // The child keeps a copy of its response file.
+    write(QStringLiteral("tool"), "#!/bin/sh\ncat \"${1#@}\" > \"$OUT\"\n");
+    QFile::setPermissions(tmp(QStringLiteral("tool")), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    qputenv("OUT", tmp(QStringLiteral("out.txt")).toLocal8Bit());
+    ProjectSpec spec;
+    spec.objectDirectory = tmp(QStringLiteral("obj"));
+    RecordingProject project(spec);
+    const bool ok = project.runCommand(QString(), QStringLiteral("tool"), tmp(QStringLiteral("tool")), args, 0);
+    if (!error.isEmpty()) {
+        QVERIFY(!ok);
+        QCOMPARE(project.error,
+                 QStringLiteral("Cannot pass an argument holding a line break in a response file: ") + error);
+        // Nothing was started and no file made.
+        QVERIFY(!QFileInfo::exists(tmp(QStringLiteral("out.txt"))));
+        QVERIFY(!QFileInfo::exists(spec.objectDirectory));
+        return;
+    }
+    QVERIFY2(ok, qPrintable(project.error));
+    QByteArray expected;
+    for (const QString &arg : qAsConst(args))
+        expected += arg.toLocal8Bit() + '\n';
+    QFile out(tmp(QStringLiteral("out.txt")));
+    QVERIFY(out.open(QIODevice::ReadOnly));
+    QCOMPARE(out.readAll(), expected);
+}
+
 void TestUnits::prepareTemporaryFile()
 {
     ProjectSpec spec;
@@ -358,6 +509,180 @@ void TestUnits::luaWalkSingleFile()
     QCOMPARE(copy.readAll(), QByteArray("print(1)\n"));
     // Translations are off for the project: nothing for the updater.
     QVERIFY(make.translationSources.isEmpty());
+}
+
+void TestUnits::luaWalkUpToDate_data()
+{
+    // Times in microseconds after the source's; -1 (or below): no such file.
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("steps"); // 1: preprocess, 2: compile, 3: both, 0: copy
+    QTest::addColumn<qint64>("lui");
+    QTest::addColumn<qint64>("luo");
+    QTest::addColumn<qint64>("project"); // the project file's time (-1: none)
+    QTest::addColumn<bool>("force");
+    QTest::addColumn<QString>("result"); // the tool that runs first, or the object
+
+    const qint64 none = std::numeric_limits<qint64>::min();
+    struct Case
+    {
+        const char *tag;
+        int steps;
+        qint64 lui, luo, project;
+        bool force;
+        const char *result;
+    };
+    const Case cases[] = {
+        {"both up to date", 3, 10000000, 20000000, -1, false, "%.luo"},
+        {"equal times", 3, 0, 0, -1, false, "%.luo"},
+        {"same millisecond", 3, -400, -700, -1, false, "%.luo"},
+        {"preprocessed older than the source", 3, -1000, 20000000, -1, false, "kzlpp"},
+        {"compiled older than the preprocessed", 3, 10000000, 5000000, -1, false, "kzluac"},
+        {"preprocessed missing", 3, none, 20000000, -1, false, "kzlpp"},
+        {"compiled missing", 3, 10000000, none, -1, false, "kzluac"},
+        {"objects older than the project", 3, 10000000, 20000000, 15000000, false, "kzlpp"},
+        {"project as old as the objects", 3, 10000000, 20000000, 10000000, false, "%.luo"},
+        {"forced", 3, 10000000, 20000000, -1, true, "kzlpp"},
+        {"preprocessed only", 1, 10000000, none, -1, false, "%.lui"},
+        {"preprocessed only, stale", 1, -1000, none, -1, false, "kzlpp"},
+        {"compiled only", 2, none, 10000000, -1, false, "%.luo"},
+        {"compiled only, stale", 2, none, -1000, -1, false, "kzluac"},
+        {"compiled only, older than the project", 2, none, 10000000, 20000000, false, "kzluac"},
+        {"copy", 0, none, none, -1, false, "%"},
+        {"copy, stale", 0, none, none, 20000000, false, "copied"},
+    };
+    // A plain ASCII name, one in other letters and one with a capital ending
+    // take the same decisions.
+    for (const char *name : {"a.lua", "\xc3\xa9t\xc3\xa9.lua", "B.x.LUA"}) {
+        for (const Case &c : cases) {
+            QTest::addRow("%s: %s", c.tag, name)
+                << QString::fromUtf8(name) << c.steps << c.lui << c.luo << c.project << c.force
+                << QString::fromLatin1(c.result);
+        }
+    }
+}
+
+void TestUnits::luaWalkUpToDate()
+{
+    QFETCH(QString, name);
+    QFETCH(int, steps);
+    QFETCH(qint64, lui);
+    QFETCH(qint64, luo);
+    QFETCH(qint64, project);
+    QFETCH(bool, force);
+    QFETCH(QString, result);
+
+    // The source at a second with a fraction, the objects around it.
+    const qint64 base = QDateTime::currentSecsSinceEpoch() - 100000;
+    const qint64 sourceOffset = 500700;
+    write(QStringLiteral("src/sub/") + name, "return 1\n");
+    QVERIFY(setTime(tmp(QStringLiteral("src/sub/")) + name, base, sourceOffset));
+    const QString stem = tmp(QStringLiteral("obj/sub/")) + name.left(name.size() - 3);
+    const QString copy = tmp(QStringLiteral("obj/sub/")) + name;
+    const auto object = [&](const QString &path, qint64 offset) {
+        if (offset == std::numeric_limits<qint64>::min())
+            return true;
+        write(path.mid(tmp().size() + 1), "old");
+        return setTime(path, base, sourceOffset + offset);
+    };
+    QVERIFY(object(stem + QStringLiteral("lui"), lui));
+    QVERIFY(object(stem + QStringLiteral("luo"), luo));
+    if (steps == 0)
+        QVERIFY(object(copy, 0));
+
+    ProjectSpec spec;
+    RecordingProject recorder(spec);
+    ProjectMake make(&recorder);
+    make.verbosity = 1;
+    make.process.preprocessFlag = steps & 1 ? 1 : 0;
+    make.process.compileFlag = steps & 2 ? 1 : 0;
+    make.sourceRoot = tmp(QStringLiteral("src"));
+    make.objectRoot = tmp(QStringLiteral("obj"));
+    make.force = force;
+    if (project >= 0)
+        make.projectTime = (base * 1000000 + sourceOffset + project) / 1000;
+
+    const bool ok = make.compile();
+    if (result == QLatin1String("kzlpp") || result == QLatin1String("kzluac")) {
+        // The tool is not there to run: the step that has work to do shows.
+        QVERIFY(!ok);
+        QVERIFY(make.error.startsWith(QStringLiteral("Command failed to run: ")));
+        QCOMPARE(recorder.lines.size(), 1);
+        QCOMPARE(recorder.lines.first().section(QLatin1Char(' '), 0, 0), result);
+        return;
+    }
+    QVERIFY2(ok, qPrintable(make.error));
+    QVERIFY(recorder.lines.isEmpty());
+    QCOMPARE(make.objects.size(), 1);
+    QCOMPARE(make.objects.first().source, QStringLiteral("sub/") + name);
+    if (result == QLatin1String("copied")) {
+        QCOMPARE(make.objects.first().object, copy);
+        QFile file(copy);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("return 1\n"));
+    } else {
+        result.replace(QLatin1String("%"), steps == 0 ? copy : stem.left(stem.size() - 1));
+        QCOMPARE(make.objects.first().object, result);
+    }
+}
+
+void TestUnits::luaWalkBusyFolder()
+{
+    // Many files around folders, some reached through links or named in
+    // other letters, all up to date but one.
+    QStringList expected;
+    for (int i = 0; i < 40; ++i) {
+        const QString name = (i % 10 == 3 ? QStringLiteral("\u00fc%1.lua") : QStringLiteral("f%1.lua")).arg(i);
+        write(QStringLiteral("src/") + name);
+        expected << name;
+        if (i % 8 == 0) {
+            write(QStringLiteral("src/d%1/g.lua").arg(i));
+            expected << QStringLiteral("d%1/g.lua").arg(i);
+        }
+    }
+    write(QStringLiteral("src/texts/notes.txt"));
+    QVERIFY(QFile::link(tmp(QStringLiteral("src/f1.lua")), tmp(QStringLiteral("src/link.lua"))));
+    expected << QStringLiteral("link.lua");
+    const qint64 base = QDateTime::currentSecsSinceEpoch() - 1000;
+    for (const QString &source : expected) {
+        QVERIFY(setTime(tmp(QStringLiteral("src/")) + source, base, 0));
+        write(QStringLiteral("obj/") + source);
+        QVERIFY(setTime(tmp(QStringLiteral("obj/")) + source, base, 0));
+    }
+
+    ProjectSpec spec;
+    RecordingProject recorder(spec);
+    ProjectMake make(&recorder);
+    make.process.preprocessFlag = 0;
+    make.process.compileFlag = 0;
+    make.sourceRoot = tmp(QStringLiteral("src"));
+    make.objectRoot = tmp(QStringLiteral("obj"));
+    QVERIFY2(make.compile(), qPrintable(make.error));
+    QStringList sources;
+    for (const CompiledObject &object : make.objects) {
+        sources << object.source;
+        QCOMPARE(object.object, tmp(QStringLiteral("obj/")) + object.source);
+    }
+    sources.sort();
+    expected.sort();
+    QCOMPARE(sources, expected);
+    QVERIFY(make.translationSources.isEmpty());
+    // No object folder for a folder without Lua files.
+    QVERIFY(!QFileInfo::exists(tmp(QStringLiteral("obj/texts"))));
+
+    // One file anywhere in the folder newer than its copy: that one alone.
+    for (const QString &changed : {QStringLiteral("f37.lua"), QStringLiteral("\u00fc23.lua"), QStringLiteral("d8/g.lua")}) {
+        QVERIFY(setTime(tmp(QStringLiteral("src/")) + changed, base + 10, 0));
+        ProjectMake again(&recorder);
+        again.process = make.process;
+        again.process.translationFlag = 1;
+        spec.translationFlag = 1;
+        again.sourceRoot = make.sourceRoot;
+        again.objectRoot = make.objectRoot;
+        QVERIFY2(again.compile(), qPrintable(again.error));
+        QCOMPARE(again.objects.size(), expected.size());
+        QCOMPARE(again.translationSources, QStringList(tmp(QStringLiteral("src/")) + changed));
+        spec.translationFlag = 0;
+    }
 }
 
 QTEST_GUILESS_MAIN(TestUnits)
