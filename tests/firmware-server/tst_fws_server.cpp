@@ -685,7 +685,7 @@ void TestFWSServer::blockNumbersWrap()
     fx->device->vendorClass = QStringLiteral("Z7r3");
     startServer();
     fx->receive(tftpRead("Z7r3-demo-firmware.kzf"));
-    FWSTFTPState *state = fx->device->tftp;
+    FWSTFTPState *state = fx->device->tftp.get();
     QVERIFY(state);
     // Jump to the end of the image: block 65535 in flight.
     state->position = 65535;
