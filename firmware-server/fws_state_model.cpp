@@ -10,7 +10,7 @@
 #include "project_spec.h"
 #include "savefile.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <QColor>
 #include <QDebug>
 #include <QDir>
@@ -329,7 +329,7 @@ QVariant FWSStateModel::data(const QModelIndex &index, int role) const
             if (role == Qt::DecorationRole)
                 return icon("i16_bell.png");
             if (state & 1) {
-                const QPalette palette = QApplication::palette();
+                const QPalette palette = QGuiApplication::palette();
                 return role == Qt::BackgroundRole ? palette.color(QPalette::Active, QPalette::Dark)
                                                   : palette.color(QPalette::Active, QPalette::BrightText);
             }
