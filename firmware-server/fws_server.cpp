@@ -176,14 +176,28 @@ bool FWSServer::broadcast(const void *data, unsigned length, const char *label)
 
 bool FWSServer::sendTo(const FWSAddressEntry &peer, const void *data, unsigned length, const char *label)
 {
+    return sendTo(peer, data, length, nullptr, 0, label);
+}
+
+bool FWSServer::sendTo(const FWSAddressEntry &peer, const void *head, unsigned headLength, const void *body,
+                       unsigned bodyLength, const char *label)
+{
     if (!socket)
         return false;
     if (sendHook) {
-        sendHook(Datagram{false, peer, QByteArray(static_cast<const char *>(data), int(length)),
-                          QString::fromLatin1(label)});
+        QByteArray data(static_cast<const char *>(head), int(headLength));
+        if (bodyLength)
+            data.append(static_cast<const char *>(body), int(bodyLength));
+        sendHook(Datagram{false, peer, data, QString::fromLatin1(label)});
         return true;
     }
-    return socket->sendTo(peer, data, length, label);
+    return socket->sendTo(peer, head, headLength, body, bodyLength, label);
+}
+
+void FWSServer::expectReply()
+{
+    if (socket)
+        socket->expectReply();
 }
 
 IPv4 FWSServer::findInterfaceAddress(const FWSAddressEntry &entry)

@@ -123,6 +123,11 @@ private:
     void sendReset(const ResetSpec &spec);
     bool broadcast(const void *data, unsigned length, const char *label);
     bool sendTo(const FWSAddressEntry &peer, const void *data, unsigned length, const char *label);
+    // A device's answer to what was just sent is due soon.
+    void expectReply();
+    // One datagram of a head and a body that lie apart.
+    bool sendTo(const FWSAddressEntry &peer, const void *head, unsigned headLength, const void *body,
+                unsigned bodyLength, const char *label);
 
     UDPSocket *socket = nullptr;
     QTimer *scanWindow;

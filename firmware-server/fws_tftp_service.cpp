@@ -215,17 +215,29 @@ void FWSTFTPService::sendTFTPBlock(FWSClientItem *cli)
     FWSTFTPState *state = cli ? cli->tftp.get() : nullptr;
     if (!state || state->position == 0)
         return;
-    const quint64 offset = (quint64(state->position) - 1) * TFTP::BlockSize;
+    const quint64 offset = blockOffset(state);
     const quint64 size = quint64(state->fileData.size());
     const unsigned count = offset < size ? unsigned(qMin<quint64>(size - offset, TFTP::BlockSize)) : 0;
     state->packet[0] = 0;
     state->packet[1] = quint8(Opcode::Data);
     qToBigEndian(quint16(state->position & 0xFFFF), state->packet + 2);
-    if (count)
-        std::memcpy(state->packet + TFTP::HeaderLength, state->fileData.constData() + offset, count);
     state->packetLength = TFTP::HeaderLength + count;
     state->startRetryTimer();
-    server.sendTo(cli->properties.address, state->packet, state->packetLength, nullptr);
+    sendPacket(cli, state);
+}
+
+quint64 FWSTFTPService::blockOffset(const FWSTFTPState *state)
+{
+    return (quint64(state->position) - 1) * TFTP::BlockSize;
+}
+
+void FWSTFTPService::sendPacket(FWSClientItem *cli, const FWSTFTPState *state)
+{
+    // The packet holds the header; the data goes out from the image itself.
+    const char *data = state->fileData.constData() + (state->packetLength > TFTP::HeaderLength ? blockOffset(state) : 0);
+    server.sendTo(cli->properties.address, state->packet, TFTP::HeaderLength, data,
+                  state->packetLength - TFTP::HeaderLength, nullptr);
+    server.expectReply();
 }
 
 void FWSTFTPService::processTFTPAck(IPv4 sender, const unsigned char *data, unsigned len)
@@ -256,7 +268,7 @@ void FWSTFTPService::resendTFTPBlock(FWSClientItem *cli)
     if (!state || state->packetLength == 0)
         return;
     state->startRetryTimer();
-    server.sendTo(cli->properties.address, state->packet, state->packetLength, nullptr);
+    sendPacket(cli, state);
 }
 
 void FWSTFTPService::updateTFTPPercent(FWSClientItem *cli)

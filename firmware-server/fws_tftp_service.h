@@ -8,6 +8,7 @@
 
 class FWSClientItem;
 class FWSServer;
+class FWSTFTPState;
 
 // The boot file lookup and TFTP read service of the firmware server: finds
 // a device's image in its pool's firmware folder and serves it, one
@@ -40,6 +41,10 @@ private:
     void processTFTPRead(IPv4 sender, const unsigned char *data, unsigned len);
     void processTFTPAck(IPv4 sender, const unsigned char *data, unsigned len);
     void sendTFTPBlock(FWSClientItem *cli);
+    // Sends the block in flight: the header from the packet, the data
+    // from the image.
+    void sendPacket(FWSClientItem *cli, const FWSTFTPState *state);
+    static quint64 blockOffset(const FWSTFTPState *state);
     void updateTFTPPercent(FWSClientItem *cli);
     void sendTFTPError(FWSClientItem *cli, const QString &name, int code, const QString &text);
 
