@@ -258,9 +258,17 @@ int main(int argc, char *argv[])
     }
     for (const Server *s : qAsConst(servers))
         printSummary(*s);
-    if (servers.size() == 2)
+    if (servers.size() == 2) {
         std::printf("  ratio of medians (throughput ours / tftpd-hpa): %.2f\n",
                     median(peerServer.seconds) / median(ours.seconds));
+        // The two fetches of a round follow each other, so their ratio sees
+        // the same machine; the load of a shared machine swings between
+        // rounds.
+        QList<double> paired;
+        for (int i = 0; i < ours.seconds.size(); ++i)
+            paired << peerServer.seconds.at(i) / ours.seconds.at(i);
+        std::printf("  median of the rounds' ratios: %.2f\n", median(paired));
+    }
     std::printf("  load average before: %s, after: %s\n", qPrintable(loadBefore), qPrintable(loadAverage()));
     return 0;
 }
