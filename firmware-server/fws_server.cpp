@@ -150,7 +150,7 @@ void FWSServer::dispatch(IPv4 sender, int senderPort, const unsigned char *d, un
         }
         return;
     }
-    if (len >= 21 && d[0] == '<')
+    if (len >= FWSSyslogReceiver::MinimumLength && d[0] == '<')
         syslogReceiver->processSyslog(sender, d, len);
 }
 

@@ -18,6 +18,10 @@ QString syslogLine(const unsigned char *data, unsigned len);
 class FWSSyslogReceiver
 {
 public:
+    // The dispatcher passes on datagrams of this length or more that start
+    // with "<".
+    static constexpr unsigned MinimumLength = 21;
+
     explicit FWSSyslogReceiver(FWSServer &server);
 
     // At most one message(IPv4, ...) of the server.
