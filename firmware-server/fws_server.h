@@ -1,9 +1,9 @@
 #ifndef FWS_SERVER_H
 #define FWS_SERVER_H
 
-#include "discovery_packet.h"
 #include "fws_client_set.h"
 #include "fws_state.h"
+#include "fws_tftp_state.h"
 #include "ipv4.h"
 #include "mac.h"
 
@@ -14,79 +14,15 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 
+class FWSAddressService;
+class FWSDiscoveryService;
 class FWSStateModel;
+class FWSSyslogReceiver;
+class FWSTFTPService;
 class QHostAddress;
 class UDPSocket;
-
-// One transfer with one device: a boot file read by TFTP, or a
-// configuration image moved by DISCOVER frames. It resends its last packet
-// on a growing retry interval and fails when no progress came within the
-// failure interval.
-class FWSTFTPState : public QObject
-{
-    Q_OBJECT
-
-public:
-    enum Direction { ToClient = 1, FromClient = 2 };
-    enum { PacketSize = 2048, DefaultFailTimeout = 60000 };
-
-    FWSTFTPState(FWSClientItem *device, Direction direction, QObject *parent = nullptr);
-
-    void setFailTimeout(unsigned ms);
-    // Called on every send of a packet that expects an answer.
-    void startRetryTimer();
-    // Progress came: both timers stop.
-    void stopRetryTimer();
-    // Position 0, no data.
-    void close();
-
-    Direction direction;
-    FWSClientItem *device;
-    int retryInterval = 0;
-    QTimer retryTimer;
-    QTimer failTimer;
-    quint32 position = 0;
-    QByteArray fileData;
-    QByteArray registryData;
-    int progress = -1;
-    quint32 packetLength = 0;
-    unsigned char packet[PacketSize];
-
-signals:
-    void retry(FWSClientItem *cli);
-    void fail(FWSClientItem *cli);
-
-private slots:
-    void onRetryTimeout();
-    void onFailTimeout();
-};
-
-// A parsed address-service request.
-struct dhcp_message
-{
-    IPv4 sender;
-    quint32 xid = 0;
-    quint16 secs = 0;
-    quint16 flags = 0;
-    IPv4 requested; // ciaddr, or option 50
-    IPv4 yiaddr, siaddr, giaddr;
-    Mac mac;
-    int type = -1; // option 53
-    int parameterPosition = -1, parameterLength = 0;
-    QString vendorClass; // option 60
-};
-
-// A received DISCOVER frame: the fields of the transfer tags, and where the
-// Data TLV's bytes lie inside the datagram.
-struct DiscoveryData
-{
-    Mac mac;                 // 0 when absent
-    qint32 offset = -1;      // -1 when absent
-    quint32 totalSize = 0;   // 0 when absent
-    const unsigned char *data = nullptr; // null when absent
-    unsigned dataLength = 0;
-};
 
 // kzmgr's firmware server engine: the device pools with their item model,
 // and the services on UDP port 65533 (address service, TFTP boot files,
@@ -177,49 +113,21 @@ private slots:
     void failDiscovery(FWSClientItem *cli);
 
 private:
+    // The services share the socket, the model and the transfer sets.
+    friend class FWSAddressService;
+    friend class FWSTFTPService;
+    friend class FWSDiscoveryService;
+
     void traceRx(IPv4 sender, unsigned len, const char *label);
-
-    // Address service
-    void processDHCP(IPv4 sender, const unsigned char *data, unsigned len);
-    void processDHCPDiscover(const dhcp_message &m);
-    void processDHCPRequest(const dhcp_message &m);
-    FWSClientItem *pickAddress(Mac mac);
-    void sendDHCP(int type, const dhcp_message &request, const FWSClientItem *cli);
     IPv4 findInterfaceAddress(const FWSAddressEntry &entry);
-
-    // TFTP
-    void processTFTP(IPv4 sender, const unsigned char *data, unsigned len);
-    void processTFTPRead(IPv4 sender, const unsigned char *data, unsigned len);
-    void processTFTPAck(IPv4 sender, const unsigned char *data, unsigned len);
-    void sendTFTPBlock(FWSClientItem *cli);
-    void endTFTP(FWSClientItem *cli);
-    void updateTFTPPercent(FWSClientItem *cli);
-    void sendTFTPError(FWSClientItem *cli, const QString &name, int code, const QString &text);
-
-    // DISCOVER protocol
-    void processDiscovery(IPv4 sender, const unsigned char *data, unsigned len);
-    void sendDiscovery(const unsigned char *frame, unsigned length);
-    void sendDiscovery(Mac mac, DiscoveryCommand command);
-    void sendDiscovery(const FWSClientItem *cli, DiscoveryCommand command);
-    void updateClientInfo(const FWSClientInfo &info);
-    void notifyUpdate(FWSClientItem *cli);
-    void discoveryData(const DiscoveryData &d);
-    void discoveryAck(const DiscoveryData &d);
-    void discoveryDenied(const DiscoveryData &d);
-    void discoveryError(const DiscoveryData &d);
-    void initRegistryTransfer(FWSClientItem *cli, FWSTFTPState::Direction direction);
-    // Ends the configuration transfer of a device; false when it had none.
-    bool endRegistryTransfer(FWSClientItem *cli, const QString &error = QString());
-    // Ends it with an error and the error line.
-    void failRegistryTransfer(FWSClientItem *cli, const QString &error);
-    void updateRegistryPercent(FWSClientItem *cli);
-    // Stores the frame as the transfer's packet, starts its retry timer and
-    // broadcasts it.
-    void sendRegistryPacket(FWSClientItem *cli, DiscoveryPacket &frame);
-
     void sendReset(const ResetSpec &spec);
     bool broadcast(const void *data, unsigned length, const char *label);
     bool sendTo(const FWSAddressEntry &peer, const void *data, unsigned length, const char *label);
+    // A device's answer to what was just sent is due soon.
+    void expectReply();
+    // One datagram of a head and a body that lie apart.
+    bool sendTo(const FWSAddressEntry &peer, const void *head, unsigned headLength, const void *body,
+                unsigned bodyLength, const char *label);
 
     UDPSocket *socket = nullptr;
     QTimer *scanWindow;
@@ -227,16 +135,16 @@ private:
     FWSClientSet configTransfers;
     FWSClientSet tftpTransfers;
 
+    std::unique_ptr<FWSAddressService> addressService;
+    std::unique_ptr<FWSTFTPService> tftpService;
+    std::unique_ptr<FWSDiscoveryService> discoveryService;
+    std::unique_ptr<FWSSyslogReceiver> syslogReceiver;
+
     std::function<void(const Datagram &)> sendHook;
     QList<QNetworkAddressEntry> fixedLocal;
     bool useFixedLocal = false;
     unsigned tftpFailMs = FWSTFTPState::DefaultFailTimeout;
     unsigned configFailMs = 3000;
-    bool otherFullWarned = false;
 };
-
-// The file name of a TFTP read request in octet mode; empty for any other
-// shape.
-QString decodeTFTPFilename(const unsigned char *data, unsigned len);
 
 #endif

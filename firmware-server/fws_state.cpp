@@ -3,6 +3,7 @@
 #include "fws_project_link.h"
 #include "fws_server.h"
 #include "fws_state_model.h"
+#include "fws_tftp_state.h"
 #include "registry.h"
 
 #include <QSettings>
@@ -221,11 +222,7 @@ FWSClientItem::FWSClientItem(FWSPoolItem *pool)
 {
 }
 
-FWSClientItem::~FWSClientItem()
-{
-    delete tftp;
-    delete config;
-}
+FWSClientItem::~FWSClientItem() = default;
 
 FWSPoolItem *FWSClientItem::pool() const
 {

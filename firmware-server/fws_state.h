@@ -20,6 +20,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 class FWSPoolItem;
 class FWSProjectLink;
 class FWSState;
@@ -148,8 +150,8 @@ public:
     QDateTime stateTime;           // of the last offer or acknowledgement
     QString vendorClass;           // sent with the last address request
     QString bootFile;              // found for the last offer
-    FWSTFTPState *tftp = nullptr;  // running boot-file transfer, owned
-    FWSTFTPState *config = nullptr; // running configuration transfer, owned
+    std::unique_ptr<FWSTFTPState> tftp;   // running boot-file transfer
+    std::unique_ptr<FWSTFTPState> config; // running configuration transfer
     FWSClientRegistry registry;    // the last downloaded image
     QList<ResetSpec> resets;
     bool enabled = true;

@@ -12,7 +12,7 @@
 #include "savefile.h"
 #include "syserr-posix.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <QColor>
 #include <QDebug>
 #include <QDir>
@@ -337,7 +337,7 @@ QVariant FWSStateModel::data(const QModelIndex &index, int role) const
             if (role == Qt::DecorationRole)
                 return icon("i16_bell.png");
             if (state & 1) {
-                const QPalette palette = QApplication::palette();
+                const QPalette palette = QGuiApplication::palette();
                 return role == Qt::BackgroundRole ? palette.color(QPalette::Active, QPalette::Dark)
                                                   : palette.color(QPalette::Active, QPalette::BrightText);
             }

@@ -4,12 +4,16 @@
 
 #include <QNetworkInterface>
 #include <QNetworkProxy>
+#include <QPointer>
 #include <QSocketNotifier>
 #include <QUdpSocket>
 
 #include <arpa/inet.h>
+#include <cerrno>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 
 namespace {
 
@@ -45,6 +49,7 @@ UDPSocket::~UDPSocket()
 {
     delete reader; // before the descriptor it watches closes
     reader = nullptr;
+    descriptor = -1;
     delete socket;
     socket = nullptr;
     boundPort = -1;
@@ -92,26 +97,87 @@ bool UDPSocket::bind(int port)
     // the socket's own path looks before every read, which a boot file
     // transfer (one datagram per block) pays for in speed. The socket's own
     // read notice stays quiet once a datagram went unread by it.
+    descriptor = int(socket->socketDescriptor());
+    // A read that waits for a reply gives up after the reply wait; without
+    // that bound the descriptor never blocks.
+    const int flags = ::fcntl(descriptor, F_GETFL);
+    const timeval replyWait = {0, ReplyWaitUs};
+    const bool bounded = ::setsockopt(descriptor, SOL_SOCKET, SO_RCVTIMEO, &replyWait, sizeof replyWait) == 0;
+    fileFlags = flags >= 0 && bounded ? flags | O_NONBLOCK : -1;
     reader = new QSocketNotifier(socket->socketDescriptor(), QSocketNotifier::Read, this);
     connect(reader, &QSocketNotifier::activated, this, &UDPSocket::onReadyRead);
     emitMessage(QStringLiteral("Listening to UDP:%1").arg(port));
     return true;
 }
 
+void UDPSocket::expectReply()
+{
+    replyDue = true;
+}
+
 void UDPSocket::onReadyRead()
 {
     if (!socket)
         return;
-    // One datagram per notice; the notice comes again while more wait.
+    // A peer that answered within the wait, through the event loop, is
+    // waited for again.
+    if (!patient && sentAt.isValid() && sentAt.nsecsElapsed() < ReplyWaitUs * 1000)
+        patient = true;
+    sentAt.invalidate();
+    const QPointer<UDPSocket> alive(this); // a receiver may stop the server
+    QElapsedTimer turn;
+    turn.start();
+    replyDue = false;
+    if (receive(false) != Received || !alive)
+        return;
+    // While a reply to what was just sent is due, wait for it here rather
+    // than through a turn of the event loop: the peer was woken on this
+    // processor by the send and runs only once this thread sleeps, so every
+    // step of the loop's turn lies between a block and its acknowledgement.
+    // The turn is bounded, so the event loop still runs every few
+    // milliseconds.
+    while (replyDue && patient && turn.nsecsElapsed() < TurnBudgetUs * 1000) {
+        replyDue = false;
+        const Outcome outcome = receive(true);
+        if (!alive)
+            return;
+        if (outcome == TimedOut)
+            patient = false; // a slow peer is served through the event loop
+        if (outcome != Received)
+            break;
+    }
+    setBlocking(false);
+    if (replyDue)
+        sentAt.start();
+}
+
+UDPSocket::Outcome UDPSocket::receive(bool wait)
+{
+    // A waiting read is one system call per datagram: the descriptor blocks
+    // for a while (up to the receive timeout set at bind time) instead of a
+    // poll before a read.
+    setBlocking(wait);
     unsigned char buffer[MaxDatagram];
     sockaddr_in from = {};
     socklen_t fromLength = sizeof from;
     // A longer datagram is cut: the rest is lost.
-    const ssize_t n = ::recvfrom(int(socket->socketDescriptor()), buffer, sizeof buffer, MSG_DONTWAIT,
+    const ssize_t n = ::recvfrom(descriptor, buffer, sizeof buffer, wait ? 0 : MSG_DONTWAIT,
                                  reinterpret_cast<sockaddr *>(&from), &fromLength);
-    if (n < 0 || fromLength < socklen_t(sizeof from) || from.sin_family != AF_INET)
+    if (n < 0)
+        return wait && (errno == EAGAIN || errno == EWOULDBLOCK) ? TimedOut : Nothing;
+    if (fromLength >= socklen_t(sizeof from) && from.sin_family == AF_INET) {
+        sender.setAddress(quint32(ntohl(from.sin_addr.s_addr)));
+        emit received(sender, ntohs(from.sin_port), buffer, size_t(n));
+    }
+    return Received;
+}
+
+void UDPSocket::setBlocking(bool on)
+{
+    if (on == blocking || descriptor < 0 || fileFlags < 0)
         return;
-    emit received(QHostAddress(ntohl(from.sin_addr.s_addr)), ntohs(from.sin_port), buffer, size_t(n));
+    if (::fcntl(descriptor, F_SETFL, on ? fileFlags & ~O_NONBLOCK : fileFlags) == 0)
+        blocking = on;
 }
 
 void UDPSocket::setFixedLocalAddresses(const QList<QNetworkAddressEntry> &entries)
@@ -119,6 +185,7 @@ void UDPSocket::setFixedLocalAddresses(const QList<QNetworkAddressEntry> &entrie
     fixed = entries;
     useFixed = true;
     local = fixed;
+    localChanged();
 }
 
 void UDPSocket::clearFixedLocalAddresses()
@@ -132,14 +199,27 @@ void UDPSocket::updateLocalAddresses()
     local.clear();
     if (useFixed) {
         local = fixed;
-        return;
+    } else {
+        // Interfaces without a hardware address, such as loopback, never
+        // match.
+        const QList<QNetworkInterface> interfaces = QNetworkInterface::allInterfaces();
+        for (const QNetworkInterface &ni : interfaces) {
+            Mac mac;
+            if (ni.isValid() && mac.fromString(ni.hardwareAddress()))
+                local += ni.addressEntries();
+        }
     }
-    // Interfaces without a hardware address, such as loopback, never match.
-    const QList<QNetworkInterface> interfaces = QNetworkInterface::allInterfaces();
-    for (const QNetworkInterface &ni : interfaces) {
-        Mac mac;
-        if (ni.isValid() && mac.fromString(ni.hardwareAddress()))
-            local += ni.addressEntries();
+    localChanged();
+}
+
+void UDPSocket::localChanged()
+{
+    localValues.clear();
+    localValues.reserve(local.size());
+    for (const QNetworkAddressEntry &e : qAsConst(local)) {
+        quint32 l, ml;
+        entryValues(e, &l, &ml);
+        localValues.append(qMakePair(l, ml));
     }
 }
 
@@ -153,16 +233,22 @@ bool UDPSocket::peerMatches(quint32 peer, quint32 localAddress, quint32 peerMask
     return ((peer ^ localAddress) & peerMask) == 0;
 }
 
-QHostAddress UDPSocket::doFindInterfaceAddress(const FWSAddressEntry &peer) const
+bool UDPSocket::matchInterface(const FWSAddressEntry &peer, quint32 *local) const
 {
     const quint32 p = peer.ip().value(), mp = peer.netmask().value();
-    for (const QNetworkAddressEntry &e : local) {
-        quint32 l, ml;
-        entryValues(e, &l, &ml);
-        if (hostMatches(p, l, ml) && peerMatches(p, l, mp))
-            return QHostAddress(l);
+    for (const QPair<quint32, quint32> &e : localValues) {
+        if (hostMatches(p, e.first, e.second) && peerMatches(p, e.first, mp)) {
+            *local = e.first;
+            return true;
+        }
     }
-    return QHostAddress();
+    return false;
+}
+
+QHostAddress UDPSocket::doFindInterfaceAddress(const FWSAddressEntry &peer) const
+{
+    quint32 found;
+    return matchInterface(peer, &found) ? QHostAddress(found) : QHostAddress();
 }
 
 QHostAddress UDPSocket::findInterfaceAddress(const FWSAddressEntry &peer)
@@ -194,6 +280,7 @@ bool UDPSocket::broadcast(const void *data, size_t length, const char *label)
 {
     if (!socket)
         return false;
+    setBlocking(false); // the socket's own writes must not wait
     const qint64 n = socket->writeDatagram(static_cast<const char *>(data), qint64(length), QHostAddress::Broadcast,
                                            quint16(boundPort));
     if (n != qint64(length)) {
@@ -212,22 +299,53 @@ bool UDPSocket::broadcast(const QByteArray &data, const char *label)
 
 bool UDPSocket::sendTo(const FWSAddressEntry &peer, const void *data, size_t length, const char *label)
 {
+    return sendTo(peer, data, length, nullptr, 0, label);
+}
+
+bool UDPSocket::sendTo(const FWSAddressEntry &peer, const QByteArray &data, const char *label)
+{
+    return sendTo(peer, data.constData(), size_t(data.size()), label);
+}
+
+bool UDPSocket::sendTo(const FWSAddressEntry &peer, const void *head, size_t headLength, const void *body,
+                       size_t bodyLength, const char *label)
+{
     if (!socket)
         return false;
-    if (doFindInterfaceAddress(peer).isNull())
-        return broadcast(data, length, label);
-    const qint64 n = socket->writeDatagram(static_cast<const char *>(data), qint64(length), toHostAddress(peer.ip()),
-                                           quint16(boundPort));
-    if (n != qint64(length)) {
-        emitError(QStringLiteral("[%1:%2]: %3").arg(peer.ip().toString()).arg(boundPort).arg(socket->errorString()));
-        return false;
+    quint32 local;
+    const bool routed = matchInterface(peer, &local);
+    if (!routed || !write(peer.ip().value(), head, headLength, body, bodyLength)) {
+        // The broadcast, and a send that the system refused, take the
+        // socket's own path: it words the errors.
+        QByteArray datagram(static_cast<const char *>(head), int(headLength));
+        if (bodyLength)
+            datagram.append(static_cast<const char *>(body), int(bodyLength));
+        if (!routed)
+            return broadcast(datagram, label);
+        setBlocking(false);
+        const qint64 n = socket->writeDatagram(datagram, toHostAddress(peer.ip()), quint16(boundPort));
+        if (n != qint64(datagram.size())) {
+            emitError(QStringLiteral("[%1:%2]: %3").arg(peer.ip().toString()).arg(boundPort).arg(socket->errorString()));
+            return false;
+        }
     }
     if (label)
         emitMessage(QStringLiteral("[%1:%2]: Sent (%3)").arg(peer.ip().toString()).arg(boundPort).arg(QLatin1String(label)));
     return true;
 }
 
-bool UDPSocket::sendTo(const FWSAddressEntry &peer, const QByteArray &data, const char *label)
+bool UDPSocket::write(quint32 address, const void *head, size_t headLength, const void *body, size_t bodyLength)
 {
-    return sendTo(peer, data.constData(), size_t(data.size()), label);
+    sockaddr_in to = {};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(quint16(boundPort));
+    to.sin_addr.s_addr = htonl(address);
+    iovec parts[2] = {{const_cast<void *>(head), headLength}, {const_cast<void *>(body), bodyLength}};
+    msghdr message = {};
+    message.msg_name = &to;
+    message.msg_namelen = sizeof to;
+    message.msg_iov = parts;
+    message.msg_iovlen = bodyLength ? 2 : 1;
+    const ssize_t n = ::sendmsg(descriptor, &message, MSG_DONTWAIT | MSG_NOSIGNAL);
+    return n >= 0 && size_t(n) == headLength + bodyLength;
 }

@@ -3,10 +3,13 @@
 
 #include "fws_address_entry.h"
 
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QList>
 #include <QNetworkAddressEntry>
 #include <QObject>
+#include <QPair>
+#include <QVector>
 
 class QSocketNotifier;
 class QUdpSocket;
@@ -32,6 +35,10 @@ public:
     bool broadcast(const QByteArray &data, const char *label = nullptr);
     bool sendTo(const FWSAddressEntry &peer, const void *data, size_t length, const char *label = nullptr);
     bool sendTo(const FWSAddressEntry &peer, const QByteArray &data, const char *label = nullptr);
+    // One datagram of a head and a body taken where they lie, without
+    // copying them together first.
+    bool sendTo(const FWSAddressEntry &peer, const void *head, size_t headLength, const void *body,
+                size_t bodyLength, const char *label = nullptr);
 
     // The local interface address in the peer's subnet, with diagnostic
     // lines when there is none; the silent form writes nothing.
@@ -39,6 +46,11 @@ public:
     QHostAddress doFindInterfaceAddress(const FWSAddressEntry &peer) const;
     void updateLocalAddresses();
     const QList<QNetworkAddressEntry> &localAddresses() const { return local; }
+
+    // A reply to what was just sent is due soon (a device acknowledging a
+    // block): after the datagram being delivered, the socket waits briefly
+    // for the next one itself.
+    void expectReply();
 
     // Replaces the host's interface list (for tests); the list is used until
     // it is cleared again.
@@ -61,6 +73,26 @@ private slots:
     void onReadyRead();
 
 private:
+    enum : int {
+        // How long a reply is waited for. Waits shorter than the kernel's
+        // tick made every wake-up slow on a virtual machine (each wait armed
+        // a timer of its own); this one does not.
+        ReplyWaitUs = 10000,
+        // How long replies are served before the event loop's next turn.
+        TurnBudgetUs = 10000
+    };
+    enum Outcome { Received, Nothing, TimedOut };
+
+    // Reads and delivers one datagram; with `wait`, waits for one up to the
+    // reply wait.
+    Outcome receive(bool wait);
+    void setBlocking(bool on);
+    // The local list changed: its numbers are taken once for the matches.
+    void localChanged();
+    // Whether a local entry matches the peer, and its address in host order.
+    bool matchInterface(const FWSAddressEntry &peer, quint32 *local) const;
+    // Writes straight to the descriptor; false when the system refused.
+    bool write(quint32 address, const void *head, size_t headLength, const void *body, size_t bodyLength);
     void emitMessage(const QString &text);
     void emitWarning(const QString &text);
     void emitError(const QString &text);
@@ -69,6 +101,14 @@ private:
     QUdpSocket *socket = nullptr;
     QSocketNotifier *reader = nullptr;
     QList<QNetworkAddressEntry> local;
+    QVector<QPair<quint32, quint32>> localValues; // address and netmask of each
+    QHostAddress sender; // of the datagram being delivered; kept to spare an allocation per datagram
+    int descriptor = -1;
+    int fileFlags = -1;    // the descriptor's flags, non-blocking; -1: it never blocks
+    bool blocking = false; // while waiting for a reply
+    QElapsedTimer sentAt;  // when a due reply was left to the event loop
+    bool replyDue = false;
+    bool patient = true;   // whether the last reply came within the wait
     QList<QNetworkAddressEntry> fixed;
     bool useFixed = false;
 };

@@ -1,11 +1,12 @@
 // TFTP boot speed: a 64 MiB image fetched by Debian's curl across a veth
-// pair, once from the firmware server and once from tftpd-hpa's in.tftpd,
-// in turns over ROUNDS rounds (3); prints the MB/s of each (median) and the
-// ratio ours / tftpd-hpa.
+// pair from the firmware server and from tftpd-hpa's in.tftpd, in turns over
+// ROUNDS rounds (5) that alternate which server goes first; every fetched
+// file is compared with the image. Prints each server's times with their
+// min, median and max, and the ratio of the medians' throughputs.
 //
 // Needs root (network namespaces; in.tftpd -s chroots). TFTPD names the
 // in.tftpd program (default /usr/sbin/in.tftpd); scripts/bench-fws-tftp
-// fetches tftpd-hpa when it is missing and runs this program.
+// installs tftpd-hpa when it is missing and runs this program.
 #include "fws_server.h"
 #include "fws_project_link.h"
 #include "fws_state_model.h"
@@ -13,6 +14,7 @@
 #include "project_spec.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -67,13 +69,14 @@ int run(const QString &program, const QStringList &args, int timeoutMs)
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
 }
 
-// Seconds for one fetch of the image by curl in the peer namespace, or -1.
-double fetch(const TestNet::NamedNamespace &peer, const QString &curl, int port)
+// Seconds for one fetch of the image by curl in the peer namespace into
+// `out`, or -1.
+double fetch(const TestNet::NamedNamespace &peer, const QString &curl, int port, const QString &out)
 {
     const QStringList args = peer.wrap(curl, {QStringLiteral("-s"), QStringLiteral("--tftp-no-options"),
                                               QStringLiteral("--local-port"), QStringLiteral("65533"),
                                               QStringLiteral("--max-time"), QStringLiteral("300"),
-                                              QStringLiteral("-o"), QStringLiteral("/dev/null"),
+                                              QStringLiteral("-o"), out,
                                               QStringLiteral("tftp://192.0.2.1:%1/%2").arg(port).arg(QLatin1String(Image))});
     QElapsedTimer t;
     t.start();
@@ -82,10 +85,44 @@ double fetch(const TestNet::NamedNamespace &peer, const QString &curl, int port)
     return t.elapsed() / 1000.0;
 }
 
+// Whether the fetched file holds the image byte for byte; it is removed.
+bool sameAsImage(const QString &path, const QByteArray &image)
+{
+    QFile f(path);
+    const bool same = f.open(QIODevice::ReadOnly) && f.readAll() == image;
+    f.close();
+    QFile::remove(path);
+    return same;
+}
+
+QString loadAverage()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("?");
+    return QString::fromLatin1(f.readLine()).section(QLatin1Char(' '), 0, 2);
+}
+
+struct Server
+{
+    const char *name;
+    int port;
+    QList<double> seconds;
+};
+
 double median(QList<double> v)
 {
     std::sort(v.begin(), v.end());
     return v.at(v.size() / 2);
+}
+
+void printSummary(const Server &s)
+{
+    const double mb = double(ImageSize) / 1e6;
+    const double lo = *std::min_element(s.seconds.begin(), s.seconds.end());
+    const double hi = *std::max_element(s.seconds.begin(), s.seconds.end());
+    std::printf("  %-16s min %6.3f s  median %6.3f s  max %6.3f s  (%7.2f MB/s at the median; slowest/fastest %.2f)\n",
+                s.name, lo, median(s.seconds), hi, mb / median(s.seconds), hi / lo);
 }
 
 } // namespace
@@ -108,7 +145,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "bench_tftp: needs curl and %s\n", qPrintable(tftpd));
         return 2;
     }
-    const int rounds = qMax(1, qEnvironmentVariableIntValue("ROUNDS") ? qEnvironmentVariableIntValue("ROUNDS") : 3);
+    const int rounds = qMax(1, qEnvironmentVariableIntValue("ROUNDS") ? qEnvironmentVariableIntValue("ROUNDS") : 5);
 
     TestNet::NamedNamespace peer(QStringLiteral("tftp"));
     if (!peer.isValid() || !TestNet::ip(QStringLiteral("link add vA type veth peer name vB"))
@@ -127,16 +164,22 @@ int main(int argc, char *argv[])
     QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
                                           | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
     const QString path = dir.filePath(QLatin1String(Image));
+    QByteArray image(int(ImageSize), Qt::Uninitialized);
+    for (int i = 0; i < image.size(); ++i)
+        image[i] = char((i & 0xFFFFF) * 131 >> 3 ^ i >> 20);
     {
         QFile f(path);
-        f.open(QIODevice::WriteOnly);
-        QByteArray chunk(1 << 20, '\0');
-        for (int i = 0; i < chunk.size(); ++i)
-            chunk[i] = char(i * 131 >> 3);
-        for (qint64 done = 0; done < ImageSize; done += chunk.size())
-            f.write(chunk);
+        if (!f.open(QIODevice::WriteOnly) || f.write(image) != image.size() || !f.flush()) {
+            std::fprintf(stderr, "bench_tftp: the image could not be written\n");
+            return 2;
+        }
         f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     }
+    // Fetched files go to memory where there is a memory file system, so
+    // that the client's writes cost the same for both servers and little.
+    QTemporaryDir outDir(QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm/vz-bench-tftp-XXXXXX")
+                                                                    : dir.filePath(QStringLiteral("out-XXXXXX")));
+    const QString out = outDir.filePath(QStringLiteral("fetched"));
 
     // Our server: one device, already assigned its address, whose pool's
     // firmware folder setting names the image.
@@ -168,32 +211,64 @@ int main(int argc, char *argv[])
     }
     QThread::msleep(300);
 
-    QList<double> ours, theirs;
-    for (int round = 0; round <= rounds; ++round) {
-        // Renew the address state: a transfer needs an assigned device.
-        device->dhcp = FWSClientItem::Assigned;
-        device->stateTime = QDateTime::currentDateTime();
-        const double a = fetch(peer, curl, FWSServer::Port);
-        const double b = fetch(peer, curl, TftpdPort);
-        if (a < 0 || b < 0) {
-            std::fprintf(stderr, "bench_tftp: a fetch failed (ours %.2f s, tftpd-hpa %.2f s)\n", a, b);
-            daemon.kill();
-            daemon.waitForFinished(2000);
-            return 1;
+    // Rounds alternate which server goes first; round 0 warms both up and is
+    // not counted. ONLY=ours or ONLY=peer fetches from one server alone (for
+    // profiling).
+    const QByteArray only = qgetenv("ONLY");
+    Server ours{"firmware server", FWSServer::Port, {}};
+    Server peerServer{"tftpd-hpa", TftpdPort, {}};
+    QList<Server *> servers;
+    if (only != "peer")
+        servers << &ours;
+    if (only != "ours")
+        servers << &peerServer;
+    const QString loadBefore = loadAverage();
+    int status = 0;
+    for (int round = 0; round <= rounds && status == 0; ++round) {
+        QList<Server *> order = servers;
+        if (round % 2 == 0)
+            std::reverse(order.begin(), order.end());
+        for (Server *s : qAsConst(order)) {
+            // Renew the address state: a transfer needs an assigned device.
+            device->dhcp = FWSClientItem::Assigned;
+            device->stateTime = QDateTime::currentDateTime();
+            const double seconds = fetch(peer, curl, s->port, out);
+            if (seconds < 0 || !sameAsImage(out, image)) {
+                std::fprintf(stderr, "bench_tftp: round %d: the fetch from %s %s\n", round, s->name,
+                             seconds < 0 ? "failed" : "differs from the image");
+                status = 1;
+                break;
+            }
+            if (round > 0)
+                s->seconds << seconds;
         }
-        if (round == 0)
-            continue; // warm-up
-        ours << a;
-        theirs << b;
     }
     daemon.kill();
     daemon.waitForFinished(2000);
+    if (status != 0)
+        return status;
 
-    const double mb = double(ImageSize) / 1e6;
-    const double oursRate = mb / median(ours), theirRate = mb / median(theirs);
-    std::printf("TFTP, 64 MiB image by curl over a veth pair, median of %d rounds\n", rounds);
-    std::printf("  firmware server: %8.2f MB/s\n", oursRate);
-    std::printf("  tftpd-hpa:       %8.2f MB/s\n", theirRate);
-    std::printf("  ratio (ours / tftpd-hpa): %.2f\n", oursRate / theirRate);
+    std::printf("TFTP, 64 MiB image by curl --tftp-no-options over a veth pair, %d rounds (each file compared)\n",
+                rounds);
+    for (const Server *s : qAsConst(servers)) {
+        QStringList times;
+        for (double t : s->seconds)
+            times << QString::number(t, 'f', 3);
+        std::printf("  %-16s %s s\n", s->name, qPrintable(times.join(QLatin1Char(' '))));
+    }
+    for (const Server *s : qAsConst(servers))
+        printSummary(*s);
+    if (servers.size() == 2) {
+        std::printf("  ratio of medians (throughput ours / tftpd-hpa): %.2f\n",
+                    median(peerServer.seconds) / median(ours.seconds));
+        // The two fetches of a round follow each other, so their ratio sees
+        // the same machine; the load of a shared machine swings between
+        // rounds.
+        QList<double> paired;
+        for (int i = 0; i < ours.seconds.size(); ++i)
+            paired << peerServer.seconds.at(i) / ours.seconds.at(i);
+        std::printf("  median of the rounds' ratios: %.2f\n", median(paired));
+    }
+    std::printf("  load average before: %s, after: %s\n", qPrintable(loadBefore), qPrintable(loadAverage()));
     return 0;
 }

@@ -104,7 +104,7 @@ void TestFWSScreenshot::tab()
 {
     FWSClientItem *booting = pool->client(1);
     booting->properties.address = FWSAddressEntry(ip("192.0.2.18"), ip("255.255.255.0"));
-    booting->tftp = new FWSTFTPState(booting, FWSTFTPState::ToClient);
+    booting->tftp.reset(new FWSTFTPState(booting, FWSTFTPState::ToClient));
     booting->tftp->progress = 40;
     auto *stranger = new FWSClientItem;
     stranger->info.mac = Mac(0x00A0B1C2D3F0ull);

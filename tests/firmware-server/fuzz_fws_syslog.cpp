@@ -1,23 +1,14 @@
-// Fuzz target: any bytes as a device's syslog datagram. The emitted line of a
+// Fuzz target: any bytes as a device's syslog datagram. The line of a
 // datagram that the dispatcher passes on (21 bytes or more, starting with
 // '<') is never longer than twice the datagram (a control character is
 // shown as two characters or more), and it holds no control character but
 // tab, line feed and a carriage return before a line feed.
-#include "fws_server.h"
+#include "fws_syslog_receiver.h"
 
-#include <QCoreApplication>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
-
-static void quiet(QtMsgType, const QMessageLogContext &, const QString &)
-{
-}
-
-static FWSServer *server = nullptr;
-static int longest = 0;
-static bool plain = true;
 
 static bool plainText(const QString &line)
 {
@@ -31,20 +22,6 @@ static bool plainText(const QString &line)
     return true;
 }
 
-extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
-{
-    qInstallMessageHandler(quiet);
-    static QCoreApplication app(*argc, *argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("vz-fuzz"));
-    server = new FWSServer;
-    QObject::connect(server, qOverload<IPv4, QString, bool>(&FWSServer::message),
-                     [](IPv4, const QString &line, bool) {
-                         longest = line.size();
-                         plain = plainText(line);
-                     });
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size > 2048)
@@ -54,12 +31,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     std::unique_ptr<unsigned char[]> datagram(new unsigned char[size ? size : 1]);
     if (size)
         std::memcpy(datagram.get(), data, size);
-    longest = 0;
-    plain = true;
-    server->processSyslog(IPv4(0xC0000214), datagram.get(), unsigned(size));
-    if (size >= 21 && data[0] == '<' && size_t(longest) > 2 * size)
+    const QString line = syslogLine(datagram.get(), unsigned(size));
+    if (size >= 21 && data[0] == '<' && size_t(line.size()) > 2 * size)
         __builtin_trap();
-    if (!plain)
+    if (!plainText(line))
         __builtin_trap();
     return 0;
 }

@@ -50,6 +50,7 @@ private slots:
     void blockNumbersWrap();
     void earlyAndDuplicateAcks();
     void retryIntervals();
+    void waitsFollowTheLastSend();
     void timeoutSendsNoError();
     void poolSwitchedOffMidTransfer();
 
@@ -721,7 +722,7 @@ void TestFWSServer::blockNumbersWrap()
     fx->device->vendorClass = QStringLiteral("Z7r3");
     startServer();
     fx->receive(tftpRead("Z7r3-demo-firmware.kzf"));
-    FWSTFTPState *state = fx->device->tftp;
+    FWSTFTPState *state = fx->device->tftp.get();
     QVERIFY(state);
     // Jump to the end of the image: block 65535 in flight.
     state->position = 65535;
@@ -751,7 +752,7 @@ void TestFWSServer::earlyAndDuplicateAcks()
     fx->receive(tftpAck(2), "192.0.2.21"); // someone else
     fx->receive(QByteArray("\0\4\0\2\0", 5)); // not 2 bytes
     QCOMPARE(fx->sent.size(), 2);
-    QVERIFY(fx->device->tftp->retryTimer.isActive());
+    QVERIFY(fx->device->tftp->isRetryPending());
     fx->receive(tftpAck(2));
     QCOMPARE(fx->sent.size(), 3);
     QCOMPARE(fx->device->tftp->position, 3u);
@@ -770,17 +771,48 @@ void TestFWSServer::retryIntervals()
         for (int step = 0; step < expected.size(); ++step) {
             state.startRetryTimer();
             QCOMPARE(state.retryInterval, expected[step]);
-            const int wait = state.retryTimer.interval();
+            const int wait = state.retryWait();
             const int low = expected[step] - 256, high = expected[step] + 255;
             QVERIFY2((wait >= low && wait <= high && wait > 99) || (wait >= 80 && wait <= 111),
                      qPrintable(QStringLiteral("%1 for %2").arg(wait).arg(expected[step])));
-            QVERIFY(state.failTimer.isActive());
-            QCOMPARE(state.failTimer.interval(), int(fail));
+            QVERIFY(state.isFailPending());
+            QCOMPARE(state.failTimeout(), int(fail));
         }
         state.stopRetryTimer();
         QCOMPARE(state.retryInterval, 0);
-        QVERIFY(!state.retryTimer.isActive() && !state.failTimer.isActive());
+        QVERIFY(!state.isRetryPending() && !state.isFailPending());
     }
+}
+
+// Sends and progress come many times a second; each wait runs from the last
+// send: a wait stopped by progress never fires, and none fires early.
+void TestFWSServer::waitsFollowTheLastSend()
+{
+    qRegisterMetaType<FWSClientItem *>();
+    FWSTFTPState transfer(nullptr, FWSTFTPState::ToClient);
+    QSignalSpy retries(&transfer, &FWSTFTPState::retry);
+    QElapsedTimer sinceSend;
+    transfer.startRetryTimer();
+    QTest::qWait(50);
+    transfer.stopRetryTimer();
+    sinceSend.start();
+    transfer.startRetryTimer();
+    QTRY_COMPARE_WITH_TIMEOUT(retries.count(), 1, 10000);
+    QVERIFY2(sinceSend.elapsed() >= transfer.retryWait() - 1,
+             qPrintable(QStringLiteral("%1 ms for a wait of %2").arg(sinceSend.elapsed()).arg(transfer.retryWait())));
+    QTest::qWait(100);
+    QCOMPARE(retries.count(), 1); // nothing of the first send's wait
+
+    FWSTFTPState config(nullptr, FWSTFTPState::FromClient);
+    config.setFailTimeout(300);
+    QSignalSpy failures(&config, &FWSTFTPState::fail);
+    config.startRetryTimer();
+    QTest::qWait(100);
+    config.stopRetryTimer();
+    sinceSend.start();
+    config.startRetryTimer();
+    QTRY_COMPARE_WITH_TIMEOUT(failures.count(), 1, 10000);
+    QVERIFY2(sinceSend.elapsed() >= 300 - 1, qPrintable(QStringLiteral("failed after %1 ms").arg(sinceSend.elapsed())));
 }
 
 void TestFWSServer::timeoutSendsNoError()

@@ -281,7 +281,7 @@ void TestFWSStateModel::transferProgressAndExpiry()
     QCOMPARE(iconName(model->data(row, Qt::DecorationRole)), QStringLiteral("i16_brick_error"));
     QVERIFY(!model->data(state, Qt::UserRole).isValid());
 
-    c->tftp = new FWSTFTPState(c, FWSTFTPState::ToClient);
+    c->tftp.reset(new FWSTFTPState(c, FWSTFTPState::ToClient));
     QCOMPARE(model->data(state).toString(), QStringLiteral("Expired")); // size not known yet
     c->tftp->progress = 42;
     QCOMPARE(model->data(state).toString(), QStringLiteral("42%"));

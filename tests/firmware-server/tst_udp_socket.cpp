@@ -1,8 +1,10 @@
 // The firmware server's UDP socket, in a network namespace of its own: the
-// 2048-byte cut, binds, the interface match and its diagnostic lines.
+// 2048-byte cut, binds, the interface match and its diagnostic lines, sends
+// and the wait for a due reply.
 #include "netns.h"
 #include "udp-socket.h"
 
+#include <QAbstractEventDispatcher>
 #include <QNetworkInterface>
 #include <QSignalSpy>
 #include <QUdpSocket>
@@ -56,6 +58,9 @@ private slots:
     void interfaceMatch();
     void diagnosticLines();
     void sendToFallsBackToBroadcast();
+    void headAndBodyOneDatagram();
+    void replyWithinTheTurn_data();
+    void replyWithinTheTurn();
     void localAddressesSkipLoopback();
 
 private:
@@ -242,6 +247,63 @@ void TestUDPSocket::sendToFallsBackToBroadcast()
     QVERIFY(TestNet::ip(QStringLiteral("route add default via 192.0.2.254 dev v0")));
     QVERIFY2(texts(messages).last().startsWith(QStringLiteral("[Socket] \x1b[31m[ALL:%1]: ").arg(port)),
              qPrintable(texts(messages).last()));
+}
+
+// A head and a body sent apart arrive as one datagram, straight to the peer
+// and by broadcast.
+void TestUDPSocket::headAndBodyOneDatagram()
+{
+    if (!link)
+        QSKIP(qPrintable(TestNet::isolated() ? QStringLiteral("the namespace's link could not be made")
+                                             : TestNet::reason()));
+    const quint16 port = freePort();
+    UDPSocket socket;
+    QVERIFY(socket.bind(port));
+    QList<QByteArray> got;
+    connect(&socket, &UDPSocket::received, this,
+            [&](QHostAddress, int, const void *data, size_t len) { got << QByteArray(static_cast<const char *>(data), int(len)); });
+    QVERIFY(socket.sendTo(peer("192.0.2.1", "255.255.255.0"), "\0\3", 2, "direct", 6));
+    QVERIFY(socket.sendTo(peer("192.0.3.9", "255.255.255.0"), "\0\3", 2, "wide", 4));
+    QVERIFY(socket.sendTo(peer("192.0.2.1", "255.255.255.0"), "\0\3\0\1", 4, nullptr, 0));
+    QTRY_COMPARE_WITH_TIMEOUT(got.size(), 3, 5000);
+    QVERIFY(got.contains(QByteArray("\0\3direct", 8)) && got.contains(QByteArray("\0\3wide", 6))
+            && got.contains(QByteArray("\0\3\0\1", 4)));
+}
+
+void TestUDPSocket::replyWithinTheTurn_data()
+{
+    QTest::addColumn<bool>("due");
+    QTest::newRow("reply due") << true;
+    QTest::newRow("no reply due") << false;
+}
+
+// The peer answers a datagram at once. When the receiver said that a reply
+// is due, the socket waits for it itself and delivers it in the same turn of
+// the event loop; otherwise each datagram takes a turn of its own.
+void TestUDPSocket::replyWithinTheTurn()
+{
+    QFETCH(bool, due);
+    const quint16 port = freePort();
+    UDPSocket socket;
+    QVERIFY(socket.bind(port));
+    QUdpSocket other;
+    QVERIFY(other.bind(QHostAddress(QHostAddress::LocalHost), 0));
+    int turns = 0;
+    connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake, this, [&] { ++turns; });
+    QMap<QByteArray, int> turnOf;
+    connect(&socket, &UDPSocket::received, this, [&](QHostAddress, int, const void *data, size_t len) {
+        const QByteArray datagram(static_cast<const char *>(data), int(len));
+        turnOf.insert(datagram, turns);
+        if (datagram != "block")
+            return;
+        if (due)
+            socket.expectReply();
+        // The answer is waiting before this returns.
+        other.writeDatagram(QByteArray("ack"), QHostAddress::LocalHost, port);
+    });
+    QCOMPARE(other.writeDatagram(QByteArray("block"), QHostAddress::LocalHost, port), qint64(5));
+    QTRY_VERIFY_WITH_TIMEOUT(turnOf.contains("ack"), 5000);
+    QCOMPARE(turnOf.value("ack") == turnOf.value("block"), due);
 }
 
 void TestUDPSocket::localAddressesSkipLoopback()

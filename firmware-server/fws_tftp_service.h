@@ -1,0 +1,54 @@
+#ifndef FWS_TFTP_SERVICE_H
+#define FWS_TFTP_SERVICE_H
+
+#include "ipv4.h"
+
+#include <QCoreApplication>
+#include <QString>
+
+class FWSClientItem;
+class FWSServer;
+class FWSTFTPState;
+
+// The boot file lookup and TFTP read service of the firmware server: finds
+// a device's image in its pool's firmware folder and serves it, one
+// 512-byte block in flight, to assigned devices only.
+class FWSTFTPService
+{
+    Q_DECLARE_TR_FUNCTIONS(FWSServer)
+
+public:
+    // Boot files larger than this are neither announced nor served: their
+    // block count no longer fits the boot-file-size option's idea of an
+    // image, and the file is read into memory whole.
+    static constexpr qint64 MaxBootFile = 1073741823;
+
+    explicit FWSTFTPService(FWSServer &server);
+
+    // The boot file of a device, empty when there is none.
+    QString getBootFile(FWSClientItem *cli);
+
+    // A TFTP packet from the device port.
+    void processTFTP(IPv4 sender, const unsigned char *data, unsigned len);
+
+    // Each does nothing for a null device or one without a transfer.
+    void resendTFTPBlock(FWSClientItem *cli);
+    void failTFTP(FWSClientItem *cli);
+    // Ends the transfer without a message.
+    void endTFTP(FWSClientItem *cli);
+
+private:
+    void processTFTPRead(IPv4 sender, const unsigned char *data, unsigned len);
+    void processTFTPAck(IPv4 sender, const unsigned char *data, unsigned len);
+    void sendTFTPBlock(FWSClientItem *cli);
+    // Sends the block in flight: the header from the packet, the data
+    // from the image.
+    void sendPacket(FWSClientItem *cli, const FWSTFTPState *state);
+    static quint64 blockOffset(const FWSTFTPState *state);
+    void updateTFTPPercent(FWSClientItem *cli);
+    void sendTFTPError(FWSClientItem *cli, const QString &name, int code, const QString &text);
+
+    FWSServer &server;
+};
+
+#endif

@@ -1,0 +1,48 @@
+// Fuzz target: any bytes as a DISCOVER frame (bit 0 of the first byte, when
+// set, mends the frame's CRC so that its TLVs are read). A frame that is read
+// names a MAC and a known command, and its Data bytes lie inside the frame,
+// before the CRC byte.
+#include "crc8.h"
+#include "discovery_frame.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+static void quiet(QtMsgType, const QMessageLogContext &, const QString &)
+{
+}
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    qInstallMessageHandler(quiet); // the CRC trace
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size < 1)
+        return 0;
+    const bool mend = data[0] & 1;
+    ++data;
+    --size;
+    if (size > 2048)
+        size = 2048; // the socket's cut
+    std::unique_ptr<unsigned char[]> frame(new unsigned char[size ? size : 1]);
+    if (size)
+        std::memcpy(frame.get(), data, size);
+    if (mend && size >= 2)
+        frame[size - 1] = crc8_buf(frame.get(), unsigned(size - 1), 0xFF);
+    DiscoveryCommand command;
+    DiscoveryData d;
+    FWSClientInfo info;
+    if (!parseDiscoveryFrame(frame.get(), unsigned(size), &command, &d, &info))
+        return 0;
+    if (d.mac.isNull() || unsigned(command) > unsigned(DiscoveryCommand::Error))
+        __builtin_trap();
+    if (d.data && (d.data < frame.get() + DiscoveryPacket::HeaderLength + 4
+                   || d.data + d.dataLength > frame.get() + size - 1))
+        __builtin_trap();
+    return 0;
+}
