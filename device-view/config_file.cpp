@@ -1,5 +1,6 @@
 #include "config_file.h"
 
+#include "allfiles.h"
 #include "crc32.h"
 #include "fws_state.h"
 #include "savefile.h"
@@ -36,7 +37,7 @@ quint32 checksum(const QByteArray &data)
 
 QString ConfigFile::filter()
 {
-    return tr("Vantrel Configuration Files") + QLatin1String(" (*.kzc);;All Files (*)");
+    return tr("Vantrel Configuration Files") + QLatin1String(" (*.kzc);;") + Tools::allFilesFilter();
 }
 
 QByteArray ConfigFile::encode(registry_handle *registry)

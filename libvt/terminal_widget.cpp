@@ -1,5 +1,6 @@
 #include "terminal_widget.h"
 
+#include "allfiles.h"
 #include "terminal_frame.h"
 #include "terminal_parser.h"
 
@@ -32,7 +33,7 @@ const int HISTORY_SAVE_MS = 1000;
 
 QString logFilter()
 {
-    return TerminalWidget::tr("Log files (*.log);;All Files (*)");
+    return TerminalWidget::tr("Log files") + QLatin1String(" (*.log);;") + Tools::allFilesFilter();
 }
 
 // The help screen: how attribute codes are sent, and a sample of each.
