@@ -4,6 +4,7 @@
 #include "font-scanner.h"
 #include "font.h"
 #include "glyph_editor_resources.h"
+#include "lastpath.h"
 #include "table-rows.h"
 #include "ui_import_widget.h"
 #include "xr-system.h"
@@ -213,7 +214,7 @@ void ImportWidget::bearingChanged()
 
 void ImportWidget::openMap()
 {
-    const QString start = g_settings->value(QLatin1String(MapPathKey)).toString();
+    const QString start = Tools::lastPath(*g_settings, QLatin1String(MapPathKey), QString());
     const QString filter =
         tr("Character maps") + QLatin1String(" (*.map *.bin *.chMap);;") + XrTools::allFilesFilter();
     const QString path = QFileDialog::getOpenFileName(this, tr("Open character map"), start, filter);
@@ -224,7 +225,7 @@ void ImportWidget::openMap()
         m_map->reset();
     refreshMap();
     if (ok) {
-        g_settings->setValue(QLatin1String(MapPathKey), path);
+        Tools::rememberPath(*g_settings, QLatin1String(MapPathKey), path);
         return;
     }
     QMessageBox::information(this, XrSystem::applicationCaption(), tr("Cannot load %1.").arg(path),
@@ -233,13 +234,13 @@ void ImportWidget::openMap()
 
 void ImportWidget::saveMap()
 {
-    const QString start = g_settings->value(QLatin1String(MapPathKey)).toString();
+    const QString start = Tools::lastPath(*g_settings, QLatin1String(MapPathKey), QString());
     const QString filter = tr("Character maps") + QLatin1String(" (*.chMap)");
     const QString path = QFileDialog::getSaveFileName(this, tr("Save character map"), start, filter);
     if (path.isEmpty())
         return;
     if (m_map->saveMap(path)) {
-        g_settings->setValue(QLatin1String(MapPathKey), path);
+        Tools::rememberPath(*g_settings, QLatin1String(MapPathKey), path);
         return;
     }
     QMessageBox::information(this, XrSystem::applicationCaption(), tr("Cannot save %1.").arg(path),
