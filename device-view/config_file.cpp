@@ -7,19 +7,20 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QtEndian>
 
 namespace {
 
 quint32 number(const QByteArray &data, int at)
 {
-    const unsigned char *p = reinterpret_cast<const unsigned char *>(data.constData()) + at;
-    return quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24;
+    return qFromLittleEndian<quint32>(data.constData() + at);
 }
 
 void appendNumber(QByteArray &out, quint32 v)
 {
-    for (int i = 0; i < 4; ++i)
-        out.append(char((v >> (8 * i)) & 0xFF));
+    char bytes[4];
+    qToLittleEndian(v, bytes);
+    out.append(bytes, 4);
 }
 
 bool chunk(const QByteArray &data, int at, const char *id, quint32 length)
