@@ -1,24 +1,26 @@
 #include "config_file.h"
 
+#include "allfiles.h"
 #include "crc32.h"
 #include "fws_state.h"
 #include "savefile.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QtEndian>
 
 namespace {
 
 quint32 number(const QByteArray &data, int at)
 {
-    const unsigned char *p = reinterpret_cast<const unsigned char *>(data.constData()) + at;
-    return quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24;
+    return qFromLittleEndian<quint32>(data.constData() + at);
 }
 
 void appendNumber(QByteArray &out, quint32 v)
 {
-    for (int i = 0; i < 4; ++i)
-        out.append(char((v >> (8 * i)) & 0xFF));
+    char bytes[4];
+    qToLittleEndian(v, bytes);
+    out.append(bytes, 4);
 }
 
 bool chunk(const QByteArray &data, int at, const char *id, quint32 length)
@@ -36,7 +38,7 @@ quint32 checksum(const QByteArray &data)
 
 QString ConfigFile::filter()
 {
-    return tr("Vantrel Configuration Files") + QLatin1String(" (*.kzc);;All Files (*)");
+    return tr("Vantrel Configuration Files") + QLatin1String(" (*.kzc);;") + Tools::allFilesFilter();
 }
 
 QByteArray ConfigFile::encode(registry_handle *registry)

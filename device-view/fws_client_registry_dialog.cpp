@@ -6,6 +6,7 @@
 #include "fws_state_model.h"
 #include "geometry.h"
 #include "header.h"
+#include "lastpath.h"
 #include "registry_delegate.h"
 #include "registry_model.h"
 #include "registry_new_item_dialog.h"
@@ -261,13 +262,12 @@ bool FWSClientRegistryDialog::decodeRegistryData(QByteArray *data) const
 
 void FWSClientRegistryDialog::onExport()
 {
-    QSettings settings;
     const QString title = tr("Export Configuration");
-    const QString path = QFileDialog::getSaveFileName(this, title, settings.value(QLatin1String(ExportKey)).toString(),
-                                                      getXportFilter());
+    const QString path = QFileDialog::getSaveFileName(
+        this, title, Tools::lastPath(QSettings(), QLatin1String(ExportKey), QString()), getXportFilter());
     if (path.isEmpty())
         return;
-    settings.setValue(QLatin1String(ExportKey), path);
+    Tools::rememberPath(QLatin1String(ExportKey), path);
     QString error;
     if (!ConfigFile::write(path, handle, &error))
         QMessageBox::warning(this, title, error, QMessageBox::Ok);
@@ -275,13 +275,12 @@ void FWSClientRegistryDialog::onExport()
 
 void FWSClientRegistryDialog::onImport()
 {
-    QSettings settings;
     const QString title = tr("Import Configuration");
-    const QString path = QFileDialog::getOpenFileName(this, title, settings.value(QLatin1String(ImportKey)).toString(),
-                                                      getXportFilter());
+    const QString path = QFileDialog::getOpenFileName(
+        this, title, Tools::lastPath(QSettings(), QLatin1String(ImportKey), QString()), getXportFilter());
     if (path.isEmpty())
         return;
-    settings.setValue(QLatin1String(ImportKey), path);
+    Tools::rememberPath(QLatin1String(ImportKey), path);
     QByteArray bytes;
     QString error;
     if (!ConfigFile::read(path, &bytes, &error)) {

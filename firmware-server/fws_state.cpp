@@ -7,6 +7,7 @@
 #include "registry.h"
 
 #include <QSettings>
+#include <QtEndian>
 
 #include <cstring>
 
@@ -100,9 +101,8 @@ void ensureValue(registry_handle *section, uint32_t key, unsigned length, uint32
 {
     if (!section || reg_query_value(section, key, nullptr))
         return;
-    const unsigned char bytes[4] = {static_cast<unsigned char>(number), static_cast<unsigned char>(number >> 8),
-                                    static_cast<unsigned char>(number >> 16),
-                                    static_cast<unsigned char>(number >> 24)};
+    unsigned char bytes[4];
+    qToLittleEndian<quint32>(number, bytes);
     reg_set_value(section, key, bytes, length);
 }
 

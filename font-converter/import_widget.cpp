@@ -4,9 +4,11 @@
 #include "font-scanner.h"
 #include "font.h"
 #include "glyph_editor_resources.h"
+#include "lastpath.h"
 #include "table-rows.h"
 #include "ui_import_widget.h"
 #include "xr-system.h"
+#include "xr-tools.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -150,10 +152,9 @@ ImportWidget::ImportWidget(QWidget *parent)
     m_ui->setupUi(this);
     m_model = new CharacterMapModel(m_map);
 
-    QSettings settings;
-    m_font = settings.value(QLatin1String(FontKey), QApplication::font()).value<QFont>();
-    m_ui->m_sb_left_bearing->setValue(settings.value(QLatin1String(LeftBearingKey), 0).toInt());
-    m_ui->m_sb_right_bearing->setValue(settings.value(QLatin1String(RightBearingKey), 0).toInt());
+    m_font = g_settings->value(QLatin1String(FontKey), QApplication::font()).value<QFont>();
+    m_ui->m_sb_left_bearing->setValue(g_settings->value(QLatin1String(LeftBearingKey), 0).toInt());
+    m_ui->m_sb_right_bearing->setValue(g_settings->value(QLatin1String(RightBearingKey), 0).toInt());
     m_ui->m_tv_map->setModel(m_model);
     updateFontDescription();
 
@@ -201,22 +202,21 @@ void ImportWidget::selectFont()
     if (!ok)
         return;
     m_font = chosen;
-    QSettings().setValue(QLatin1String(FontKey), m_font);
+    g_settings->setValue(QLatin1String(FontKey), m_font);
     updateFontDescription();
 }
 
 void ImportWidget::bearingChanged()
 {
-    QSettings settings;
-    settings.setValue(QLatin1String(LeftBearingKey), m_ui->m_sb_left_bearing->value());
-    settings.setValue(QLatin1String(RightBearingKey), m_ui->m_sb_right_bearing->value());
+    g_settings->setValue(QLatin1String(LeftBearingKey), m_ui->m_sb_left_bearing->value());
+    g_settings->setValue(QLatin1String(RightBearingKey), m_ui->m_sb_right_bearing->value());
 }
 
 void ImportWidget::openMap()
 {
-    const QString start = QSettings().value(QLatin1String(MapPathKey)).toString();
-    const QString filter = tr("Character maps") + QLatin1String(" (*.map *.bin *.chMap);; All files (")
-                           + QLatin1String("*)");
+    const QString start = Tools::lastPath(*g_settings, QLatin1String(MapPathKey), QString());
+    const QString filter =
+        tr("Character maps") + QLatin1String(" (*.map *.bin *.chMap);;") + XrTools::allFilesFilter();
     const QString path = QFileDialog::getOpenFileName(this, tr("Open character map"), start, filter);
     if (path.isEmpty())
         return;
@@ -225,7 +225,7 @@ void ImportWidget::openMap()
         m_map->reset();
     refreshMap();
     if (ok) {
-        QSettings().setValue(QLatin1String(MapPathKey), path);
+        Tools::rememberPath(*g_settings, QLatin1String(MapPathKey), path);
         return;
     }
     QMessageBox::information(this, XrSystem::applicationCaption(), tr("Cannot load %1.").arg(path),
@@ -234,13 +234,13 @@ void ImportWidget::openMap()
 
 void ImportWidget::saveMap()
 {
-    const QString start = QSettings().value(QLatin1String(MapPathKey)).toString();
+    const QString start = Tools::lastPath(*g_settings, QLatin1String(MapPathKey), QString());
     const QString filter = tr("Character maps") + QLatin1String(" (*.chMap)");
     const QString path = QFileDialog::getSaveFileName(this, tr("Save character map"), start, filter);
     if (path.isEmpty())
         return;
     if (m_map->saveMap(path)) {
-        QSettings().setValue(QLatin1String(MapPathKey), path);
+        Tools::rememberPath(*g_settings, QLatin1String(MapPathKey), path);
         return;
     }
     QMessageBox::information(this, XrSystem::applicationCaption(), tr("Cannot save %1.").arg(path),

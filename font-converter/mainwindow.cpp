@@ -9,6 +9,7 @@
 #include "glyph_widget.h"
 #include "import_widget.h"
 #include "mode_selector.h"
+#include "lastpath.h"
 #include "saved_state.h"
 #include "stats_widget.h"
 #include "xr-system.h"
@@ -277,7 +278,7 @@ bool GlyphkilnMainWindow::checkChanged()
 
 QString GlyphkilnMainWindow::startPath() const
 {
-    return m_fileName.isEmpty() ? g_settings->value(QLatin1String(LastOpenKey)).toString() : m_fileName;
+    return m_fileName.isEmpty() ? Tools::lastPath(*g_settings, QLatin1String(LastOpenKey), QString()) : m_fileName;
 }
 
 void GlyphkilnMainWindow::open()
@@ -299,7 +300,7 @@ void GlyphkilnMainWindow::open()
         m_fileName = file;
         m_format = format;
         m_saveInPlace = savesInPlace(file, format);
-        g_settings->setValue(QLatin1String(LastOpenKey), file);
+        Tools::rememberPath(*g_settings, QLatin1String(LastOpenKey), file);
         m_fontWidget->setName(m_font->name);
     } else {
         QMessageBox::information(this, XrSystem::applicationCaption(),
@@ -370,7 +371,7 @@ bool GlyphkilnMainWindow::saveTo(const QString &file, const QByteArray &format)
     updateWindowTitle();
     m_format = format;
     m_saveInPlace = true;
-    g_settings->setValue(QLatin1String(LastOpenKey), file);
+    Tools::rememberPath(*g_settings, QLatin1String(LastOpenKey), file);
     m_saveAction->setEnabled(false);
     return true;
 }

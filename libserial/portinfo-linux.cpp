@@ -1,5 +1,7 @@
 #include "portinfo-linux.h"
 
+#include "numbers.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -101,21 +103,8 @@ int leadingHex4(const QByteArray &line)
 {
     if (line.size() < 4)
         return -1;
-    int value = 0;
-    for (int i = 0; i < 4; ++i) {
-        char c = line.at(i);
-        int digit;
-        if (c >= '0' && c <= '9')
-            digit = c - '0';
-        else if (c >= 'a' && c <= 'f')
-            digit = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F')
-            digit = c - 'A' + 10;
-        else
-            return -1;
-        value = value * 16 + digit;
-    }
-    return value;
+    const unsigned value = Numbers::atoi(line.constData(), 4, 16);
+    return value == 0xFFFFFFFFu ? -1 : int(value);
 }
 
 // One line of at most pciLineLimit bytes without its line end; the rest of

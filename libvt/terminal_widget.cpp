@@ -1,5 +1,7 @@
 #include "terminal_widget.h"
 
+#include "allfiles.h"
+#include "lastpath.h"
 #include "terminal_frame.h"
 #include "terminal_parser.h"
 
@@ -12,7 +14,6 @@
 #include <QMenu>
 #include <QScrollBar>
 #include <QSettings>
-#include <QStandardPaths>
 #include <QTimer>
 
 #include <cstring>
@@ -32,7 +33,7 @@ const int HISTORY_SAVE_MS = 1000;
 
 QString logFilter()
 {
-    return TerminalWidget::tr("Log files (*.log);;All Files (*)");
+    return TerminalWidget::tr("Log files") + QLatin1String(" (*.log);;") + Tools::allFilesFilter();
 }
 
 // The help screen: how attribute codes are sent, and a sample of each.
@@ -488,14 +489,6 @@ void TerminalWidget::onSaveReadline()
 
 // ---- logging and replay ------------------------------------------------------
 
-QString TerminalWidget::lastLogDirectory() const
-{
-    QString last = QSettings().value(KEY_LAST_LOG).toString();
-    if (last.isEmpty())
-        last = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    return last;
-}
-
 bool TerminalWidget::logOpen(const QString &file)
 {
     logClose();
@@ -506,14 +499,14 @@ bool TerminalWidget::logOpen(const QString &file)
     m_logStart->setEnabled(false);
     m_replay->setEnabled(false);
     m_logStop->setEnabled(true);
-    QSettings().setValue(KEY_LAST_LOG, file);
+    Tools::rememberPath(QLatin1String(KEY_LAST_LOG), file);
     return true;
 }
 
 bool TerminalWidget::logOpen()
 {
-    QString file = QFileDialog::getSaveFileName(this, tr("Log messages to file"), lastLogDirectory(),
-                                                logFilter());
+    QString file = QFileDialog::getSaveFileName(this, tr("Log messages to file"),
+                                                Tools::lastPath(QLatin1String(KEY_LAST_LOG)), logFilter());
     if (file.isEmpty())
         return false;
     return logOpen(file);
@@ -530,7 +523,8 @@ void TerminalWidget::logClose()
 
 void TerminalWidget::logReplay()
 {
-    QString file = QFileDialog::getOpenFileName(this, tr("Replay log file"), lastLogDirectory(), logFilter());
+    QString file = QFileDialog::getOpenFileName(this, tr("Replay log file"), Tools::lastPath(QLatin1String(KEY_LAST_LOG)),
+                                                logFilter());
     if (!file.isEmpty())
         replayFile(file);
 }
@@ -557,7 +551,7 @@ void TerminalWidget::replayFile(const QString &file)
         return;
     logClose();
     QSettings settings;
-    settings.setValue(KEY_LAST_LOG, file);
+    Tools::rememberPath(settings, QLatin1String(KEY_LAST_LOG), file);
     QByteArray data = in.read(REPLAY_LIMIT);
     in.close();
 

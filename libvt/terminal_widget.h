@@ -130,7 +130,6 @@ private:
     void writeLog(const char *data, qint64 length);
     void clearReplay();
     void replayData(const char *data, int length);
-    QString lastLogDirectory() const;
 
     TerminalFrame *m_frame;
     QScrollBar *m_scrollBar;

@@ -1,7 +1,7 @@
 #include "installsdk.h"
 
 #include "allfiles.h"
-#include "docpath.h"
+#include "lastpath.h"
 #include "sdkinfo.h"
 
 #include <QDir>
@@ -10,7 +10,6 @@
 #include <QFontMetrics>
 #include <QMessageBox>
 #include <QProgressDialog>
-#include <QSettings>
 #include <QWidget>
 
 namespace {
@@ -58,15 +57,13 @@ SdkInstaller::SdkInstaller(QWidget *window) : window(window) {}
 
 void SdkInstaller::installSDK()
 {
-    QSettings settings;
-    QString start = settings.value(QLatin1String(LastInstalledKey)).toString();
-    if (start.isEmpty())
-        start = Tools::documentsPath();
-    const QString archive = QFileDialog::getOpenFileName(
-        window, tr("Install SDK"), start, tr("SDK Packages") + QStringLiteral(" (*.zip);;") + Tools::allFilesFilter());
+    const QString archive = QFileDialog::getOpenFileName(window, tr("Install SDK"),
+                                                         Tools::lastPath(QLatin1String(LastInstalledKey)),
+                                                         tr("SDK Packages") + QStringLiteral(" (*.zip);;")
+                                                             + Tools::allFilesFilter());
     if (archive.isEmpty())
         return;
-    settings.setValue(QLatin1String(LastInstalledKey), archive);
+    Tools::rememberPath(QLatin1String(LastInstalledKey), archive);
     installSDK(archive);
 }
 

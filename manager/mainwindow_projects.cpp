@@ -4,8 +4,8 @@
 #include "mainwindow.h"
 
 #include "allfiles.h"
-#include "docpath.h"
 #include "fileext.h"
+#include "lastpath.h"
 #include "fws_server.h"
 #include "fws_state.h"
 #include "fws_state_model.h"
@@ -21,7 +21,6 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QMimeData>
-#include <QSettings>
 #include <QTabWidget>
 #include <QUrl>
 
@@ -43,15 +42,12 @@ bool exists(const QString &path)
 
 KzProject *KzmMainWindow::openProject()
 {
-    QSettings settings;
-    QString start = settings.value(QLatin1String(KeyLastProject)).toString();
-    if (start.isEmpty())
-        start = Tools::documentsPath();
     const QString path = QFileDialog::getOpenFileName(
-        this, tr("Open project"), start, tr("Vantrel Projects") + QStringLiteral(" (*.kzp);;") + Tools::allFilesFilter());
+        this, tr("Open project"), Tools::lastPath(QLatin1String(KeyLastProject)),
+        tr("Vantrel Projects") + QStringLiteral(" (*.kzp);;") + Tools::allFilesFilter());
     if (path.isEmpty())
         return nullptr;
-    settings.setValue(QLatin1String(KeyLastProject), path);
+    Tools::rememberPath(QLatin1String(KeyLastProject), path);
     return openProject(path);
 }
 

@@ -1,5 +1,6 @@
 #include "mtd16-message-parser.h"
 
+#include "byteorder.h"
 #include "ipv4.h"
 #include "mtd16-lut.h"
 #include "mtd16.h"
@@ -207,12 +208,6 @@ bool readDayOrSecond(const QString &value, bool date, int *count)
 bool readable(const QDateTime &dt)
 {
     return dt.date().isValid() && dt.time().isValid();
-}
-
-void pokeLE(char *p, quint64 v, int n)
-{
-    for (int i = 0; i < n; ++i, v >>= 8)
-        p[i] = char(v & 0xFF);
 }
 
 } // namespace
@@ -757,7 +752,7 @@ bool MessageParser::decodeValue(const QString &value, int start)
         const int width = small ? 2 : 4;
         char *p = m_message.appendSpace(m_tag, 4 * width);
         for (int i = 0; i < 4; ++i)
-            pokeLE(p + i * width, quint64(v[i]), width);
+            Tools::pokeLittleEndian(p + i * width, quint64(v[i]), width);
         return true;
     }
     default: // nested types and types without a text form

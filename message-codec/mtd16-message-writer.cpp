@@ -1,9 +1,11 @@
 #include "mtd16-message-writer.h"
 
+#include "byteorder.h"
 #include "mtd16-lut.h"
 #include "mtd16.h"
 
 #include <QLocale>
+#include <QtEndian>
 
 #include <climits>
 
@@ -30,14 +32,6 @@ QString hexNumber(quint64 value, int width)
     return s;
 }
 
-quint64 peekLE(const char *p, int n)
-{
-    quint64 v = 0;
-    for (int i = n - 1; i >= 0; --i)
-        v = v << 8 | uchar(p[i]);
-    return v;
-}
-
 // Texts that hold one of these are quoted so that the parser reads them as
 // one value.
 bool needsQuotes(const QString &text)
@@ -56,7 +50,7 @@ bool wellFormed(const char *p, int n)
     while (pos < n) {
         if (n - pos < Message::HeaderSize)
             return false;
-        const int length = int(uchar(p[pos])) | int(uchar(p[pos + 1])) << 8;
+        const int length = qFromLittleEndian<quint16>(p + pos);
         if (length < Message::TagFieldSize)
             return false;
         pos += length + Message::LengthFieldSize;
@@ -86,10 +80,10 @@ QString bracketText(const char *p, int n, int count)
             values.append(0);
     } else if (n == 2 * count) {
         for (int i = 0; i < count; ++i)
-            values.append(qint16(peekLE(p + 2 * i, 2)));
+            values.append(qFromLittleEndian<qint16>(p + 2 * i));
     } else if (n == 4 * count) {
         for (int i = 0; i < count; ++i)
-            values.append(qint32(peekLE(p + 4 * i, 4)));
+            values.append(qFromLittleEndian<qint32>(p + 4 * i));
     } else {
         return QStringLiteral("[]");
     }
@@ -349,7 +343,7 @@ QString MessageWriter::valueText(const Message::Iterator &it, const TagData *r, 
     case DataType::BitArray:
         mayQuote = false;
         if (!p || n <= 8) {
-            text = printBitArray(p ? peekLE(p, n) : 0, r);
+            text = printBitArray(p ? Tools::peekLittleEndian(p, n) : 0, r);
             ok = p != nullptr;
         }
         break;

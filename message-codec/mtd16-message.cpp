@@ -1,5 +1,6 @@
 #include "mtd16-message.h"
 
+#include "byteorder.h"
 #include "mtd16.h"
 
 #include <QtEndian>
@@ -26,24 +27,9 @@ inline quint32 peek32(const char *p)
     return qFromLittleEndian<quint32>(p);
 }
 
-// Up to eight bytes, little-endian, zero-extended.
-inline quint64 peekLE(const char *p, int n)
-{
-    quint64 v = 0;
-    for (int i = n - 1; i >= 0; --i)
-        v = v << 8 | uchar(p[i]);
-    return v;
-}
-
 inline void poke16(char *p, unsigned v)
 {
     qToLittleEndian<quint16>(quint16(v), p);
-}
-
-inline void pokeLE(char *p, quint64 v, int n)
-{
-    for (int i = 0; i < n; ++i, v >>= 8)
-        p[i] = char(v & 0xFF);
 }
 
 inline bool fits16(qint64 v)
@@ -215,7 +201,7 @@ int Message::Iterator::getInt(bool *ok) const
     int n;
     if (!payload(&p, &n) || n < 1)
         return result(ok, false, 0);
-    return result(ok, true, wrapped(quint32(peekLE(p, qMin(n, 4)))));
+    return result(ok, true, wrapped(quint32(Tools::peekLittleEndian(p, qMin(n, 4)))));
 }
 
 qint64 Message::Iterator::getInt64(bool *ok) const
@@ -224,7 +210,7 @@ qint64 Message::Iterator::getInt64(bool *ok) const
     int n;
     if (!payload(&p, &n) || n < 1)
         return result(ok, false, qint64(0));
-    return result(ok, true, qint64(peekLE(p, qMin(n, 8))));
+    return result(ok, true, qint64(Tools::peekLittleEndian(p, qMin(n, 8))));
 }
 
 bool Message::Iterator::getBool(bool *ok) const
@@ -411,7 +397,7 @@ QList<int> Message::Iterator::getIntList(bool *ok, int width) const
     QList<int> list;
     list.reserve(n / width);
     for (int i = 0; i + width <= n; i += width)
-        list.append(wrapped(quint32(peekLE(p + i, width))));
+        list.append(wrapped(quint32(Tools::peekLittleEndian(p + i, width))));
     return result(ok, true, list);
 }
 
@@ -537,7 +523,7 @@ bool Message::appendInt(int tag, int value)
 {
     const quint32 v = quint32(value);
     const int n = shortestLength(v, 4);
-    pokeLE(appendSpace(tag, n), v, n);
+    Tools::pokeLittleEndian(appendSpace(tag, n), v, n);
     return true;
 }
 
@@ -545,7 +531,7 @@ bool Message::appendInt64(int tag, qint64 value)
 {
     const quint64 v = quint64(value);
     const int n = shortestLength(v, 8);
-    pokeLE(appendSpace(tag, n), v, n);
+    Tools::pokeLittleEndian(appendSpace(tag, n), v, n);
     return true;
 }
 
@@ -574,10 +560,10 @@ bool Message::appendDateTime(int tag, const QDateTime &dateTime, MillisecondsMod
     const int rest = ms - 1000 * seconds;
     const bool withMs = rest != 0 || mode == MillisecondsAlways;
     char *p = appendSpace(tag, withMs ? 10 : 8);
-    pokeLE(p, days, 4);
-    pokeLE(p + 4, quint32(seconds), 4);
+    qToLittleEndian<quint32>(days, p);
+    qToLittleEndian<quint32>(quint32(seconds), p + 4);
     if (withMs)
-        pokeLE(p + 8, quint32(rest), 2);
+        qToLittleEndian<quint16>(quint16(rest), p + 8);
     return true;
 }
 
@@ -606,12 +592,12 @@ bool Message::appendPairOf(int tag, qint64 a, qint64 b)
 {
     if (fits16(a) && fits16(b)) {
         char *p = appendSpace(tag, 4);
-        pokeLE(p, quint64(a), 2);
-        pokeLE(p + 2, quint64(b), 2);
+        qToLittleEndian<quint16>(quint16(a), p);
+        qToLittleEndian<quint16>(quint16(b), p + 2);
     } else {
         char *p = appendSpace(tag, 8);
-        pokeLE(p, quint64(a), 4);
-        pokeLE(p + 4, quint64(b), 4);
+        qToLittleEndian<quint32>(quint32(a), p);
+        qToLittleEndian<quint32>(quint32(b), p + 4);
     }
     return true;
 }
@@ -644,7 +630,7 @@ bool Message::appendRect(int tag, const QRect &rect)
     const int width = small ? 2 : 4;
     char *p = appendSpace(tag, 4 * width);
     for (int i = 0; i < 4; ++i)
-        pokeLE(p + i * width, quint64(v[i]), width);
+        Tools::pokeLittleEndian(p + i * width, quint64(v[i]), width);
     return true;
 }
 
@@ -654,7 +640,7 @@ bool Message::appendIntList(int tag, const QList<int> &list, int width)
         return false;
     char *p = appendSpace(tag, width * list.size());
     for (int v : list) {
-        pokeLE(p, quint32(v), width);
+        Tools::pokeLittleEndian(p, quint32(v), width);
         p += width;
     }
     return true;

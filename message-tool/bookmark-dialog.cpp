@@ -7,7 +7,7 @@
 #include "style-settings.h"
 
 #include "allfiles.h"
-#include "docpath.h"
+#include "lastpath.h"
 #include "mtd16-message-parser.h"
 
 #include <QAction>
@@ -17,7 +17,6 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QMimeData>
-#include <QSettings>
 #include <QTextCharFormat>
 #include <QUrl>
 
@@ -316,16 +315,12 @@ bool BookmarkDialog::takeIcon(const QImage &image)
 
 void BookmarkDialog::onIcon()
 {
-    QSettings settings;
-    QString start = settings.value(QLatin1String(LastIconPathKey)).toString();
-    if (start.isEmpty())
-        start = Tools::documentsPath();
-
-    const QString path = QFileDialog::getOpenFileName(this, tr("Chose icon"), start, Tools::allFilesFilter());
+    const QString path = QFileDialog::getOpenFileName(this, tr("Chose icon"),
+                                                      Tools::lastPath(QLatin1String(LastIconPathKey)),
+                                                      Tools::allFilesFilter());
     if (path.isEmpty())
         return;
-    settings.setValue(QLatin1String(LastIconPathKey), path);
-    settings.sync();
+    Tools::rememberPath(QLatin1String(LastIconPathKey), path);
 
     bool tooBig = false;
     const QImage image = IconImage::readFile(path, &tooBig);

@@ -6,13 +6,12 @@
 #include "allfiles.h"
 #include "bookmark-file.h"
 #include "bookmark-list.h"
-#include "docpath.h"
+#include "lastpath.h"
 
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QSettings>
 
 namespace {
 
@@ -20,15 +19,12 @@ const char LastBookmarksPathKey[] = "MainWindow/LastBookmarksPath";
 
 QString bookmarkDialogStart()
 {
-    const QString last = QSettings().value(QLatin1String(LastBookmarksPathKey)).toString();
-    return last.isEmpty() ? Tools::documentsPath() : last;
+    return Tools::lastPath(QLatin1String(LastBookmarksPathKey));
 }
 
 void rememberBookmarkPath(const QString &path)
 {
-    QSettings settings;
-    settings.setValue(QLatin1String(LastBookmarksPathKey), path);
-    settings.sync();
+    Tools::rememberPath(QLatin1String(LastBookmarksPathKey), path);
 }
 
 } // namespace

@@ -3,9 +3,9 @@
 
 #include "mainwindow.h"
 
-#include "channel.h"
-#include "docpath.h"
 #include "allfiles.h"
+#include "channel.h"
+#include "lastpath.h"
 #include "log-replay.h"
 #include "trace-model.h"
 #include "wholefile.h"
@@ -14,7 +14,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
-#include <QSettings>
 #include <QTimer>
 
 namespace {
@@ -29,27 +28,15 @@ QString native(const QString &path)
 
 } // namespace
 
-QString MainWindow::logDialogStart() const
-{
-    const QString last = QSettings().value(QLatin1String(LastLogKey)).toString();
-    return last.isEmpty() ? Tools::documentsPath() : last;
-}
-
 QString MainWindow::logFilter() const
 {
     return tr("Log files") + QLatin1String(" (*.csv);;") + Tools::allFilesFilter();
 }
 
-void MainWindow::rememberLogPath(const QString &path)
-{
-    QSettings settings;
-    settings.setValue(QLatin1String(LastLogKey), path);
-    settings.sync();
-}
-
 void MainWindow::onLogStart()
 {
-    const QString path = QFileDialog::getSaveFileName(this, tr("Log to file"), logDialogStart(), logFilter());
+    const QString path = QFileDialog::getSaveFileName(this, tr("Log to file"),
+                                                      Tools::lastPath(QLatin1String(LastLogKey)), logFilter());
     if (path.isEmpty())
         return;
     if (m_logFile && m_logFile->isOpen() && m_logFile->fileName() == path)
@@ -62,7 +49,7 @@ void MainWindow::onLogStart()
         delete file;
         return;
     }
-    rememberLogPath(path);
+    Tools::rememberPath(QLatin1String(LastLogKey), path);
     onLogStop();
     m_traceModel->append(tr("Log"), tr("Logging to %1").arg(native(path)), StyleColor::None);
     m_logFile = file;
@@ -141,7 +128,7 @@ void MainWindow::replayLog(int mode)
         return;
     const bool hex = mode == LogReplay::HexDump;
     const QString path = QFileDialog::getOpenFileName(this, hex ? tr("Replay hex dump") : tr("Replay log"),
-                                                      logDialogStart(), logFilter());
+                                                      Tools::lastPath(QLatin1String(LastLogKey)), logFilter());
     if (path.isEmpty())
         return;
     QFile file(path);
@@ -149,7 +136,7 @@ void MainWindow::replayLog(int mode)
         message(file.errorString(), StyleColor::Error, tr("Log"));
         return;
     }
-    rememberLogPath(path);
+    Tools::rememberPath(QLatin1String(LastLogKey), path);
 
     // Nothing replayed goes into the log, and the view stays where it is;
     // both come back however the replay ends.

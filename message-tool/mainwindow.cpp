@@ -9,6 +9,7 @@
 #include "bookmark-widget.h"
 #include "channel.h"
 #include "geometry.h"
+#include "lastpath.h"
 #include "message-tool-resources.h"
 #include "mtd16-editor-resources.h"
 #include "mtd16-editor-window.h"
@@ -449,9 +450,7 @@ void MainWindow::onOpenDefinitions()
     if (chosen.isEmpty() || !loadDefinitionFile(chosen))
         return;
     m_definitionsPath = chosen;
-    QSettings settings;
-    settings.setValue(QLatin1String(LastDefinitionsKey), m_definitionsPath);
-    settings.sync();
+    Tools::rememberPath(QLatin1String(LastDefinitionsKey), m_definitionsPath);
 }
 
 void MainWindow::onEditDefinitions()

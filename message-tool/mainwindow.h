@@ -169,9 +169,7 @@ private:
     void restoreToggles();
     void restoreLayout();
     void fitTimeColumnOnce();
-    QString logDialogStart() const;
     QString logFilter() const;
-    void rememberLogPath(const QString &path);
     void logRow(const QModelIndex &index);
     void logFailed();
     void closeLog(const QString &failure);

@@ -2,6 +2,7 @@
 
 #include "mtd16-item.h"
 #include "mtd16-writer.h"
+#include "numbers.h"
 
 #include <limits>
 
@@ -11,7 +12,7 @@ namespace {
 
 bool isHexDigit(ushort c)
 {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    return unsigned(Numbers::cton(c)) < 16;
 }
 
 bool isIdentifierChar(ushort c)
@@ -146,15 +147,8 @@ bool NumberValidator::readNumber(const QString &text, qint32 *value)
                                   : qint64(std::numeric_limits<qint32>::max());
     qint64 magnitude = 0;
     for (; i < text.size(); ++i) {
-        const ushort c = text.at(i).unicode();
-        int digit = 99;
-        if (c >= '0' && c <= '9')
-            digit = c - '0';
-        else if (c >= 'a' && c <= 'f')
-            digit = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F')
-            digit = c - 'A' + 10;
-        if (digit >= base)
+        const int digit = Numbers::cton(text.at(i).unicode());
+        if (digit < 0 || digit >= base)
             return false;
         magnitude = magnitude * base + digit;
         if (magnitude > limit)

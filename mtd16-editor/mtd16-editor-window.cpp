@@ -14,10 +14,10 @@
 #include "mtd16-writer.h"
 
 #include "allfiles.h"
-#include "docpath.h"
 #include "geometry.h"
 #include "highlighter-c.h"
 #include "highlighter-lua.h"
+#include "lastpath.h"
 #include "saved_state.h"
 #include "savefile.h"
 
@@ -239,15 +239,12 @@ void EditorWindow::onOpen()
 {
     if (!canDiscard())
         return;
-    QSettings settings;
-    QString start = settings.value(QLatin1String(LastOpenPathKey)).toString();
-    if (start.isEmpty())
-        start = Tools::documentsPath();
-    const QString path = QFileDialog::getOpenFileName(this, tr("Open MTD16 definitions"), start, fileFilter());
+    const QString path = QFileDialog::getOpenFileName(this, tr("Open MTD16 definitions"),
+                                                      Tools::lastPath(QLatin1String(LastOpenPathKey)), fileFilter());
     if (path.isEmpty())
         return;
     // Stored before loading, so that a file that fails is offered again.
-    settings.setValue(QLatin1String(LastOpenPathKey), path);
+    Tools::rememberPath(QLatin1String(LastOpenPathKey), path);
     Item *tree = loadDefinitionFile(path);
     if (!tree)
         return;
@@ -345,14 +342,11 @@ bool EditorWindow::saveToFile()
 
 bool EditorWindow::saveAs()
 {
-    QSettings settings;
-    QString start = settings.value(QLatin1String(LastSaveAsPathKey)).toString();
-    if (start.isEmpty())
-        start = Tools::documentsPath();
-    const QString path = QFileDialog::getSaveFileName(this, tr("Save MTD16 definitions"), start, fileFilter());
+    const QString path = QFileDialog::getSaveFileName(this, tr("Save MTD16 definitions"),
+                                                      Tools::lastPath(QLatin1String(LastSaveAsPathKey)), fileFilter());
     if (path.isEmpty())
         return false;
-    settings.setValue(QLatin1String(LastSaveAsPathKey), path);
+    Tools::rememberPath(QLatin1String(LastSaveAsPathKey), path);
     if (!save(path))
         return false;
     displayName = QFileInfo(path).fileName();

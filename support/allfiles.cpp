@@ -2,9 +2,14 @@
 
 namespace Tools {
 
+QString allFilesFilter(const QString &label)
+{
+    return label + QLatin1String(" (*)");
+}
+
 QString allFilesFilter()
 {
-    return QStringLiteral("All Files (*)");
+    return allFilesFilter(QStringLiteral("All Files"));
 }
 
 } // namespace Tools

@@ -5,7 +5,9 @@
 
 namespace Tools {
 
-// The file-dialog filter "All Files (*)".
+// The file-dialog filter for every file: the label followed by " (*)".
+QString allFilesFilter(const QString &label);
+// "All Files (*)", not translated.
 QString allFilesFilter();
 
 } // namespace Tools

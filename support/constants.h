@@ -6,8 +6,12 @@
 
 namespace Vz {
 
-// Organisation domain given to every program's application object.
+// Organisation and its domain given to every program's application object.
+constexpr char OrganizationName[] = "Morvane";
 constexpr char OrganizationDomain[] = "morvane.example";
+
+// kzmgr's application name: its settings store, which kzreset reads too.
+constexpr char ManagerApplication[] = "VantrelManager";
 
 // Namespace URIs of the project file, formats 1 and 2.
 constexpr char ProjectNamespace1[] = "http://morvane.example/Vantrel/Project/2009";

@@ -1,6 +1,8 @@
 #include "mac.h"
 #include "numbers.h"
 
+#include <QtEndian>
+
 // 0..15 for a hexadecimal digit of either case, else -1 (also above 127).
 static int hexDigit(unsigned char c)
 {
@@ -68,17 +70,15 @@ bool Mac::fromBinary(const void *p)
 {
     if (!p)
         return false;
+    // Six bytes, most significant first: a 16-bit and a 32-bit half.
     const unsigned char *b = static_cast<const unsigned char *>(p);
-    quint64 v = 0;
-    for (int i = 0; i < 6; ++i)
-        v = (v << 8) | b[i];
-    addr = v;
+    addr = quint64(qFromBigEndian<quint16>(b)) << 32 | qFromBigEndian<quint32>(b + 2);
     return true;
 }
 
 void Mac::toBinary(void *p) const
 {
     unsigned char *b = static_cast<unsigned char *>(p);
-    for (int i = 0; i < 6; ++i)
-        b[i] = static_cast<unsigned char>(addr >> (40 - 8 * i));
+    qToBigEndian<quint16>(quint16(addr >> 32), b);
+    qToBigEndian<quint32>(quint32(addr), b + 2);
 }

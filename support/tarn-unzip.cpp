@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
+#include <QtEndian>
 
 #include <minizip/unzip.h>
 
@@ -62,11 +63,6 @@ QString diskName(const QByteArray &bytes)
     return QFile::encodeName(decoded) == bytes ? decoded : storedName(bytes);
 }
 
-quint16 peek16(const QByteArray &bytes, int at)
-{
-    return quint16(quint8(bytes.at(at)) | quint8(bytes.at(at + 1)) << 8);
-}
-
 // True for an archive without entries: only the end record, at offset 0,
 // which minizip's search for that record does not look at.
 bool isEmptyArchive(QFile &file)
@@ -81,7 +77,7 @@ bool isEmptyArchive(QFile &file)
         if (bytes.at(at) != 0)
             return false;
     }
-    return peek16(bytes, 20) == bytes.size() - endRecord;
+    return qFromLittleEndian<quint16>(bytes.constData() + 20) == bytes.size() - endRecord;
 }
 
 // True when the name could leave the destination folder.
@@ -272,7 +268,7 @@ bool TarnUnZip::extractFiles(const QString &filter, const QString &leadingFolder
             return true;
     }
 
-    const QList<QRegExp> filters = TarnTools::makeFilterList(filter);
+    const QList<QRegularExpression> filters = TarnTools::makeFilterList(filter);
     const QString lead = leadingFolder.isEmpty() ? QString() : leadingFolder + QLatin1Char('/');
     // A copy: a failing entry must not pull the list from under the loop.
     const QList<TarnFileInfo> entries = files;

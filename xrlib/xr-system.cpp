@@ -1,5 +1,6 @@
 #include "xr-system.h"
 
+#include "identity.h"
 #include "xr-locale.h"
 #include "xr-trace.h"
 
@@ -61,9 +62,7 @@ void XrSystem::initPaths(int &argc, char **argv)
     if (g_settings)
         return;
 
-    QCoreApplication::setOrganizationName(sysdata.vendor);
-    QCoreApplication::setOrganizationDomain(sysdata.domain);
-    QCoreApplication::setApplicationName(sysdata.name);
+    Tools::setApplicationIdentity(sysdata.vendor, sysdata.domain, sysdata.name, QString());
 
     if (sysdata.version.isEmpty())
         sysdata.version = QStringLiteral("0.0.0");

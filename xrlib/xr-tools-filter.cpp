@@ -1,5 +1,7 @@
 #include "xr-tools.h"
 
+#include "allfiles.h"
+
 #include <QCoreApplication>
 #include <QStringList>
 
@@ -16,7 +18,7 @@ QString XrTools::suffixFromFilter(const QString &filter)
 
 QString XrTools::allFilesFilter()
 {
-    return QCoreApplication::translate("XrTools", "All files") + QLatin1String(" (*)");
+    return Tools::allFilesFilter(QCoreApplication::translate("XrTools", "All files"));
 }
 
 QString XrTools::suffixToFilter(const QString &filterList, const QString &suffix)

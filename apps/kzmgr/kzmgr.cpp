@@ -3,6 +3,7 @@
 #include "constants.h"
 #include "device_view_resources.h"
 #include "fws_server.h"
+#include "identity.h"
 #include "mainwindow.h"
 #include "manager_resources.h"
 #include "qtsingleapplication.h"
@@ -28,10 +29,7 @@ const int SendLimitMs = 5000;
 
 void Kzmgr::setIdentity()
 {
-    QCoreApplication::setApplicationName(QStringLiteral("VantrelManager"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(VZ_VERSION));
-    QCoreApplication::setOrganizationName(QStringLiteral("Morvane"));
-    QCoreApplication::setOrganizationDomain(QLatin1String(Vz::OrganizationDomain));
+    Tools::setApplicationIdentity(QLatin1String(Vz::ManagerApplication), QStringLiteral(VZ_VERSION));
 }
 
 QStringList Kzmgr::forwardedArguments(const QStringList &args)

@@ -1,6 +1,6 @@
 // kzmsgui: traces and sends the messages of the controllers over two
 // channels (serial line, TCP client or TCP server).
-#include "constants.h"
+#include "identity.h"
 #include "mainwindow.h"
 #include "message-tool-resources.h"
 #include "mtd16-editor-resources.h"
@@ -11,9 +11,7 @@
 int main(int argc, char *argv[])
 {
     auto *app = new QApplication(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("kzmsgui"));
-    QCoreApplication::setOrganizationName(QStringLiteral("Morvane"));
-    QCoreApplication::setOrganizationDomain(QLatin1String(Vz::OrganizationDomain));
+    Tools::setApplicationIdentity(QStringLiteral("kzmsgui"));
     MTD16::initEditorResources();
     initMessageToolResources();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/i16_message.png")));

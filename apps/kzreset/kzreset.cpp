@@ -1,6 +1,8 @@
 // kzreset: resets one device by a serial control line, a TCP text line or
 // the DISCOVER reset frame, or, without a target, every active reset entry
 // of the pool state file in the current folder.
+#include "constants.h"
+#include "identity.h"
 #include "personal-name.h"
 #include "reset.h"
 #include "reset_reader.h"
@@ -152,8 +154,7 @@ enum { OptRandom = 256 };
 int main(int argc, char **argv)
 {
     // kzmgr's settings store holds the MAC vendor prefix.
-    QCoreApplication::setOrganizationName(QStringLiteral("Morvane"));
-    QCoreApplication::setApplicationName(QStringLiteral("VantrelManager"));
+    Tools::setApplicationIdentity(QLatin1String(Vz::ManagerApplication));
 
     programName = QFileInfo(QString::fromLocal8Bit(argc > 0 ? argv[0] : "kzreset")).completeBaseName().toLocal8Bit();
 

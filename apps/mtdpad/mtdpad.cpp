@@ -1,6 +1,6 @@
 #include "mtdpad.h"
 
-#include "constants.h"
+#include "identity.h"
 #include "mtd16-editor-resources.h"
 #include "mtd16-editor-window.h"
 
@@ -11,9 +11,7 @@ namespace Mtdpad {
 
 MTD16::EditorWindow *start()
 {
-    QCoreApplication::setApplicationName(QStringLiteral("mtdpad"));
-    QCoreApplication::setOrganizationName(QStringLiteral("Morvane"));
-    QCoreApplication::setOrganizationDomain(QLatin1String(Vz::OrganizationDomain));
+    Tools::setApplicationIdentity(QStringLiteral("mtdpad"));
     MTD16::initEditorResources();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/i16_message.png")));
     MTD16::EditorWindow *window = new MTD16::EditorWindow;

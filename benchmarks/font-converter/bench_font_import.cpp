@@ -19,6 +19,7 @@
 #include "font-scanner.h"
 #include "font.h"
 #include "import_widget.h"
+#include "xr-system.h"
 
 #include <QApplication>
 #include <QDirIterator>
@@ -145,8 +146,9 @@ double perSecond(int glyphs, double ms)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Morvane"));
-    QCoreApplication::setApplicationName(QStringLiteral("glyphkiln-bench"));
+    XrSystem::setVendor(QStringLiteral("Morvane"));
+    XrSystem::setName(QStringLiteral("glyphkiln-bench"));
+    XrSystem::init(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("glyphkiln.*.debug=false"));
     QTemporaryDir tmp;
     const QString path = tmp.filePath(QStringLiteral("import.lfn"));

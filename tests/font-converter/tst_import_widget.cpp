@@ -7,8 +7,10 @@
 #include "dialog_answers.h"
 #include "font-scanner.h"
 #include "font.h"
+#include "glyphkiln-start.h"
 #include "required_program.h"
 #include "test_files.h"
+#include "xr-system.h"
 
 #include <QFileDialog>
 #include <QFontDatabase>
@@ -91,17 +93,19 @@ private:
 
 void TestImportWidget::initTestCase()
 {
-    QCoreApplication::setOrganizationName(QStringLiteral("Morvane"));
-    QCoreApplication::setApplicationName(QStringLiteral("glyphkiln"));
+    static int argc = 1;
+    static char name[] = "tst_import_widget";
+    static char *argv[] = { name, nullptr };
+    Glyphkiln::setIdentity();
+    XrSystem::init(argc, argv);
     VZ_REQUIRE_PROGRAM(QFontDatabase().families().contains(Family), "The font DejaVu Sans (fonts-dejavu-core)");
 }
 
 // Every test starts from no settings but the font.
 void TestImportWidget::init()
 {
-    QSettings settings;
-    settings.clear();
-    settings.setValue(QStringLiteral("Font"), QFont(Family, 12));
+    g_settings->clear();
+    g_settings->setValue(QStringLiteral("Font"), QFont(Family, 12));
 }
 
 void TestImportWidget::scanImageThreshold()
@@ -190,7 +194,7 @@ void TestImportWidget::description()
     QFont font(Family, 12);
     font.setBold(bold);
     font.setItalic(italic);
-    QSettings().setValue(QStringLiteral("Font"), font);
+    g_settings->setValue(QStringLiteral("Font"), font);
     ImportWidget panel;
     QCOMPARE(panel.fontDescription(), text);
     QCOMPARE(child<QLabel>(&panel, "m_txt_font")->text(), text);
@@ -208,7 +212,7 @@ void TestImportWidget::bearings()
     QCOMPARE(right->minimum(), -128);
     QCOMPARE(right->maximum(), 127);
     // Reading the keys at construction writes nothing back.
-    QVERIFY(!QSettings().contains(QStringLiteral("ExtraLeftBearing")));
+    QVERIFY(!g_settings->contains(QStringLiteral("ExtraLeftBearing")));
 
     const QString chars = QStringLiteral("AHgij|W");
     panel.characterMap()->map = identity(chars);
@@ -218,8 +222,8 @@ void TestImportWidget::bearings()
 
     left->setValue(2);
     right->setValue(1);
-    QCOMPARE(QSettings().value(QStringLiteral("ExtraLeftBearing")).toInt(), 2);
-    QCOMPARE(QSettings().value(QStringLiteral("ExtraRightBearing")).toInt(), 1);
+    QCOMPARE(g_settings->value(QStringLiteral("ExtraLeftBearing")).toInt(), 2);
+    QCOMPARE(g_settings->value(QStringLiteral("ExtraRightBearing")).toInt(), 1);
     Font wide;
     panel.import(&wide);
 
@@ -327,7 +331,7 @@ void TestImportWidget::saveAndReopen()
     QFETCH(QString, chars);
     QFETCH(bool, lineHeight);
     VZ_REQUIRE_PROGRAM(QFontDatabase().families().contains(family), "The DejaVu fonts (fonts-dejavu-extra)");
-    QSettings().setValue(QStringLiteral("Font"), QFont(family, 12));
+    g_settings->setValue(QStringLiteral("Font"), QFont(family, 12));
     ImportWidget panel;
     panel.characterMap()->map = identity(chars);
     panel.refreshMap();
@@ -431,7 +435,7 @@ void TestImportWidget::chooseFont()
         QVERIFY(dialog->answered());
     }
     QCOMPARE(panel.fontDescription(), QStringLiteral("DejaVu Sans 20 Bold"));
-    QCOMPARE(QSettings().value(QStringLiteral("Font")).value<QFont>().pointSize(), 20);
+    QCOMPARE(g_settings->value(QStringLiteral("Font")).value<QFont>().pointSize(), 20);
 
     // Closed without accepting: nothing changes.
     {
@@ -443,7 +447,7 @@ void TestImportWidget::chooseFont()
         QVERIFY(dialog->answered());
     }
     QCOMPARE(panel.fontDescription(), QStringLiteral("DejaVu Sans 20 Bold"));
-    QCOMPARE(QSettings().value(QStringLiteral("Font")).value<QFont>().pointSize(), 20);
+    QCOMPARE(g_settings->value(QStringLiteral("Font")).value<QFont>().pointSize(), 20);
 }
 
 void TestImportWidget::mapFiles()
@@ -467,7 +471,7 @@ void TestImportWidget::mapFiles()
     }
     QCOMPARE(panel.characterMap()->map.size(), 3);
     QCOMPARE(view->model()->rowCount(), 3);
-    QCOMPARE(QSettings().value(QStringLiteral("MapPath")).toString(), good);
+    QCOMPARE(g_settings->value(QStringLiteral("MapPath")).toString(), good);
 
     // A bad file: the default map and the message; MapPath stays.
     {
@@ -481,7 +485,7 @@ void TestImportWidget::mapFiles()
     }
     QCOMPARE(panel.characterMap()->map, CharacterMap().map);
     QCOMPARE(view->model()->rowCount(), CharacterMap().map.size());
-    QCOMPARE(QSettings().value(QStringLiteral("MapPath")).toString(), good);
+    QCOMPARE(g_settings->value(QStringLiteral("MapPath")).toString(), good);
 
     // Cancelled: nothing changes.
     {
@@ -501,7 +505,7 @@ void TestImportWidget::mapFiles()
         QCOMPARE(dialog.filters, QStringList({ QStringLiteral("Character maps (*.chMap)") }));
     }
     QCOMPARE(TestFiles::readAll(saved), CharacterMap().toText());
-    QCOMPARE(QSettings().value(QStringLiteral("MapPath")).toString(), saved);
+    QCOMPARE(g_settings->value(QStringLiteral("MapPath")).toString(), saved);
 
     // A folder that does not exist: the message, MapPath stays.
     const QString nowhere = m_tmp.filePath(QStringLiteral("missing/x.chMap"));
@@ -513,7 +517,7 @@ void TestImportWidget::mapFiles()
         QVERIFY(box.answered());
         QCOMPARE(box.text, QStringLiteral("Cannot save %1.").arg(nowhere));
     }
-    QCOMPARE(QSettings().value(QStringLiteral("MapPath")).toString(), saved);
+    QCOMPARE(g_settings->value(QStringLiteral("MapPath")).toString(), saved);
 }
 
 void TestImportWidget::addAndRemove()

@@ -170,6 +170,9 @@ void TestTarn::filterList_data()
     QTest::newRow("question mark and set") << "?[ab].c" << 1 << "xb.c" << true;
     QTest::newRow("empty part matches empty name") << "x;" << 2 << "" << true;
     QTest::newRow("empty part matches nothing else") << "x;" << 2 << "y" << false;
+    QTest::newRow("backslash matches itself") << "a\\b.c" << 1 << "a\\b.c" << true;
+    QTest::newRow("lone bracket matches itself") << "a].c" << 1 << "a].c" << true;
+    QTest::newRow("unclosed set matches nothing") << "[ab" << 1 << "[ab" << false;
 }
 
 void TestTarn::filterList()
@@ -179,7 +182,7 @@ void TestTarn::filterList()
     QFETCH(QString, name);
     QFETCH(bool, match);
 
-    const QList<QRegExp> list = TarnTools::makeFilterList(filter);
+    const QList<QRegularExpression> list = TarnTools::makeFilterList(filter);
     QCOMPARE(list.size(), patterns);
     QCOMPARE(TarnTools::matchFilterList(list, name), match);
 }
