@@ -9,11 +9,15 @@
 //       (Expand all with Auto scroll off): the cost of a message, and apart
 //       from it that of telling the view of the rows held back meanwhile.
 // The reference is the same messages through the codec alone (collector and
-// text writer), in the same run. Prints messages per second, the ratios to
-// the reference and to (1), the cost of a turn in (3) and (4), and the resident size
-// after 200k, 500k and 1M messages of (1).
+// text writer), in the same run. Times are the CPU time of the GUI thread
+// (other processes on a shared machine do not count), the best of three
+// rounds for the reference, (1) and (2); reference and (1) take turns.
+// Prints messages per second, the ratios to the reference and to (1), the
+// view's cost of a turn in (2), the cost of a turn in (3) and (4), and the
+// resident size after 200k, 500k and 1M messages of (1)'s first round.
 
 #include "channel.h"
+#include "cpu_timer.h"
 #include "connection-settings.h"
 #include "connection.h"
 #include "mainwindow.h"
@@ -32,6 +36,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <unistd.h>
 
@@ -39,6 +44,8 @@ namespace {
 
 const int Count = 1000000;
 const int ChunkSize = 64 * 1024;
+// Rounds of each measurement; BENCH_ROUNDS=1 for a profiler run.
+int Rounds = 3;
 
 double residentMiB()
 {
@@ -134,7 +141,7 @@ qint64 viewStage(const Stream &s, const MTD16::TagDataLut *lut, bool following)
     QApplication::processEvents();
     if (following)
         QObject::connect(&rig.one, &Channel::appended, &follower, &TraceViewFollower::follow);
-    QElapsedTimer timer;
+    CpuTimer timer;
     timer.start();
     for (int i = 0; i < s.chunks.size(); ++i) {
         rig.one.connection()->fakeReceive(s.chunks.at(i));
@@ -142,7 +149,7 @@ qint64 viewStage(const Stream &s, const MTD16::TagDataLut *lut, bool following)
             view.setCurrentIndex(rig.model.index(0, 0));
         QApplication::processEvents();
     }
-    const qint64 ns = timer.nsecsElapsed();
+    const qint64 ns = qint64(timer.ms() * 1e6);
     if (!following && view.currentIndex().row() != 0)
         std::printf("  (the current row is not the oldest: row %d)\n", view.currentIndex().row());
     return ns;
@@ -165,13 +172,13 @@ qint64 windowStage(const Stream &s, MTD16::Item *definitions)
     if (!MainWindow::global[MainWindow::AutoScroll])
         std::printf("  (Auto scroll is off)\n");
     Connection *connection = window.channel(1)->connection();
-    QElapsedTimer timer;
+    CpuTimer timer;
     timer.start();
     for (const QByteArray &chunk : s.chunks) {
         connection->fakeReceive(chunk);
         QApplication::processEvents();
     }
-    return timer.nsecsElapsed();
+    return qint64(timer.ms() * 1e6);
 }
 
 // A full trace shown in a tree view, one message per event-loop turn: (3)
@@ -296,6 +303,8 @@ int main(int argc, char **argv)
     MainWindow::global[MainWindow::AutoScroll] = true;
     MainWindow::global[MainWindow::TraceLut] = true;
     MainWindow::global[MainWindow::LinkChannels] = true;
+    if (qEnvironmentVariableIntValue("BENCH_ROUNDS") > 0)
+        Rounds = qEnvironmentVariableIntValue("BENCH_ROUNDS");
     // Rows named on the command line ("3 4") run alone, after the reference.
     const QStringList only = QCoreApplication::arguments().mid(1);
     const auto wanted = [&only](const char *row) { return only.isEmpty() || only.contains(QLatin1String(row)); };
@@ -307,9 +316,9 @@ int main(int argc, char **argv)
                 ChunkSize);
 
     // Reference: the codec alone.
-    QElapsedTimer timer;
-    timer.start();
-    {
+    const auto referenceRound = [&s, &lut] {
+        CpuTimer timer;
+        timer.start();
         MTD16::MessageCollector collector;
         const MTD16::MessageWriter writer(&lut, 0);
         qint64 characters = 0;
@@ -322,14 +331,10 @@ int main(int argc, char **argv)
         }
         if (characters == 0)
             std::printf("no text\n");
-    }
-    const qint64 referenceNs = timer.nsecsElapsed();
-    const double reference = Count / (double(referenceNs) / 1e9);
-    line("reference: collector and text writer", referenceNs, Count, 0, 0);
-
-    // (1) the model alone, with the resident size on the way.
-    double base = 0;
-    if (wanted("1")) {
+        return qint64(timer.ms() * 1e6);
+    };
+    // (1) the model alone; the first round notes the resident size on the way.
+    const auto modelRound = [&s, &lut](bool first) {
         const double before = residentMiB();
         Rig rig(&lut);
         const int marks[] = { 200000, 500000, 1000000 };
@@ -337,26 +342,62 @@ int main(int argc, char **argv)
         int mark = 0;
         qint64 ns = 0;
         for (int i = 0; i < s.chunks.size(); ++i) {
+            CpuTimer timer;
             timer.start();
             rig.one.connection()->fakeReceive(s.chunks.at(i));
-            ns += timer.nsecsElapsed();
-            while (mark < 3 && s.completeAfter.at(i) >= marks[mark])
+            ns += qint64(timer.ms() * 1e6);
+            while (first && mark < 3 && s.completeAfter.at(i) >= marks[mark])
                 sizes[mark++] = residentMiB();
         }
-        base = Count / (double(ns) / 1e9);
-        line("(1) model alone", ns, Count, reference, 0);
-        std::printf("    resident: %.1f MiB before, %.1f MiB at 200k, %.1f MiB at 500k, %.1f MiB at 1M "
-                    "(1M / 200k = %.3f); %d top rows, %lld rows in all\n",
-                    before, sizes[0], sizes[1], sizes[2], sizes[0] > 0 ? sizes[2] / sizes[0] : 0.0,
-                    rig.model.rowCount(), rig.model.totalRows());
+        if (first) {
+            std::printf("    resident: %.1f MiB before, %.1f MiB at 200k, %.1f MiB at 500k, %.1f MiB at 1M "
+                        "(1M / 200k = %.3f, flat when <= 1.1); %d top rows, %lld rows in all\n",
+                        before, sizes[0], sizes[1], sizes[2], sizes[0] > 0 ? sizes[2] / sizes[0] : 0.0,
+                        rig.model.rowCount(), rig.model.totalRows());
+        }
+        return ns;
+    };
+    const auto best = [](const std::function<qint64()> &round) {
+        qint64 ns = round();
+        for (int r = 1; r < Rounds; ++r)
+            ns = qMin(ns, round());
+        return ns;
+    };
+
+    qint64 referenceNs = referenceRound();
+    qint64 modelNs = wanted("1") ? modelRound(true) : 0;
+    for (int r = 1; r < Rounds; ++r) {
+        referenceNs = qMin(referenceNs, referenceRound());
+        if (wanted("1"))
+            modelNs = qMin(modelNs, modelRound(false));
+    }
+    const double reference = Count / (double(referenceNs) / 1e9);
+    line("reference: collector and text writer", referenceNs, Count, 0, 0);
+    double base = 0;
+    if (wanted("1")) {
+        base = Count / (double(modelNs) / 1e9);
+        line("(1) model alone", modelNs, Count, reference, 0);
+        std::printf("ratio (1) model alone / reference: %.2f (target <= 3)\n", double(modelNs) / referenceNs);
     }
 
-    if (wanted("2a"))
-        line("(2a) shown, following the newest row", viewStage(s, &lut, true), Count, reference, base);
+    // (2): the cost of the view beyond the model's, per turn.
+    const auto viewLine = [&](const char *stage, qint64 ns) {
+        line(stage, ns, Count, reference, base);
+        if (base > 0)
+            std::printf("    the view: %.3f ms a turn beyond (1)\n",
+                        (double(ns) - double(modelNs)) / 1e6 / s.chunks.size());
+    };
+    if (wanted("2a")) {
+        const qint64 ns = best([&] { return viewStage(s, &lut, true); });
+        viewLine("(2a) shown, following the newest row", ns);
+        if (base > 0)
+            std::printf("ratio (2a) shown, following / (1) model alone: %.2f (target <= 2)\n",
+                        double(ns) / modelNs);
+    }
     if (wanted("2b"))
-        line("(2b) shown, the oldest row current", viewStage(s, &lut, false), Count, reference, base);
+        viewLine("(2b) shown, the oldest row current", best([&] { return viewStage(s, &lut, false); }));
     if (wanted("2w"))
-        line("(2w) main window, Auto scroll on", windowStage(s, root.get()), Count, reference, base);
+        viewLine("(2w) main window, Auto scroll on", best([&] { return windowStage(s, root.get()); }));
     if (wanted("3"))
         followStage(s, &lut);
     if (wanted("4"))
