@@ -249,10 +249,17 @@ QModelIndex Channel::traceMessage(int src, int dst, const Message &msg, StyleCol
 {
     if (!m_model)
         return QModelIndex();
-    const MTD16::MessageWriter writer(isOn(MainWindow::TraceLut) ? m_lut : nullptr,
-                                      isOn(MainWindow::HungarianNotation) ? 1 : 0);
-    const QString label = m_name + QLatin1Char(' ') + writer.tagToText(msg.tag());
-    const QModelIndex row = m_model->append(label, msg, colour, QDateTime(), src, dst);
+    const MTD16::TagDataLut *lut = isOn(MainWindow::TraceLut) ? m_lut : nullptr;
+    const bool prefixed = isOn(MainWindow::HungarianNotation);
+    const int tag = msg.tag();
+    if (tag != m_labelTag || lut != m_labelLut || prefixed != m_labelPrefixed || tag < 0) {
+        const MTD16::MessageWriter writer(lut, prefixed ? 1 : 0);
+        m_label = m_name + QLatin1Char(' ') + writer.tagToText(tag);
+        m_labelTag = tag;
+        m_labelLut = lut;
+        m_labelPrefixed = prefixed;
+    }
+    const QModelIndex row = m_model->append(m_label, msg, colour, QDateTime(), src, dst);
     emit appended(row);
     return row;
 }
@@ -311,6 +318,9 @@ void Channel::receive(int src, int dst, const QByteArray &data)
         m_lastReceived = message;
         m_lastSource = src;
         m_lastDestination = dst;
+        // Let go of the old row first: a kept index is moved with every
+        // trim of the oldest row that the new one makes.
+        m_lastReceivedRow = QPersistentModelIndex();
         m_lastReceivedRow = traceMessage(src, dst, message, m_messageRxColor);
     }
     if (isOn(MainWindow::LinkChannels) && m_other && !busTrace)
@@ -345,6 +355,7 @@ void Channel::sendMessage(const Message &msg)
         return;
     }
     m_lastSent = msg;
+    m_lastSentRow = QPersistentModelIndex();
     m_lastSentRow = traceMessage(m_connection->sourceAddress(), m_connection->destinationAddress(), msg,
                                  m_messageTxColor);
     send(msg);

@@ -47,7 +47,11 @@ public:
     // may be null) and the partner channel.
     void setTraceModel(TraceModel *model) { m_model = model; }
     TraceModel *traceModel() const { return m_model; }
-    void setLookupTable(const MTD16::TagDataLut *lut) { m_lut = lut; }
+    void setLookupTable(const MTD16::TagDataLut *lut)
+    {
+        m_lut = lut;
+        m_labelTag = -1;
+    }
     const MTD16::TagDataLut *lookupTable() const { return m_lut; }
     void setOtherChannel(Channel *other) { m_other = other; }
     Channel *otherChannel() const { return m_other; }
@@ -118,6 +122,12 @@ private:
     // sequence still waiting for its end.
     QString m_traceShown;
     QString m_tracePending;
+    // The label of the last message row, shared by the next ones of its
+    // tag while names and notation stay.
+    int m_labelTag = -1;
+    const MTD16::TagDataLut *m_labelLut = nullptr;
+    bool m_labelPrefixed = false;
+    QString m_label;
 };
 
 #endif

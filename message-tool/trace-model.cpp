@@ -1,12 +1,16 @@
 #include "trace-model.h"
 
 #include "mainwindow.h"
+#include "mtd16-lut.h"
 #include "mtd16-message-writer.h"
 #include "mtd16.h"
 
 #include <QFontMetrics>
 #include <QPainter>
 #include <QSize>
+#include <QVarLengthArray>
+
+#include <utility>
 
 using MTD16::Message;
 using MTD16::MessageWriter;
@@ -90,6 +94,22 @@ int depthOf(const TraceItem *item)
     return depth > 0 ? depth - 1 : 0;   // the root does not count
 }
 
+// Whether the bytes are elements back to back that end exactly at the end:
+// only then does the text form show nested contents in parentheses.
+bool wellFormed(const char *p, int n)
+{
+    int pos = 0;
+    while (pos < n) {
+        if (n - pos < Message::HeaderSize)
+            return false;
+        const int length = int(uchar(p[pos])) | int(uchar(p[pos + 1])) << 8;
+        if (length < Message::TagFieldSize)
+            return false;
+        pos += length + Message::LengthFieldSize;
+    }
+    return pos == n;
+}
+
 void subtreeSize(const TraceItem *item, qint64 *rows, qint64 *characters)
 {
     *rows += 1;
@@ -107,14 +127,14 @@ TraceItem::TraceItem(const TraceData &data)
 {
 }
 
+TraceItem::TraceItem(TraceData &&data)
+    : data(std::move(data))
+{
+}
+
 TraceItem::~TraceItem()
 {
     qDeleteAll(m_children);
-}
-
-TraceItem *TraceItem::child(int i) const
-{
-    return i >= 0 && i < m_children.size() ? m_children.at(i) : nullptr;
 }
 
 int TraceItem::row() const
@@ -132,11 +152,31 @@ void TraceItem::insertBefore(int i, TraceItem *child)
     i = qBound(0, i, m_children.size());
     child->m_parent = this;
     child->m_slot = m_removed + i;
-    m_children.insert(i, child);
-    if (m_childCounts)
-        m_childCounts->insert(m_childCounts->begin() + i, child->m_childCount);
-    for (int j = i + 1; j < m_children.size(); ++j)
-        ++m_children.at(j)->m_slot;
+    if (i == m_children.size()) {
+        m_children.append(child);
+        if (m_childCounts)
+            m_childCounts->push_back(child->m_childCount);
+    } else {
+        m_children.insert(i, child);
+        if (m_childCounts)
+            m_childCounts->insert(m_childCounts->begin() + i, child->m_childCount);
+        for (int j = i + 1; j < m_children.size(); ++j)
+            ++m_children.at(j)->m_slot;
+    }
+    childCountChanged();
+}
+
+void TraceItem::appendChildren(TraceItem *const *children, int n)
+{
+    m_children.reserve(m_children.size() + n);
+    for (int k = 0; k < n; ++k) {
+        TraceItem *child = children[k];
+        child->m_parent = this;
+        child->m_slot = m_removed + m_children.size();
+        m_children.append(child);
+        if (m_childCounts)
+            m_childCounts->push_back(child->m_childCount);
+    }
     childCountChanged();
 }
 
@@ -204,14 +244,19 @@ QDateTime TraceModel::now()
     // Asking for the local time costs microseconds (the zone is looked up
     // each time); the offset is taken once a second, and the clock read
     // directly. A clock set back takes the offset anew.
+    // Rows of the same millisecond share one date-time (it is allocated).
     static qint64 nextCheck = 0;
     static int offset = 0;
+    static QDateTime last;
     const qint64 ms = QDateTime::currentMSecsSinceEpoch();
     if (ms >= nextCheck || ms < nextCheck - 2000) {
         offset = QDateTime::fromMSecsSinceEpoch(ms).offsetFromUtc();
         nextCheck = ms + 1000;
+        last = QDateTime();
     }
-    return QDateTime::fromMSecsSinceEpoch(ms, Qt::OffsetFromUTC, offset);
+    if (!last.isValid() || last.toMSecsSinceEpoch() != ms)
+        last = QDateTime::fromMSecsSinceEpoch(ms, Qt::OffsetFromUTC, offset);
+    return last;
 }
 
 QDateTime TraceModel::rowTime(const QDateTime &time) const
@@ -226,16 +271,52 @@ QModelIndex TraceModel::append(const QString &label, const QString &text, StyleC
     return append(new TraceItem(TraceData(label, colour, text, rowTime(time))));
 }
 
+// While building the rows of a message: its text, written from the rows
+// (null once the writer would write it otherwise), and the rows and
+// characters built.
+struct TraceModel::Build
+{
+    QString *text = nullptr;
+    qint64 rows = 0;
+    qint64 characters = 0;
+};
+
+// The message's text is the writer's; when the element rows hold all of it
+// (one element whose contents show in parentheses), it is joined from the
+// rows' labels and texts instead of being written a second time.
 QModelIndex TraceModel::append(const QString &label, const Message &message, StyleColor colour, QDateTime time,
                                int source, int destination)
 {
     const MessageWriter writer(MainWindow::global[MainWindow::TraceLut] ? m_lut : nullptr,
                                MainWindow::global[MainWindow::HungarianNotation] ? 1 : 0);
+    auto *item = new TraceItem(TraceData(label, colour, QString(), rowTime(time), source, destination));
     Message::Iterator top = message.topLevelIterator();
-    auto *item = new TraceItem(TraceData(label, colour, writer.toText(top), rowTime(time), source, destination));
+    const int tag = top.tag();
+    const MTD16::TagData *tagData = writer.lookupTable() && tag >= 0 ? writer.lookupTable()->findTag(quint32(tag))
+                                                                       : nullptr;
+    int n = 0;
+    const char *p = top.getData(&n);
+    // Written into a kept buffer, then copied at its size.
+    QString &text = m_textBuffer;
+    text.truncate(0);
+    Build build;
+    if (tag >= 0 && MTD16::isNestedTag(tag) && !(tagData && tagData->secure) && p
+        && n + Message::HeaderSize == message.size() && wellFormed(p, n)) {
+        text += writer.tagToText(tag, tagData);
+        if (n > 0)
+            text += QLatin1String("=(");
+        build.text = &text;
+    }
     Message::Iterator it = message.iterator();
-    addElements(item, it, writer, 1);
-    return append(item);
+    addElements(item, it, writer, 1, &build);
+    if (build.text) {
+        if (n > 0)
+            text += QLatin1Char(')');
+        item->data.text = QString(text.constData(), text.size());
+    } else {
+        item->data.text = writer.toText(top);
+    }
+    return appendTop(item, build.rows + 1, build.characters + item->data.label.size() + item->data.text.size());
 }
 
 QModelIndex TraceModel::appendSeparator()
@@ -247,33 +328,89 @@ void TraceModel::msg2item(TraceItem *parent, Message::Iterator &it)
 {
     const MessageWriter writer(MainWindow::global[MainWindow::TraceLut] ? m_lut : nullptr,
                                MainWindow::global[MainWindow::HungarianNotation] ? 1 : 0);
-    addElements(parent, it, writer, depthOf(parent) + 1);
+    Build build;
+    addElements(parent, it, writer, depthOf(parent) + 1, &build);
 }
 
 // Element rows below parent, which lies at depth - 1 (a message row at 0).
 // Nested elements open into rows as deep as the text form nests them; one
 // at the last level is a single row with its value's text, so a message
-// nested thousands of levels deep costs no more than that.
-void TraceModel::addElements(TraceItem *parent, Message::Iterator &it, const MessageWriter &writer, int depth)
+// nested thousands of levels deep costs no more than that. Each row's
+// label and text go on into build's text as the writer writes them there.
+void TraceModel::addElements(TraceItem *parent, Message::Iterator &it, const MessageWriter &writer, int depth,
+                             Build *build)
 {
     const QDateTime &time = parent->data.time;
+    const MTD16::TagDataLut *lut = writer.lookupTable();
+    QVarLengthArray<TraceItem *, 32> rows;
     for (it.rewind(); !it.atEnd(); ++it) {
         const int tag = it.tag();
         if (tag < 0)
             continue;   // a remainder too short for an element: stepping ends the run
-        TraceItem *row;
-        if (MTD16::isNestedTag(tag) && depth < MessageWriter::MaxNesting) {
-            row = new TraceItem(TraceData(writer.tagToText(tag), StyleColor::Text, QString(), time));
-            Message::Iterator inner = it.getIterator();
-            addElements(row, inner, writer, depth + 1);
-        } else {
-            row = new TraceItem(TraceData(writer.tagToText(tag), StyleColor::Text, writer.dataToText(it), time));
+        const MTD16::TagData *tagData = lut ? lut->findTag(quint32(tag)) : nullptr;
+        QString label = writer.tagToText(tag, tagData);
+        if (build->text) {
+            if (!rows.isEmpty())
+                *build->text += QLatin1Char(' ');
+            *build->text += label;
         }
-        parent->appendChild(row);
+        const bool nested = MTD16::isNestedTag(tag);
+        TraceItem *row;
+        if (nested && depth < MessageWriter::MaxNesting) {
+            build->characters += label.size();
+            row = new TraceItem(TraceData(std::move(label), StyleColor::Text, QString(), time));
+            Message::Iterator inner = it.getIterator();
+            QString *text = build->text;
+            int n = 0;
+            const char *p = it.getData(&n);
+            if (text && ((tagData && tagData->secure) || !p || !wellFormed(p, n))) {
+                // The text shows the value as a whole, not the rows.
+                const QString value = writer.dataToText(it, tagData);
+                if (!value.isEmpty()) {
+                    *text += QLatin1Char('=');
+                    *text += value;
+                }
+                build->text = nullptr;
+                addElements(row, inner, writer, depth + 1, build);
+                build->text = text;
+            } else if (text && n > 0) {
+                *text += QLatin1String("=(");
+                addElements(row, inner, writer, depth + 1, build);
+                if (build->text)
+                    *build->text += QLatin1Char(')');
+            } else {
+                addElements(row, inner, writer, depth + 1, build);
+            }
+        } else {
+            QString value = writer.dataToText(it, tagData);
+            if (build->text) {
+                // Past the last level the text nests on where the row
+                // cannot: the writer writes the message then.
+                if (nested)
+                    build->text = nullptr;
+                else if (!value.isEmpty()) {
+                    *build->text += QLatin1Char('=');
+                    *build->text += value;
+                }
+            }
+            build->characters += label.size() + value.size();
+            row = new TraceItem(TraceData(std::move(label), StyleColor::Text, std::move(value), time));
+        }
+        ++build->rows;
+        rows.append(row);
     }
+    parent->appendChildren(rows.constData(), rows.size());
 }
 
 QModelIndex TraceModel::append(TraceItem *item)
+{
+    qint64 rows = 0, characters = 0;
+    subtreeSize(item, &rows, &characters);
+    return appendTop(item, rows, characters);
+}
+
+// Appends a top row of that many rows and characters in all.
+QModelIndex TraceModel::appendTop(TraceItem *item, qint64 rows, qint64 characters)
 {
     int position = insertPosition(item);
     // A row that goes among those the views know is told of at once, after
@@ -291,7 +428,7 @@ QModelIndex TraceModel::append(TraceItem *item)
         m_root->insertBefore(position, item);
         ++m_shown;
     }
-    account(item, 1);
+    account(rows, characters);
     if (m_firstTimeKnown && (!m_firstTimed || position <= m_firstTimed->row()))
         m_firstTimeKnown = false;
     if (!unseen)
@@ -457,8 +594,13 @@ void TraceModel::account(const TraceItem *item, int sign)
 {
     qint64 rows = 0, characters = 0;
     subtreeSize(item, &rows, &characters);
-    m_totalRows += sign * rows;
-    m_totalCharacters += sign * characters;
+    account(sign * rows, sign * characters);
+}
+
+void TraceModel::account(qint64 rows, qint64 characters)
+{
+    m_totalRows += rows;
+    m_totalCharacters += characters;
 }
 
 void TraceModel::setTotalLimits(qint64 rows, qint64 characters)
@@ -679,6 +821,13 @@ int TraceModel::rowCount(const QModelIndex &parent) const
     if (m_root->child(row) == parent.internalPointer())
         return m_root->childCountAt(row);
     return index2item(parent)->childCount();
+}
+
+// As rowCount, without asking for the columns: a tree view asks this of
+// every row it lays out.
+bool TraceModel::hasChildren(const QModelIndex &parent) const
+{
+    return rowCount(parent) > 0;
 }
 
 int TraceModel::columnCount(const QModelIndex &) const

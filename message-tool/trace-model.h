@@ -13,6 +13,7 @@
 
 #include <deque>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace MTD16 {
@@ -25,9 +26,10 @@ class TraceData
 {
 public:
     TraceData() = default;
-    TraceData(const QString &label, StyleColor colour, const QString &text, const QDateTime &time,
-              int source = -1, int destination = -1)
-        : label(label), colour(colour), text(text), time(time), source(source), destination(destination)
+    TraceData(QString label, StyleColor colour, QString text, QDateTime time, int source = -1,
+              int destination = -1)
+        : label(std::move(label)), colour(colour), text(std::move(text)), time(std::move(time)), source(source),
+          destination(destination)
     {
     }
 
@@ -44,11 +46,12 @@ class TraceItem
 {
 public:
     explicit TraceItem(const TraceData &data = TraceData());
+    explicit TraceItem(TraceData &&data);
     ~TraceItem();
     TraceItem(const TraceItem &) = delete;
     TraceItem &operator=(const TraceItem &) = delete;
 
-    TraceItem *child(int i) const;
+    TraceItem *child(int i) const { return i >= 0 && i < m_children.size() ? m_children.at(i) : nullptr; }
     int childCount() const { return m_childCount; }
     // Makes the item keep its children's child counts in a list of its own
     // (the root of the trace: see m_childCounts).
@@ -63,6 +66,8 @@ public:
     TraceItem *parent() const { return m_parent; }
 
     void appendChild(TraceItem *child);
+    // Appends n children at once, with room for exactly them.
+    void appendChildren(TraceItem *const *children, int n);
     void insertBefore(int i, TraceItem *child);
     void remove(int i);
     void removeFirst();
@@ -187,6 +192,7 @@ public:
     QModelIndex index(int row, int column, const QModelIndex &parent = QModelIndex()) const override;
     QModelIndex parent(const QModelIndex &index) const override;
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    bool hasChildren(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
@@ -205,12 +211,15 @@ protected:
 
 private:
     QDateTime rowTime(const QDateTime &time) const;
+    struct Build;
     void addElements(TraceItem *parent, MTD16::Message::Iterator &it, const MTD16::MessageWriter &writer,
-                     int depth);
+                     int depth, Build *build);
+    QModelIndex appendTop(TraceItem *item, qint64 rows, qint64 characters);
     int insertPosition(const TraceItem *item) const;
     void trim(int keep);
     int trimCount(int keep) const;
     void account(const TraceItem *item, int sign);
+    void account(qint64 rows, qint64 characters);
     const TraceItem *topRowOf(const TraceItem *item) const;
     bool isShown(const TraceItem *item) const;
     bool isTrimmed(const TraceItem *top) const;
@@ -244,6 +253,7 @@ private:
     int m_retired = 0;
     bool m_heldNoted = false;
     std::vector<std::unique_ptr<TraceItem>> m_removedUnseen;
+    QString m_textBuffer;
 };
 
 // Draws rows without label and text as a dotted line through the row.

@@ -56,6 +56,7 @@ private slots:
     void typedText_data();
     void typedText();
     void shortMessages();
+    void messageLabels();
     void replay();
     void busTracePieces_data();
     void busTracePieces();
@@ -347,6 +348,36 @@ void TestChannel::shortMessages()
     rig.clear();
     rig.one.connection()->fakeReceive(QByteArray("\x00\x00\x01\x00\x7F", 5) + Sim::counted(1).bytes());
     QCOMPARE(rig.labels(), QStringList({ "1 FFFFFFFF", "1 FFFFFFFF", "1 Msg" }));
+}
+
+// A message row's label names the message as the toggles and the table say
+// when it comes, also right after a message of the same tag.
+void TestChannel::messageLabels()
+{
+    ChannelRig rig;
+    rig.one.connection()->setSettings(ConnectionSettings());
+    ChannelRig::set(MainWindow::LinkChannels, false);
+    rig.clear();
+    std::unique_ptr<MTD16::Item> root(Sim::definitions());
+    for (MTD16::Item *item : qAsConst(root->children)) {
+        if (item->id == Sim::Msg)
+            item->name = QStringLiteral("Frame");
+    }
+    const MTD16::TagDataLut renamed(root.get());
+    const auto receive = [&rig](int count) { rig.one.connection()->fakeReceive(Sim::counted(count).bytes()); };
+    receive(1);
+    ChannelRig::set(MainWindow::HungarianNotation, true);
+    receive(2);
+    ChannelRig::set(MainWindow::TraceLut, false);
+    receive(3);
+    ChannelRig::set(MainWindow::HungarianNotation, false);
+    ChannelRig::set(MainWindow::TraceLut, true);
+    receive(4);
+    rig.one.setLookupTable(&renamed);
+    receive(5);
+    rig.one.setLookupTable(rig.lut.get());
+    receive(6);
+    QCOMPARE(rig.labels(), QStringList({ "1 Msg", "1 msgMsg", "1 F001", "1 Msg", "1 Frame", "1 Msg" }));
 }
 
 void TestChannel::replay()
