@@ -3,6 +3,7 @@
 
 #include "mtd16-message.h"
 #include "style-settings.h"
+#include "trace-model.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -15,7 +16,6 @@ class CertificateDialog;
 class Connection;
 class QAction;
 class QWidget;
-class TraceModel;
 
 namespace MTD16 {
 class TagDataLut;
@@ -112,9 +112,9 @@ private:
     int m_lastSource;
     int m_lastDestination;
     MTD16::Message m_lastReceived;
-    QPersistentModelIndex m_lastReceivedRow;
+    TraceRowRef m_lastReceivedRow;
     MTD16::Message m_lastSent;
-    QPersistentModelIndex m_lastSentRow;
+    TraceRowRef m_lastSentRow;
     QString m_traceLine;
     QPersistentModelIndex m_traceRow;
     QPointer<CertificateDialog> m_certificateDialog;

@@ -10,6 +10,9 @@
 #include <QSize>
 #include <QVarLengthArray>
 
+#include <algorithm>
+#include <cstring>
+
 #include <utility>
 
 using MTD16::Message;
@@ -154,12 +157,16 @@ void TraceItem::insertBefore(int i, TraceItem *child)
     child->m_slot = m_removed + i;
     if (i == m_children.size()) {
         m_children.append(child);
-        if (m_childCounts)
+        if (m_childCounts) {
             m_childCounts->push_back(child->m_childCount);
+            m_childSizes->emplace_back();
+        }
     } else {
         m_children.insert(i, child);
-        if (m_childCounts)
+        if (m_childCounts) {
             m_childCounts->insert(m_childCounts->begin() + i, child->m_childCount);
+            m_childSizes->insert(m_childSizes->begin() + i, Size());
+        }
         for (int j = i + 1; j < m_children.size(); ++j)
             ++m_children.at(j)->m_slot;
     }
@@ -174,8 +181,10 @@ void TraceItem::appendChildren(TraceItem *const *children, int n)
         child->m_parent = this;
         child->m_slot = m_removed + m_children.size();
         m_children.append(child);
-        if (m_childCounts)
+        if (m_childCounts) {
             m_childCounts->push_back(child->m_childCount);
+            m_childSizes->emplace_back();
+        }
     }
     childCountChanged();
 }
@@ -197,13 +206,17 @@ TraceItem *TraceItem::take(int i)
     TraceItem *child;
     if (i == 0) {
         child = m_children.takeFirst();
-        if (m_childCounts)
+        if (m_childCounts) {
             m_childCounts->pop_front();
+            m_childSizes->pop_front();
+        }
         ++m_removed;
     } else {
         child = m_children.takeAt(i);
-        if (m_childCounts)
+        if (m_childCounts) {
             m_childCounts->erase(m_childCounts->begin() + i);
+            m_childSizes->erase(m_childSizes->begin() + i);
+        }
         for (int j = i; j < m_children.size(); ++j)
             --m_children.at(j)->m_slot;
     }
@@ -212,11 +225,65 @@ TraceItem *TraceItem::take(int i)
     return child;
 }
 
+namespace {
+
+void fetch(const void *p)
+{
+    __builtin_prefetch(p);
+    __builtin_prefetch(static_cast<const char *>(p) + 64);
+}
+
+// The block of an implicitly shared string, without reading it.
+const void *sharedData(const QString &s)
+{
+    return const_cast<QString &>(s).data_ptr();
+}
+
+} // namespace
+
+// The block of the child list, without reading it: a QList holds nothing
+// but the pointer to it.
+const void *TraceItem::childListData() const
+{
+    static_assert(sizeof m_children == sizeof(void *), "a list is one pointer");
+    const void *data;
+    std::memcpy(&data, &m_children, sizeof data);
+    return data;
+}
+
+void TraceItem::prefetch(int step) const
+{
+    switch (step) {
+    case 0:
+        fetch(this);
+        break;
+    case 1:
+        fetch(sharedData(data.text));
+        if (m_childCount > 0)
+            fetch(childListData());
+        break;
+    default:
+        for (int i = 0; i < m_childCount; ++i) {
+            const TraceItem *c = m_children.at(i);
+            if (step == 2)
+                fetch(c);
+            else
+                c->prefetch(1);
+        }
+        break;
+    }
+}
+
 void TraceItem::keepChildCounts()
 {
     m_childCounts.reset(new std::deque<int>);
-    for (const TraceItem *child : qAsConst(m_children))
+    m_childSizes.reset(new std::deque<Size>);
+    for (const TraceItem *child : qAsConst(m_children)) {
         m_childCounts->push_back(child->childCount());
+        qint64 rows = 0, characters = 0;
+        subtreeSize(child, &rows, &characters);
+        m_childSizes->push_back(Size{ rows, characters });
+    }
 }
 
 void TraceItem::childCountChanged()
@@ -224,6 +291,43 @@ void TraceItem::childCountChanged()
     m_childCount = m_children.size();
     if (m_parent && m_parent->m_childCounts)
         (*m_parent->m_childCounts)[size_t(row())] = m_childCount;
+}
+
+// ---- TraceRowRef
+
+TraceRowRef::~TraceRowRef()
+{
+    reset();
+}
+
+void TraceRowRef::set(TraceModel *model, const QModelIndex &index)
+{
+    const TraceItem *item = model && index.isValid() && index.model() == model ? model->index2item(index) : nullptr;
+    if (!item || item->parent() != model->m_root) {
+        reset();
+        return;
+    }
+    if (m_model != model) {
+        reset();
+        m_model = model;
+        model->m_refs.push_back(this);
+    }
+    m_item = item;
+}
+
+void TraceRowRef::reset()
+{
+    if (m_model) {
+        auto &refs = m_model->m_refs;
+        refs.erase(std::remove(refs.begin(), refs.end(), this), refs.end());
+    }
+    m_model = nullptr;
+    m_item = nullptr;
+}
+
+QModelIndex TraceRowRef::index() const
+{
+    return m_item ? m_model->item2index(m_item) : QModelIndex();
 }
 
 // ---- TraceModel
@@ -236,7 +340,34 @@ TraceModel::TraceModel(QObject *parent)
 
 TraceModel::~TraceModel()
 {
+    for (TraceRowRef *ref : m_refs) {
+        ref->m_model = nullptr;
+        ref->m_item = nullptr;
+    }
     delete m_root;
+}
+
+// Deletes the oldest top row. That reads memory last used some 100000 rows
+// ago: the rows next in line are fetched ahead, a step every other row, so
+// that their memory has come when their turn comes.
+void TraceModel::removeOldest()
+{
+    const int ahead[] = { 8, 6, 4, 2 };
+    for (int step = 0; step < 4; ++step) {
+        if (const TraceItem *next = m_root->child(ahead[step]))
+            next->prefetch(step);
+    }
+    forgetRefs(m_root->child(0));
+    m_root->removeFirst();
+}
+
+// The references that hold a top row about to go let go of it.
+void TraceModel::forgetRefs(const TraceItem *top)
+{
+    for (TraceRowRef *ref : m_refs) {
+        if (ref->m_item == top)
+            ref->m_item = nullptr;
+    }
 }
 
 QDateTime TraceModel::now()
@@ -428,6 +559,7 @@ QModelIndex TraceModel::appendTop(TraceItem *item, qint64 rows, qint64 character
         m_root->insertBefore(position, item);
         ++m_shown;
     }
+    m_root->sizeAt(position) = TraceItem::Size{ rows, characters };
     account(rows, characters);
     if (m_firstTimeKnown && (!m_firstTimed || position <= m_firstTimed->row()))
         m_firstTimeKnown = false;
@@ -470,7 +602,7 @@ void TraceModel::trim(int keep)
         return;
     if (m_held && m_retired + drop <= m_shown) {
         for (int i = 0; i < drop; ++i)
-            account(m_root->child(m_retired + i), -1);
+            unaccountTop(m_retired + i);
         m_retired += drop;
         noteHeld();
         return;
@@ -485,8 +617,8 @@ void TraceModel::trim(int keep)
     }
     beginRemoveRows(QModelIndex(), 0, drop - 1);
     for (int i = 0; i < drop; ++i) {
-        account(m_root->child(0), -1);
-        m_root->removeFirst();
+        unaccountTop(0);
+        removeOldest();
     }
     m_shown -= drop;
     m_firstTimeKnown = false;
@@ -504,10 +636,15 @@ int TraceModel::trimCount(int keep) const
     if (m_totalRows <= m_rowLimit && m_totalCharacters <= m_characterLimit)
         return qMax(0, qMin(drop, keep));
     qint64 rows = 0, characters = 0;
+    const auto add = [&](int row) {
+        const TraceItem::Size &size = m_root->sizeAt(row);
+        rows += size.rows;
+        characters += size.characters;
+    };
     for (int i = 0; i < drop; ++i)
-        subtreeSize(m_root->child(first + i), &rows, &characters);
+        add(first + i);
     while (drop < keep && (m_totalRows - rows > m_rowLimit || m_totalCharacters - characters > m_characterLimit))
-        subtreeSize(m_root->child(first + drop++), &rows, &characters);
+        add(first + drop++);
     return qMax(0, qMin(drop, keep));
 }
 
@@ -534,7 +671,7 @@ void TraceModel::release()
     if (m_retired > 0) {
         beginRemoveRows(QModelIndex(), 0, m_retired - 1);
         for (int i = 0; i < m_retired; ++i)
-            m_root->removeFirst();
+            removeOldest();
         m_shown -= m_retired;
         m_retired = 0;
         m_firstTimeKnown = false;
@@ -590,17 +727,42 @@ bool TraceModel::isShown(const TraceItem *item) const
     return top && top->row() < m_shown;
 }
 
-void TraceModel::account(const TraceItem *item, int sign)
-{
-    qint64 rows = 0, characters = 0;
-    subtreeSize(item, &rows, &characters);
-    account(sign * rows, sign * characters);
-}
-
 void TraceModel::account(qint64 rows, qint64 characters)
 {
     m_totalRows += rows;
     m_totalCharacters += characters;
+}
+
+// Takes a top row off the totals, as its entry counted it.
+void TraceModel::unaccountTop(int row)
+{
+    const TraceItem::Size &size = m_root->sizeAt(row);
+    account(-size.rows, -size.characters);
+}
+
+// Takes a row and the rows below it off the totals and off its top row's
+// entry.
+void TraceModel::unaccount(const TraceItem *row)
+{
+    if (row->parent() == m_root) {
+        unaccountTop(row->row());
+        return;
+    }
+    qint64 rows = 0, characters = 0;
+    subtreeSize(row, &rows, &characters);
+    account(-rows, -characters);
+    if (const TraceItem *top = topRowOf(row)) {
+        TraceItem::Size &size = m_root->sizeAt(top->row());
+        size.rows -= rows;
+        size.characters -= characters;
+    }
+}
+
+// Characters that a row below top gained or lost.
+void TraceModel::addCharacters(const TraceItem *top, qint64 characters)
+{
+    m_totalCharacters += characters;
+    m_root->sizeAt(top->row()).characters += characters;
 }
 
 void TraceModel::setTotalLimits(qint64 rows, qint64 characters)
@@ -627,7 +789,7 @@ void TraceModel::count(const QModelIndex &index)
     else
         label = s + QStringLiteral(" (2)");
     if (!isTrimmed(top))
-        m_totalCharacters += label.size() - s.size();
+        addCharacters(top, label.size() - s.size());
     item->data.label = label;
     if (isShown(item))
         emit dataChanged(index.sibling(index.row(), 0), index.sibling(index.row(), ColumnCount - 1));
@@ -650,7 +812,7 @@ bool TraceModel::amendLastRow(const QModelIndex &index, int chop, const QString 
     chop = qBound(0, chop, text.size());
     text.chop(chop);
     text += more;
-    m_totalCharacters += more.size() - chop;
+    addCharacters(item, more.size() - chop);
     item->data.time = time;
     if (m_firstTimed == item)
         m_firstTimeKnown = false;
@@ -679,7 +841,8 @@ bool TraceModel::removeRow(int row, const QModelIndex &parent)
     const bool top = item == m_root;
     // A row the views do not know goes unannounced, until the release.
     if (!isShown(item->child(row))) {
-        account(item->child(row), -1);
+        unaccount(item->child(row));
+        forgetRefs(item->child(row));
         m_removedUnseen.emplace_back(item->take(row));
         if (top)
             m_firstTimeKnown = false;
@@ -690,9 +853,10 @@ bool TraceModel::removeRow(int row, const QModelIndex &parent)
     beginRemoveRows(parent, row, row);
     // A trimmed row was taken off the totals already.
     if (!isTrimmed(topRowOf(item->child(row))))
-        account(item->child(row), -1);
+        unaccount(item->child(row));
     else if (top)
         --m_retired;
+    forgetRefs(item->child(row));
     item->remove(row);
     if (top) {
         --m_shown;
@@ -715,6 +879,8 @@ void TraceModel::clear()
     m_retired = 0;
     m_heldNoted = false;
     m_removedUnseen.clear();
+    for (TraceRowRef *ref : m_refs)
+        ref->m_item = nullptr;
     endResetModel();
 }
 

@@ -10,8 +10,9 @@
 //       from it that of telling the view of the rows held back meanwhile.
 // The reference is the same messages through the codec alone (collector and
 // text writer), in the same run. Times are the CPU time of the GUI thread
-// (other processes on a shared machine do not count), the best of three
-// rounds for the reference, (1) and (2); reference and (1) take turns.
+// (other processes on a shared machine do not count); three rounds of the
+// reference and (1), taking turns chunk by chunk, and of each (2) after a
+// round of (1); each ratio is printed as the median of its rounds.
 // Prints messages per second, the ratios to the reference and to (1), the
 // view's cost of a turn in (2), the cost of a turn in (3) and (4), and the
 // resident size after 200k, 500k and 1M messages of (1)'s first round.
@@ -315,61 +316,67 @@ int main(int argc, char **argv)
     std::printf("%d messages, %d bytes, %d chunks of %d bytes\n", Count, s.bytes.size(), s.chunks.size(),
                 ChunkSize);
 
-    // Reference: the codec alone.
-    const auto referenceRound = [&s, &lut] {
-        CpuTimer timer;
-        timer.start();
+    // Reference: the codec alone; (1) the model alone. They take turns chunk
+    // by chunk, so that both meet the machine alike; the first round notes
+    // the resident size on the way.
+    struct Pair
+    {
+        qint64 reference = 0;
+        qint64 model = 0;
+    };
+    const auto pairRound = [&s, &lut](bool withModel, bool first) {
         MTD16::MessageCollector collector;
         const MTD16::MessageWriter writer(&lut, 0);
         qint64 characters = 0;
-        for (const QByteArray &chunk : s.chunks) {
-            collector.append(chunk);
+        const double before = residentMiB();
+        std::unique_ptr<Rig> rig(withModel ? new Rig(&lut) : nullptr);
+        const int marks[] = { 200000, 500000, 1000000 };
+        double sizes[3] = {};
+        int mark = 0;
+        Pair ns;
+        for (int i = 0; i < s.chunks.size(); ++i) {
+            CpuTimer timer;
+            timer.start();
+            collector.append(s.chunks.at(i));
             for (MTD16::Message m = collector.nextMessage(); !m.isEmpty(); m = collector.nextMessage()) {
                 MTD16::Message::Iterator it = m.topLevelIterator();
                 characters += writer.toText(it).size();
             }
-        }
-        if (characters == 0)
-            std::printf("no text\n");
-        return qint64(timer.ms() * 1e6);
-    };
-    // (1) the model alone; the first round notes the resident size on the way.
-    const auto modelRound = [&s, &lut](bool first) {
-        const double before = residentMiB();
-        Rig rig(&lut);
-        const int marks[] = { 200000, 500000, 1000000 };
-        double sizes[3] = {};
-        int mark = 0;
-        qint64 ns = 0;
-        for (int i = 0; i < s.chunks.size(); ++i) {
-            CpuTimer timer;
+            ns.reference += qint64(timer.ms() * 1e6);
+            if (!rig)
+                continue;
             timer.start();
-            rig.one.connection()->fakeReceive(s.chunks.at(i));
-            ns += qint64(timer.ms() * 1e6);
+            rig->one.connection()->fakeReceive(s.chunks.at(i));
+            ns.model += qint64(timer.ms() * 1e6);
             while (first && mark < 3 && s.completeAfter.at(i) >= marks[mark])
                 sizes[mark++] = residentMiB();
         }
-        if (first) {
+        if (characters == 0)
+            std::printf("no text\n");
+        if (rig && first) {
             std::printf("    resident: %.1f MiB before, %.1f MiB at 200k, %.1f MiB at 500k, %.1f MiB at 1M "
                         "(1M / 200k = %.3f, flat when <= 1.1); %d top rows, %lld rows in all\n",
                         before, sizes[0], sizes[1], sizes[2], sizes[0] > 0 ? sizes[2] / sizes[0] : 0.0,
-                        rig.model.rowCount(), rig.model.totalRows());
+                        rig->model.rowCount(), rig->model.totalRows());
         }
         return ns;
     };
-    const auto best = [](const std::function<qint64()> &round) {
-        qint64 ns = round();
-        for (int r = 1; r < Rounds; ++r)
-            ns = qMin(ns, round());
-        return ns;
+    // The ratios of the rounds: min, median, max.
+    const auto ratioLine = [](const char *what, QVector<double> ratios, double target) {
+        std::sort(ratios.begin(), ratios.end());
+        std::printf("ratio %s: %.2f (min %.2f, max %.2f of %d rounds; target <= %.0f)\n", what,
+                    ratios.at(ratios.size() / 2), ratios.first(), ratios.last(), ratios.size(), target);
+        std::fflush(stdout);
     };
 
-    qint64 referenceNs = referenceRound();
-    qint64 modelNs = wanted("1") ? modelRound(true) : 0;
-    for (int r = 1; r < Rounds; ++r) {
-        referenceNs = qMin(referenceNs, referenceRound());
-        if (wanted("1"))
-            modelNs = qMin(modelNs, modelRound(false));
+    qint64 referenceNs = 0;
+    qint64 modelNs = 0;
+    QVector<double> modelRatios;
+    for (int r = 0; r < Rounds; ++r) {
+        const Pair ns = pairRound(wanted("1"), r == 0);
+        referenceNs = r == 0 ? ns.reference : qMin(referenceNs, ns.reference);
+        modelNs = r == 0 ? ns.model : qMin(modelNs, ns.model);
+        modelRatios << double(ns.model) / double(ns.reference);
     }
     const double reference = Count / (double(referenceNs) / 1e9);
     line("reference: collector and text writer", referenceNs, Count, 0, 0);
@@ -377,27 +384,37 @@ int main(int argc, char **argv)
     if (wanted("1")) {
         base = Count / (double(modelNs) / 1e9);
         line("(1) model alone", modelNs, Count, reference, 0);
-        std::printf("ratio (1) model alone / reference: %.2f (target <= 3)\n", double(modelNs) / referenceNs);
+        ratioLine("(1) model alone / reference", modelRatios, 3);
     }
 
-    // (2): the cost of the view beyond the model's, per turn.
-    const auto viewLine = [&](const char *stage, qint64 ns) {
-        line(stage, ns, Count, reference, base);
-        if (base > 0)
-            std::printf("    the view: %.3f ms a turn beyond (1)\n",
-                        (double(ns) - double(modelNs)) / 1e6 / s.chunks.size());
+    // (2): each round after a round of (1) alone, the ratio taken per pair;
+    // the cost of the view beyond the model's, per turn.
+    const auto viewRow = [&](const char *stage, const std::function<qint64()> &round, const char *ratio,
+                             double target) {
+        qint64 best = 0;
+        QVector<double> ratios;
+        QVector<double> turnMs;
+        for (int r = 0; r < Rounds; ++r) {
+            const qint64 alone = pairRound(true, false).model;
+            const qint64 ns = round();
+            best = r == 0 ? ns : qMin(best, ns);
+            ratios << double(ns) / double(alone);
+            turnMs << (double(ns) - double(alone)) / 1e6 / s.chunks.size();
+        }
+        line(stage, best, Count, reference, base);
+        std::sort(turnMs.begin(), turnMs.end());
+        std::printf("    the view: %.3f ms a turn beyond (1) (median of the rounds)\n", turnMs.at(turnMs.size() / 2));
+        ratioLine(ratio, ratios, target);
     };
-    if (wanted("2a")) {
-        const qint64 ns = best([&] { return viewStage(s, &lut, true); });
-        viewLine("(2a) shown, following the newest row", ns);
-        if (base > 0)
-            std::printf("ratio (2a) shown, following / (1) model alone: %.2f (target <= 2)\n",
-                        double(ns) / modelNs);
-    }
+    if (wanted("2a"))
+        viewRow("(2a) shown, following the newest row", [&] { return viewStage(s, &lut, true); },
+                "(2a) shown, following / (1) model alone", 2);
     if (wanted("2b"))
-        viewLine("(2b) shown, the oldest row current", best([&] { return viewStage(s, &lut, false); }));
+        viewRow("(2b) shown, the oldest row current", [&] { return viewStage(s, &lut, false); },
+                "(2b) shown, the oldest row current / (1)", 2);
     if (wanted("2w"))
-        viewLine("(2w) main window, Auto scroll on", best([&] { return windowStage(s, root.get()); }));
+        viewRow("(2w) main window, Auto scroll on", [&] { return windowStage(s, root.get()); },
+                "(2w) main window / (1)", 2);
     if (wanted("3"))
         followStage(s, &lut);
     if (wanted("4"))

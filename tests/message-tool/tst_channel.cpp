@@ -197,7 +197,7 @@ void TestChannel::twoAndAHalfMessages()
 // Counting repeats instead of adding rows, received side. Each case is
 // sequence of steps: "m" the same message again, "n" another message, "x"
 // two rows of the other channel, "s3"/"s4" the message from BiS source 3
-// or 4.
+// or 4; "d" the newest row deleted, "c" the trace cleared.
 void TestChannel::hideDuplicates_data()
 {
     QTest::addColumn<QString>("steps");
@@ -212,6 +212,9 @@ void TestChannel::hideDuplicates_data()
     QTest::newRow("too old") << "m x2 m" << false << QStringList{ "1 Msg", "2 Con", "2 Con", "1 Msg" };
     QTest::newRow("other source") << "s3 s4 s4" << false << QStringList{ "1 Msg", "1 Msg (2)" };
     QTest::newRow("same source") << "s3 s3" << false << QStringList{ "1 Msg (2)" };
+    QTest::newRow("row deleted") << "m d x1 m" << false << QStringList{ "2 Con", "1 Msg" };
+    QTest::newRow("another row deleted") << "m x1 d m" << false << QStringList{ "1 Msg (2)" };
+    QTest::newRow("cleared") << "m c m" << false << QStringList{ "1 Msg" };
 }
 
 void TestChannel::hideDuplicates()
@@ -235,6 +238,11 @@ void TestChannel::hideDuplicates()
                 emit rig.two.connection()->message(QStringLiteral("between"));
         else if (step.startsWith('s'))
             emit rig.one.connection()->received(step.mid(1).toInt(), 0, m);
+        else if (step == "d") {
+            QVERIFY(rig.model.removeRow(rig.model.rowCount() - 1, QModelIndex()));
+            rig.appended.removeLast();
+        } else if (step == "c")
+            rig.clear();
     }
     QCOMPARE(rig.labels(), labels);
     // A counted repeat is not announced: one line per row in the log.
