@@ -121,7 +121,7 @@ bool Channel::busTraceMode() const
 void Channel::forgetReceived()
 {
     m_lastReceived.clear();
-    m_lastReceivedRow = QPersistentModelIndex();
+    m_lastReceivedRow.reset();
     m_lastSource = NoAddress;
     m_lastDestination = NoAddress;
 }
@@ -129,7 +129,7 @@ void Channel::forgetReceived()
 void Channel::forgetSent()
 {
     m_lastSent.clear();
-    m_lastSentRow = QPersistentModelIndex();
+    m_lastSentRow.reset();
 }
 
 bool Channel::tooOld(const QModelIndex &index) const
@@ -249,10 +249,17 @@ QModelIndex Channel::traceMessage(int src, int dst, const Message &msg, StyleCol
 {
     if (!m_model)
         return QModelIndex();
-    const MTD16::MessageWriter writer(isOn(MainWindow::TraceLut) ? m_lut : nullptr,
-                                      isOn(MainWindow::HungarianNotation) ? 1 : 0);
-    const QString label = m_name + QLatin1Char(' ') + writer.tagToText(msg.tag());
-    const QModelIndex row = m_model->append(label, msg, colour, QDateTime(), src, dst);
+    const MTD16::TagDataLut *lut = isOn(MainWindow::TraceLut) ? m_lut : nullptr;
+    const bool prefixed = isOn(MainWindow::HungarianNotation);
+    const int tag = msg.tag();
+    if (tag != m_labelTag || lut != m_labelLut || prefixed != m_labelPrefixed || tag < 0) {
+        const MTD16::MessageWriter writer(lut, prefixed ? 1 : 0);
+        m_label = m_name + QLatin1Char(' ') + writer.tagToText(tag);
+        m_labelTag = tag;
+        m_labelLut = lut;
+        m_labelPrefixed = prefixed;
+    }
+    const QModelIndex row = m_model->append(m_label, msg, colour, QDateTime(), src, dst);
     emit appended(row);
     return row;
 }
@@ -304,14 +311,14 @@ void Channel::receive(int src, int dst, const QByteArray &data)
             memdump(m_name + QStringLiteral(" Hex"), message, m_hexRxColor);
         }
         if (isOn(MainWindow::HideDup) && src == m_lastSource && dst == m_lastDestination
-            && message == m_lastReceived && !tooOld(m_lastReceivedRow)) {
-            m_model->count(m_lastReceivedRow);
+            && message == m_lastReceived && !tooOld(m_lastReceivedRow.index())) {
+            m_model->count(m_lastReceivedRow.index());
             continue;
         }
         m_lastReceived = message;
         m_lastSource = src;
         m_lastDestination = dst;
-        m_lastReceivedRow = traceMessage(src, dst, message, m_messageRxColor);
+        m_lastReceivedRow.set(m_model, traceMessage(src, dst, message, m_messageRxColor));
     }
     if (isOn(MainWindow::LinkChannels) && m_other && !busTrace)
         m_other->send(data);
@@ -339,14 +346,14 @@ void Channel::send(const QByteArray &data)
 
 void Channel::sendMessage(const Message &msg)
 {
-    if (isOn(MainWindow::HideDup) && msg == m_lastSent && !tooOld(m_lastSentRow)) {
-        m_model->count(m_lastSentRow);
+    if (isOn(MainWindow::HideDup) && msg == m_lastSent && !tooOld(m_lastSentRow.index())) {
+        m_model->count(m_lastSentRow.index());
         send(msg);
         return;
     }
     m_lastSent = msg;
-    m_lastSentRow = traceMessage(m_connection->sourceAddress(), m_connection->destinationAddress(), msg,
-                                 m_messageTxColor);
+    m_lastSentRow.set(m_model, traceMessage(m_connection->sourceAddress(), m_connection->destinationAddress(),
+                                            msg, m_messageTxColor));
     send(msg);
 }
 

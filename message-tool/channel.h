@@ -3,6 +3,7 @@
 
 #include "mtd16-message.h"
 #include "style-settings.h"
+#include "trace-model.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -15,7 +16,6 @@ class CertificateDialog;
 class Connection;
 class QAction;
 class QWidget;
-class TraceModel;
 
 namespace MTD16 {
 class TagDataLut;
@@ -47,7 +47,11 @@ public:
     // may be null) and the partner channel.
     void setTraceModel(TraceModel *model) { m_model = model; }
     TraceModel *traceModel() const { return m_model; }
-    void setLookupTable(const MTD16::TagDataLut *lut) { m_lut = lut; }
+    void setLookupTable(const MTD16::TagDataLut *lut)
+    {
+        m_lut = lut;
+        m_labelTag = -1;
+    }
     const MTD16::TagDataLut *lookupTable() const { return m_lut; }
     void setOtherChannel(Channel *other) { m_other = other; }
     Channel *otherChannel() const { return m_other; }
@@ -108,9 +112,9 @@ private:
     int m_lastSource;
     int m_lastDestination;
     MTD16::Message m_lastReceived;
-    QPersistentModelIndex m_lastReceivedRow;
+    TraceRowRef m_lastReceivedRow;
     MTD16::Message m_lastSent;
-    QPersistentModelIndex m_lastSentRow;
+    TraceRowRef m_lastSentRow;
     QString m_traceLine;
     QPersistentModelIndex m_traceRow;
     QPointer<CertificateDialog> m_certificateDialog;
@@ -118,6 +122,12 @@ private:
     // sequence still waiting for its end.
     QString m_traceShown;
     QString m_tracePending;
+    // The label of the last message row, shared by the next ones of its
+    // tag while names and notation stay.
+    int m_labelTag = -1;
+    const MTD16::TagDataLut *m_labelLut = nullptr;
+    bool m_labelPrefixed = false;
+    QString m_label;
 };
 
 #endif

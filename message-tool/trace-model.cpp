@@ -1,12 +1,19 @@
 #include "trace-model.h"
 
 #include "mainwindow.h"
+#include "mtd16-lut.h"
 #include "mtd16-message-writer.h"
 #include "mtd16.h"
 
 #include <QFontMetrics>
 #include <QPainter>
 #include <QSize>
+#include <QVarLengthArray>
+
+#include <algorithm>
+#include <cstring>
+
+#include <utility>
 
 using MTD16::Message;
 using MTD16::MessageWriter;
@@ -90,6 +97,22 @@ int depthOf(const TraceItem *item)
     return depth > 0 ? depth - 1 : 0;   // the root does not count
 }
 
+// Whether the bytes are elements back to back that end exactly at the end:
+// only then does the text form show nested contents in parentheses.
+bool wellFormed(const char *p, int n)
+{
+    int pos = 0;
+    while (pos < n) {
+        if (n - pos < Message::HeaderSize)
+            return false;
+        const int length = int(uchar(p[pos])) | int(uchar(p[pos + 1])) << 8;
+        if (length < Message::TagFieldSize)
+            return false;
+        pos += length + Message::LengthFieldSize;
+    }
+    return pos == n;
+}
+
 void subtreeSize(const TraceItem *item, qint64 *rows, qint64 *characters)
 {
     *rows += 1;
@@ -107,14 +130,14 @@ TraceItem::TraceItem(const TraceData &data)
 {
 }
 
+TraceItem::TraceItem(TraceData &&data)
+    : data(std::move(data))
+{
+}
+
 TraceItem::~TraceItem()
 {
     qDeleteAll(m_children);
-}
-
-TraceItem *TraceItem::child(int i) const
-{
-    return i >= 0 && i < m_children.size() ? m_children.at(i) : nullptr;
 }
 
 int TraceItem::row() const
@@ -132,11 +155,37 @@ void TraceItem::insertBefore(int i, TraceItem *child)
     i = qBound(0, i, m_children.size());
     child->m_parent = this;
     child->m_slot = m_removed + i;
-    m_children.insert(i, child);
-    if (m_childCounts)
-        m_childCounts->insert(m_childCounts->begin() + i, child->m_childCount);
-    for (int j = i + 1; j < m_children.size(); ++j)
-        ++m_children.at(j)->m_slot;
+    if (i == m_children.size()) {
+        m_children.append(child);
+        if (m_childCounts) {
+            m_childCounts->push_back(child->m_childCount);
+            m_childSizes->emplace_back();
+        }
+    } else {
+        m_children.insert(i, child);
+        if (m_childCounts) {
+            m_childCounts->insert(m_childCounts->begin() + i, child->m_childCount);
+            m_childSizes->insert(m_childSizes->begin() + i, Size());
+        }
+        for (int j = i + 1; j < m_children.size(); ++j)
+            ++m_children.at(j)->m_slot;
+    }
+    childCountChanged();
+}
+
+void TraceItem::appendChildren(TraceItem *const *children, int n)
+{
+    m_children.reserve(m_children.size() + n);
+    for (int k = 0; k < n; ++k) {
+        TraceItem *child = children[k];
+        child->m_parent = this;
+        child->m_slot = m_removed + m_children.size();
+        m_children.append(child);
+        if (m_childCounts) {
+            m_childCounts->push_back(child->m_childCount);
+            m_childSizes->emplace_back();
+        }
+    }
     childCountChanged();
 }
 
@@ -157,13 +206,17 @@ TraceItem *TraceItem::take(int i)
     TraceItem *child;
     if (i == 0) {
         child = m_children.takeFirst();
-        if (m_childCounts)
+        if (m_childCounts) {
             m_childCounts->pop_front();
+            m_childSizes->pop_front();
+        }
         ++m_removed;
     } else {
         child = m_children.takeAt(i);
-        if (m_childCounts)
+        if (m_childCounts) {
             m_childCounts->erase(m_childCounts->begin() + i);
+            m_childSizes->erase(m_childSizes->begin() + i);
+        }
         for (int j = i; j < m_children.size(); ++j)
             --m_children.at(j)->m_slot;
     }
@@ -172,11 +225,65 @@ TraceItem *TraceItem::take(int i)
     return child;
 }
 
+namespace {
+
+void fetch(const void *p)
+{
+    __builtin_prefetch(p);
+    __builtin_prefetch(static_cast<const char *>(p) + 64);
+}
+
+// The block of an implicitly shared string, without reading it.
+const void *sharedData(const QString &s)
+{
+    return const_cast<QString &>(s).data_ptr();
+}
+
+} // namespace
+
+// The block of the child list, without reading it: a QList holds nothing
+// but the pointer to it.
+const void *TraceItem::childListData() const
+{
+    static_assert(sizeof m_children == sizeof(void *), "a list is one pointer");
+    const void *data;
+    std::memcpy(&data, &m_children, sizeof data);
+    return data;
+}
+
+void TraceItem::prefetch(int step) const
+{
+    switch (step) {
+    case 0:
+        fetch(this);
+        break;
+    case 1:
+        fetch(sharedData(data.text));
+        if (m_childCount > 0)
+            fetch(childListData());
+        break;
+    default:
+        for (int i = 0; i < m_childCount; ++i) {
+            const TraceItem *c = m_children.at(i);
+            if (step == 2)
+                fetch(c);
+            else
+                c->prefetch(1);
+        }
+        break;
+    }
+}
+
 void TraceItem::keepChildCounts()
 {
     m_childCounts.reset(new std::deque<int>);
-    for (const TraceItem *child : qAsConst(m_children))
+    m_childSizes.reset(new std::deque<Size>);
+    for (const TraceItem *child : qAsConst(m_children)) {
         m_childCounts->push_back(child->childCount());
+        qint64 rows = 0, characters = 0;
+        subtreeSize(child, &rows, &characters);
+        m_childSizes->push_back(Size{ rows, characters });
+    }
 }
 
 void TraceItem::childCountChanged()
@@ -184,6 +291,43 @@ void TraceItem::childCountChanged()
     m_childCount = m_children.size();
     if (m_parent && m_parent->m_childCounts)
         (*m_parent->m_childCounts)[size_t(row())] = m_childCount;
+}
+
+// ---- TraceRowRef
+
+TraceRowRef::~TraceRowRef()
+{
+    reset();
+}
+
+void TraceRowRef::set(TraceModel *model, const QModelIndex &index)
+{
+    const TraceItem *item = model && index.isValid() && index.model() == model ? model->index2item(index) : nullptr;
+    if (!item || item->parent() != model->m_root) {
+        reset();
+        return;
+    }
+    if (m_model != model) {
+        reset();
+        m_model = model;
+        model->m_refs.push_back(this);
+    }
+    m_item = item;
+}
+
+void TraceRowRef::reset()
+{
+    if (m_model) {
+        auto &refs = m_model->m_refs;
+        refs.erase(std::remove(refs.begin(), refs.end(), this), refs.end());
+    }
+    m_model = nullptr;
+    m_item = nullptr;
+}
+
+QModelIndex TraceRowRef::index() const
+{
+    return m_item ? m_model->item2index(m_item) : QModelIndex();
 }
 
 // ---- TraceModel
@@ -196,7 +340,34 @@ TraceModel::TraceModel(QObject *parent)
 
 TraceModel::~TraceModel()
 {
+    for (TraceRowRef *ref : m_refs) {
+        ref->m_model = nullptr;
+        ref->m_item = nullptr;
+    }
     delete m_root;
+}
+
+// Deletes the oldest top row. That reads memory last used some 100000 rows
+// ago: the rows next in line are fetched ahead, a step every other row, so
+// that their memory has come when their turn comes.
+void TraceModel::removeOldest()
+{
+    const int ahead[] = { 8, 6, 4, 2 };
+    for (int step = 0; step < 4; ++step) {
+        if (const TraceItem *next = m_root->child(ahead[step]))
+            next->prefetch(step);
+    }
+    forgetRefs(m_root->child(0));
+    m_root->removeFirst();
+}
+
+// The references that hold a top row about to go let go of it.
+void TraceModel::forgetRefs(const TraceItem *top)
+{
+    for (TraceRowRef *ref : m_refs) {
+        if (ref->m_item == top)
+            ref->m_item = nullptr;
+    }
 }
 
 QDateTime TraceModel::now()
@@ -204,14 +375,19 @@ QDateTime TraceModel::now()
     // Asking for the local time costs microseconds (the zone is looked up
     // each time); the offset is taken once a second, and the clock read
     // directly. A clock set back takes the offset anew.
+    // Rows of the same millisecond share one date-time (it is allocated).
     static qint64 nextCheck = 0;
     static int offset = 0;
+    static QDateTime last;
     const qint64 ms = QDateTime::currentMSecsSinceEpoch();
     if (ms >= nextCheck || ms < nextCheck - 2000) {
         offset = QDateTime::fromMSecsSinceEpoch(ms).offsetFromUtc();
         nextCheck = ms + 1000;
+        last = QDateTime();
     }
-    return QDateTime::fromMSecsSinceEpoch(ms, Qt::OffsetFromUTC, offset);
+    if (!last.isValid() || last.toMSecsSinceEpoch() != ms)
+        last = QDateTime::fromMSecsSinceEpoch(ms, Qt::OffsetFromUTC, offset);
+    return last;
 }
 
 QDateTime TraceModel::rowTime(const QDateTime &time) const
@@ -226,16 +402,52 @@ QModelIndex TraceModel::append(const QString &label, const QString &text, StyleC
     return append(new TraceItem(TraceData(label, colour, text, rowTime(time))));
 }
 
+// While building the rows of a message: its text, written from the rows
+// (null once the writer would write it otherwise), and the rows and
+// characters built.
+struct TraceModel::Build
+{
+    QString *text = nullptr;
+    qint64 rows = 0;
+    qint64 characters = 0;
+};
+
+// The message's text is the writer's; when the element rows hold all of it
+// (one element whose contents show in parentheses), it is joined from the
+// rows' labels and texts instead of being written a second time.
 QModelIndex TraceModel::append(const QString &label, const Message &message, StyleColor colour, QDateTime time,
                                int source, int destination)
 {
     const MessageWriter writer(MainWindow::global[MainWindow::TraceLut] ? m_lut : nullptr,
                                MainWindow::global[MainWindow::HungarianNotation] ? 1 : 0);
+    auto *item = new TraceItem(TraceData(label, colour, QString(), rowTime(time), source, destination));
     Message::Iterator top = message.topLevelIterator();
-    auto *item = new TraceItem(TraceData(label, colour, writer.toText(top), rowTime(time), source, destination));
+    const int tag = top.tag();
+    const MTD16::TagData *tagData = writer.lookupTable() && tag >= 0 ? writer.lookupTable()->findTag(quint32(tag))
+                                                                       : nullptr;
+    int n = 0;
+    const char *p = top.getData(&n);
+    // Written into a kept buffer, then copied at its size.
+    QString &text = m_textBuffer;
+    text.truncate(0);
+    Build build;
+    if (tag >= 0 && MTD16::isNestedTag(tag) && !(tagData && tagData->secure) && p
+        && n + Message::HeaderSize == message.size() && wellFormed(p, n)) {
+        text += writer.tagToText(tag, tagData);
+        if (n > 0)
+            text += QLatin1String("=(");
+        build.text = &text;
+    }
     Message::Iterator it = message.iterator();
-    addElements(item, it, writer, 1);
-    return append(item);
+    addElements(item, it, writer, 1, &build);
+    if (build.text) {
+        if (n > 0)
+            text += QLatin1Char(')');
+        item->data.text = QString(text.constData(), text.size());
+    } else {
+        item->data.text = writer.toText(top);
+    }
+    return appendTop(item, build.rows + 1, build.characters + item->data.label.size() + item->data.text.size());
 }
 
 QModelIndex TraceModel::appendSeparator()
@@ -247,33 +459,89 @@ void TraceModel::msg2item(TraceItem *parent, Message::Iterator &it)
 {
     const MessageWriter writer(MainWindow::global[MainWindow::TraceLut] ? m_lut : nullptr,
                                MainWindow::global[MainWindow::HungarianNotation] ? 1 : 0);
-    addElements(parent, it, writer, depthOf(parent) + 1);
+    Build build;
+    addElements(parent, it, writer, depthOf(parent) + 1, &build);
 }
 
 // Element rows below parent, which lies at depth - 1 (a message row at 0).
 // Nested elements open into rows as deep as the text form nests them; one
 // at the last level is a single row with its value's text, so a message
-// nested thousands of levels deep costs no more than that.
-void TraceModel::addElements(TraceItem *parent, Message::Iterator &it, const MessageWriter &writer, int depth)
+// nested thousands of levels deep costs no more than that. Each row's
+// label and text go on into build's text as the writer writes them there.
+void TraceModel::addElements(TraceItem *parent, Message::Iterator &it, const MessageWriter &writer, int depth,
+                             Build *build)
 {
     const QDateTime &time = parent->data.time;
+    const MTD16::TagDataLut *lut = writer.lookupTable();
+    QVarLengthArray<TraceItem *, 32> rows;
     for (it.rewind(); !it.atEnd(); ++it) {
         const int tag = it.tag();
         if (tag < 0)
             continue;   // a remainder too short for an element: stepping ends the run
-        TraceItem *row;
-        if (MTD16::isNestedTag(tag) && depth < MessageWriter::MaxNesting) {
-            row = new TraceItem(TraceData(writer.tagToText(tag), StyleColor::Text, QString(), time));
-            Message::Iterator inner = it.getIterator();
-            addElements(row, inner, writer, depth + 1);
-        } else {
-            row = new TraceItem(TraceData(writer.tagToText(tag), StyleColor::Text, writer.dataToText(it), time));
+        const MTD16::TagData *tagData = lut ? lut->findTag(quint32(tag)) : nullptr;
+        QString label = writer.tagToText(tag, tagData);
+        if (build->text) {
+            if (!rows.isEmpty())
+                *build->text += QLatin1Char(' ');
+            *build->text += label;
         }
-        parent->appendChild(row);
+        const bool nested = MTD16::isNestedTag(tag);
+        TraceItem *row;
+        if (nested && depth < MessageWriter::MaxNesting) {
+            build->characters += label.size();
+            row = new TraceItem(TraceData(std::move(label), StyleColor::Text, QString(), time));
+            Message::Iterator inner = it.getIterator();
+            QString *text = build->text;
+            int n = 0;
+            const char *p = it.getData(&n);
+            if (text && ((tagData && tagData->secure) || !p || !wellFormed(p, n))) {
+                // The text shows the value as a whole, not the rows.
+                const QString value = writer.dataToText(it, tagData);
+                if (!value.isEmpty()) {
+                    *text += QLatin1Char('=');
+                    *text += value;
+                }
+                build->text = nullptr;
+                addElements(row, inner, writer, depth + 1, build);
+                build->text = text;
+            } else if (text && n > 0) {
+                *text += QLatin1String("=(");
+                addElements(row, inner, writer, depth + 1, build);
+                if (build->text)
+                    *build->text += QLatin1Char(')');
+            } else {
+                addElements(row, inner, writer, depth + 1, build);
+            }
+        } else {
+            QString value = writer.dataToText(it, tagData);
+            if (build->text) {
+                // Past the last level the text nests on where the row
+                // cannot: the writer writes the message then.
+                if (nested)
+                    build->text = nullptr;
+                else if (!value.isEmpty()) {
+                    *build->text += QLatin1Char('=');
+                    *build->text += value;
+                }
+            }
+            build->characters += label.size() + value.size();
+            row = new TraceItem(TraceData(std::move(label), StyleColor::Text, std::move(value), time));
+        }
+        ++build->rows;
+        rows.append(row);
     }
+    parent->appendChildren(rows.constData(), rows.size());
 }
 
 QModelIndex TraceModel::append(TraceItem *item)
+{
+    qint64 rows = 0, characters = 0;
+    subtreeSize(item, &rows, &characters);
+    return appendTop(item, rows, characters);
+}
+
+// Appends a top row of that many rows and characters in all.
+QModelIndex TraceModel::appendTop(TraceItem *item, qint64 rows, qint64 characters)
 {
     int position = insertPosition(item);
     // A row that goes among those the views know is told of at once, after
@@ -291,7 +559,8 @@ QModelIndex TraceModel::append(TraceItem *item)
         m_root->insertBefore(position, item);
         ++m_shown;
     }
-    account(item, 1);
+    m_root->sizeAt(position) = TraceItem::Size{ rows, characters };
+    account(rows, characters);
     if (m_firstTimeKnown && (!m_firstTimed || position <= m_firstTimed->row()))
         m_firstTimeKnown = false;
     if (!unseen)
@@ -333,7 +602,7 @@ void TraceModel::trim(int keep)
         return;
     if (m_held && m_retired + drop <= m_shown) {
         for (int i = 0; i < drop; ++i)
-            account(m_root->child(m_retired + i), -1);
+            unaccountTop(m_retired + i);
         m_retired += drop;
         noteHeld();
         return;
@@ -348,8 +617,8 @@ void TraceModel::trim(int keep)
     }
     beginRemoveRows(QModelIndex(), 0, drop - 1);
     for (int i = 0; i < drop; ++i) {
-        account(m_root->child(0), -1);
-        m_root->removeFirst();
+        unaccountTop(0);
+        removeOldest();
     }
     m_shown -= drop;
     m_firstTimeKnown = false;
@@ -367,10 +636,15 @@ int TraceModel::trimCount(int keep) const
     if (m_totalRows <= m_rowLimit && m_totalCharacters <= m_characterLimit)
         return qMax(0, qMin(drop, keep));
     qint64 rows = 0, characters = 0;
+    const auto add = [&](int row) {
+        const TraceItem::Size &size = m_root->sizeAt(row);
+        rows += size.rows;
+        characters += size.characters;
+    };
     for (int i = 0; i < drop; ++i)
-        subtreeSize(m_root->child(first + i), &rows, &characters);
+        add(first + i);
     while (drop < keep && (m_totalRows - rows > m_rowLimit || m_totalCharacters - characters > m_characterLimit))
-        subtreeSize(m_root->child(first + drop++), &rows, &characters);
+        add(first + drop++);
     return qMax(0, qMin(drop, keep));
 }
 
@@ -397,7 +671,7 @@ void TraceModel::release()
     if (m_retired > 0) {
         beginRemoveRows(QModelIndex(), 0, m_retired - 1);
         for (int i = 0; i < m_retired; ++i)
-            m_root->removeFirst();
+            removeOldest();
         m_shown -= m_retired;
         m_retired = 0;
         m_firstTimeKnown = false;
@@ -453,12 +727,42 @@ bool TraceModel::isShown(const TraceItem *item) const
     return top && top->row() < m_shown;
 }
 
-void TraceModel::account(const TraceItem *item, int sign)
+void TraceModel::account(qint64 rows, qint64 characters)
 {
+    m_totalRows += rows;
+    m_totalCharacters += characters;
+}
+
+// Takes a top row off the totals, as its entry counted it.
+void TraceModel::unaccountTop(int row)
+{
+    const TraceItem::Size &size = m_root->sizeAt(row);
+    account(-size.rows, -size.characters);
+}
+
+// Takes a row and the rows below it off the totals and off its top row's
+// entry.
+void TraceModel::unaccount(const TraceItem *row)
+{
+    if (row->parent() == m_root) {
+        unaccountTop(row->row());
+        return;
+    }
     qint64 rows = 0, characters = 0;
-    subtreeSize(item, &rows, &characters);
-    m_totalRows += sign * rows;
-    m_totalCharacters += sign * characters;
+    subtreeSize(row, &rows, &characters);
+    account(-rows, -characters);
+    if (const TraceItem *top = topRowOf(row)) {
+        TraceItem::Size &size = m_root->sizeAt(top->row());
+        size.rows -= rows;
+        size.characters -= characters;
+    }
+}
+
+// Characters that a row below top gained or lost.
+void TraceModel::addCharacters(const TraceItem *top, qint64 characters)
+{
+    m_totalCharacters += characters;
+    m_root->sizeAt(top->row()).characters += characters;
 }
 
 void TraceModel::setTotalLimits(qint64 rows, qint64 characters)
@@ -485,7 +789,7 @@ void TraceModel::count(const QModelIndex &index)
     else
         label = s + QStringLiteral(" (2)");
     if (!isTrimmed(top))
-        m_totalCharacters += label.size() - s.size();
+        addCharacters(top, label.size() - s.size());
     item->data.label = label;
     if (isShown(item))
         emit dataChanged(index.sibling(index.row(), 0), index.sibling(index.row(), ColumnCount - 1));
@@ -508,7 +812,7 @@ bool TraceModel::amendLastRow(const QModelIndex &index, int chop, const QString 
     chop = qBound(0, chop, text.size());
     text.chop(chop);
     text += more;
-    m_totalCharacters += more.size() - chop;
+    addCharacters(item, more.size() - chop);
     item->data.time = time;
     if (m_firstTimed == item)
         m_firstTimeKnown = false;
@@ -537,7 +841,8 @@ bool TraceModel::removeRow(int row, const QModelIndex &parent)
     const bool top = item == m_root;
     // A row the views do not know goes unannounced, until the release.
     if (!isShown(item->child(row))) {
-        account(item->child(row), -1);
+        unaccount(item->child(row));
+        forgetRefs(item->child(row));
         m_removedUnseen.emplace_back(item->take(row));
         if (top)
             m_firstTimeKnown = false;
@@ -548,9 +853,10 @@ bool TraceModel::removeRow(int row, const QModelIndex &parent)
     beginRemoveRows(parent, row, row);
     // A trimmed row was taken off the totals already.
     if (!isTrimmed(topRowOf(item->child(row))))
-        account(item->child(row), -1);
+        unaccount(item->child(row));
     else if (top)
         --m_retired;
+    forgetRefs(item->child(row));
     item->remove(row);
     if (top) {
         --m_shown;
@@ -573,6 +879,8 @@ void TraceModel::clear()
     m_retired = 0;
     m_heldNoted = false;
     m_removedUnseen.clear();
+    for (TraceRowRef *ref : m_refs)
+        ref->m_item = nullptr;
     endResetModel();
 }
 
@@ -679,6 +987,13 @@ int TraceModel::rowCount(const QModelIndex &parent) const
     if (m_root->child(row) == parent.internalPointer())
         return m_root->childCountAt(row);
     return index2item(parent)->childCount();
+}
+
+// As rowCount, without asking for the columns: a tree view asks this of
+// every row it lays out.
+bool TraceModel::hasChildren(const QModelIndex &parent) const
+{
+    return rowCount(parent) > 0;
 }
 
 int TraceModel::columnCount(const QModelIndex &) const

@@ -13,6 +13,7 @@
 
 #include <deque>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace MTD16 {
@@ -25,9 +26,10 @@ class TraceData
 {
 public:
     TraceData() = default;
-    TraceData(const QString &label, StyleColor colour, const QString &text, const QDateTime &time,
-              int source = -1, int destination = -1)
-        : label(label), colour(colour), text(text), time(time), source(source), destination(destination)
+    TraceData(QString label, StyleColor colour, QString text, QDateTime time, int source = -1,
+              int destination = -1)
+        : label(std::move(label)), colour(colour), text(std::move(text)), time(std::move(time)), source(source),
+          destination(destination)
     {
     }
 
@@ -44,14 +46,16 @@ class TraceItem
 {
 public:
     explicit TraceItem(const TraceData &data = TraceData());
+    explicit TraceItem(TraceData &&data);
     ~TraceItem();
     TraceItem(const TraceItem &) = delete;
     TraceItem &operator=(const TraceItem &) = delete;
 
-    TraceItem *child(int i) const;
+    TraceItem *child(int i) const { return i >= 0 && i < m_children.size() ? m_children.at(i) : nullptr; }
     int childCount() const { return m_childCount; }
     // Makes the item keep its children's child counts in a list of its own
-    // (the root of the trace: see m_childCounts).
+    // (the root of the trace: see m_childCounts), and beside it what the
+    // model counted of each child's subtree.
     void keepChildCounts();
     // The child count of child i: from that list when kept, else from the
     // child.
@@ -59,20 +63,37 @@ public:
     {
         return m_childCounts ? (*m_childCounts)[size_t(i)] : m_children.at(i)->childCount();
     }
+    // The rows and characters of child i's subtree as the model counted
+    // them; only while child counts are kept.
+    struct Size
+    {
+        qint64 rows = 0;
+        qint64 characters = 0;
+    };
+    Size &sizeAt(int i) { return (*m_childSizes)[size_t(i)]; }
+    const Size &sizeAt(int i) const { return (*m_childSizes)[size_t(i)]; }
     int row() const;
     TraceItem *parent() const { return m_parent; }
 
     void appendChild(TraceItem *child);
+    // Appends n children at once, with room for exactly them.
+    void appendChildren(TraceItem *const *children, int n);
     void insertBefore(int i, TraceItem *child);
     void remove(int i);
     void removeFirst();
     // Child i, no longer a child (no parent); the caller owns it.
     TraceItem *take(int i);
+    // Asks the processor for what deleting the item reads, without waiting
+    // for it: step 0 the item, 1 its text and child list, 2 its children,
+    // 3 their texts and child lists. A step finds its addresses in what the
+    // one before fetched.
+    void prefetch(int step) const;
 
     TraceData data;
 
 private:
     void childCountChanged();
+    const void *childListData() const;
 
     QList<TraceItem *> m_children;
     // The size of m_children, kept beside it, so that the item answers
@@ -84,12 +105,40 @@ private:
     // whether it has children after each change of the top rows; this
     // answers from one list instead of from 100000 rows scattered in memory.
     std::unique_ptr<std::deque<int>> m_childCounts;
+    // Kept beside it: the model takes the oldest row off its totals without
+    // walking memory last used 100000 rows ago.
+    std::unique_ptr<std::deque<Size>> m_childSizes;
     TraceItem *m_parent = nullptr;
     // The position among the parent's children is m_slot - parent's
     // m_removed: dropping the first child only counts up m_removed, so the
     // oldest of many top rows goes in constant time and row() stays cheap.
     qint64 m_slot = 0;
     qint64 m_removed = 0;
+};
+
+class TraceModel;
+
+// A top row of the trace, kept while it is there, more cheaply than by a
+// persistent index: nothing moves when rows before it come or go, and the
+// model lets go of it when the row goes (or is cleared).
+class TraceRowRef
+{
+public:
+    TraceRowRef() = default;
+    ~TraceRowRef();
+    TraceRowRef(const TraceRowRef &) = delete;
+    TraceRowRef &operator=(const TraceRowRef &) = delete;
+
+    // The top row at index of model; anything else keeps nothing.
+    void set(TraceModel *model, const QModelIndex &index);
+    void reset();
+    // Invalid once the row is gone.
+    QModelIndex index() const;
+
+private:
+    friend class TraceModel;
+    TraceModel *m_model = nullptr;
+    const TraceItem *m_item = nullptr;
 };
 
 // The trace: top rows in time order, each message row with the rows of its
@@ -187,6 +236,7 @@ public:
     QModelIndex index(int row, int column, const QModelIndex &parent = QModelIndex()) const override;
     QModelIndex parent(const QModelIndex &index) const override;
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    bool hasChildren(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
@@ -205,17 +255,25 @@ protected:
 
 private:
     QDateTime rowTime(const QDateTime &time) const;
+    struct Build;
     void addElements(TraceItem *parent, MTD16::Message::Iterator &it, const MTD16::MessageWriter &writer,
-                     int depth);
+                     int depth, Build *build);
+    QModelIndex appendTop(TraceItem *item, qint64 rows, qint64 characters);
     int insertPosition(const TraceItem *item) const;
     void trim(int keep);
     int trimCount(int keep) const;
-    void account(const TraceItem *item, int sign);
+    void account(qint64 rows, qint64 characters);
+    void unaccount(const TraceItem *row);
+    void unaccountTop(int row);
+    void addCharacters(const TraceItem *top, qint64 characters);
     const TraceItem *topRowOf(const TraceItem *item) const;
     bool isShown(const TraceItem *item) const;
     bool isTrimmed(const TraceItem *top) const;
     void noteHeld();
     void updatePersistentRows();
+    friend class TraceRowRef;
+    void forgetRefs(const TraceItem *top);
+    void removeOldest();
     QDateTime firstTime() const;
 
     int m_maxRows = MaxRows;
@@ -244,6 +302,9 @@ private:
     int m_retired = 0;
     bool m_heldNoted = false;
     std::vector<std::unique_ptr<TraceItem>> m_removedUnseen;
+    // The row references that hold a row.
+    std::vector<TraceRowRef *> m_refs;
+    QString m_textBuffer;
 };
 
 // Draws rows without label and text as a dotted line through the row.

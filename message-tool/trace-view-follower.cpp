@@ -64,8 +64,8 @@ int TraceViewFollower::shownRows() const
     return extent / qMax(first.height(), 1);
 }
 
-// Top rows came while the view hears of each: once it lays out many rows
-// below expanded ones, the model holds back from now on.
+// Top rows came while the view hears of each: once it lays out many rows,
+// the model holds back from now on.
 void TraceViewFollower::onRowsInserted(const QModelIndex &parent)
 {
     if (!parent.isValid())
@@ -77,10 +77,13 @@ void TraceViewFollower::checkHold()
     m_holdCheckScheduled = false;
     if (!m_model || m_model->isHeld())
         return;
-    if (shownRows() - m_model->rowCount() >= HoldFromRows) {
+    const int shown = shownRows();
+    if (shown >= HoldFromRows) {
         m_model->setHeld(true);
-        // What telling the view costs is not known yet.
-        m_releaseNs = qint64(FirstWaitMs) * 1000000 / WaitFactor;
+        // Telling the view of rows below expanded ones may cost much and
+        // is not known yet; top rows alone are told at the next turn,
+        // which measures what it costs.
+        m_releaseNs = shown - m_model->rowCount() >= HoldFromRows ? qint64(FirstWaitMs) * 1000000 / WaitFactor : 0;
         m_sinceRelease.start();
     }
 }
@@ -94,7 +97,7 @@ void TraceViewFollower::onHeld()
 }
 
 // The view lays out at once, so that the time it takes counts; when it no
-// longer shows many rows below expanded ones, the model holds back no more.
+// longer shows many rows, the model holds back no more.
 void TraceViewFollower::release()
 {
     m_releaseTimer->stop();
@@ -107,7 +110,7 @@ void TraceViewFollower::release()
         m_view->doItemsLayout();
     m_releaseNs = timer.nsecsElapsed();
     m_sinceRelease.start();
-    if (shownRows() - m_model->rowCount() < HoldFromRows / 2)
+    if (shownRows() < StopHoldingRows)
         m_model->setHeld(false);
     if (m_pending.isValid() && !m_scheduled)
         applyFollow();

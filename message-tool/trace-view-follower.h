@@ -29,11 +29,12 @@ class TraceViewFollower : public QObject
     Q_OBJECT
 
 public:
-    // Rows shown below expanded top rows from which the model holds back.
-    enum { HoldFromRows = 10000 };
+    // Rows shown from which the model holds back, and below which it stops.
+    enum { HoldFromRows = 10000, StopHoldingRows = 7500 };
     // The view is told of held rows after at least this many times the
-    // time the last telling took (at first after FirstWaitMs), but never
-    // later than after MaxWaitMs.
+    // time the last telling took (at first after FirstWaitMs while many
+    // rows are expanded, else at the next turn), but never later than
+    // after MaxWaitMs.
     enum { WaitFactor = 20, FirstWaitMs = 1000, MaxWaitMs = 10000 };
 
     // Shows model in view; the follower must see removals before the view

@@ -9,11 +9,16 @@
 //       (Expand all with Auto scroll off): the cost of a message, and apart
 //       from it that of telling the view of the rows held back meanwhile.
 // The reference is the same messages through the codec alone (collector and
-// text writer), in the same run. Prints messages per second, the ratios to
-// the reference and to (1), the cost of a turn in (3) and (4), and the resident size
-// after 200k, 500k and 1M messages of (1).
+// text writer), in the same run. Times are the CPU time of the GUI thread
+// (other processes on a shared machine do not count); three rounds of the
+// reference and (1), taking turns chunk by chunk, and of each (2) after a
+// round of (1); each ratio is printed as the median of its rounds.
+// Prints messages per second, the ratios to the reference and to (1), the
+// view's cost of a turn in (2), the cost of a turn in (3) and (4), and the
+// resident size after 200k, 500k and 1M messages of (1)'s first round.
 
 #include "channel.h"
+#include "cpu_timer.h"
 #include "connection-settings.h"
 #include "connection.h"
 #include "mainwindow.h"
@@ -32,6 +37,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <unistd.h>
 
@@ -39,6 +45,8 @@ namespace {
 
 const int Count = 1000000;
 const int ChunkSize = 64 * 1024;
+// Rounds of each measurement; BENCH_ROUNDS=1 for a profiler run.
+int Rounds = 3;
 
 double residentMiB()
 {
@@ -134,7 +142,7 @@ qint64 viewStage(const Stream &s, const MTD16::TagDataLut *lut, bool following)
     QApplication::processEvents();
     if (following)
         QObject::connect(&rig.one, &Channel::appended, &follower, &TraceViewFollower::follow);
-    QElapsedTimer timer;
+    CpuTimer timer;
     timer.start();
     for (int i = 0; i < s.chunks.size(); ++i) {
         rig.one.connection()->fakeReceive(s.chunks.at(i));
@@ -142,7 +150,7 @@ qint64 viewStage(const Stream &s, const MTD16::TagDataLut *lut, bool following)
             view.setCurrentIndex(rig.model.index(0, 0));
         QApplication::processEvents();
     }
-    const qint64 ns = timer.nsecsElapsed();
+    const qint64 ns = qint64(timer.ms() * 1e6);
     if (!following && view.currentIndex().row() != 0)
         std::printf("  (the current row is not the oldest: row %d)\n", view.currentIndex().row());
     return ns;
@@ -165,13 +173,13 @@ qint64 windowStage(const Stream &s, MTD16::Item *definitions)
     if (!MainWindow::global[MainWindow::AutoScroll])
         std::printf("  (Auto scroll is off)\n");
     Connection *connection = window.channel(1)->connection();
-    QElapsedTimer timer;
+    CpuTimer timer;
     timer.start();
     for (const QByteArray &chunk : s.chunks) {
         connection->fakeReceive(chunk);
         QApplication::processEvents();
     }
-    return timer.nsecsElapsed();
+    return qint64(timer.ms() * 1e6);
 }
 
 // A full trace shown in a tree view, one message per event-loop turn: (3)
@@ -296,6 +304,8 @@ int main(int argc, char **argv)
     MainWindow::global[MainWindow::AutoScroll] = true;
     MainWindow::global[MainWindow::TraceLut] = true;
     MainWindow::global[MainWindow::LinkChannels] = true;
+    if (qEnvironmentVariableIntValue("BENCH_ROUNDS") > 0)
+        Rounds = qEnvironmentVariableIntValue("BENCH_ROUNDS");
     // Rows named on the command line ("3 4") run alone, after the reference.
     const QStringList only = QCoreApplication::arguments().mid(1);
     const auto wanted = [&only](const char *row) { return only.isEmpty() || only.contains(QLatin1String(row)); };
@@ -306,57 +316,105 @@ int main(int argc, char **argv)
     std::printf("%d messages, %d bytes, %d chunks of %d bytes\n", Count, s.bytes.size(), s.chunks.size(),
                 ChunkSize);
 
-    // Reference: the codec alone.
-    QElapsedTimer timer;
-    timer.start();
+    // Reference: the codec alone; (1) the model alone. They take turns chunk
+    // by chunk, so that both meet the machine alike; the first round notes
+    // the resident size on the way.
+    struct Pair
     {
+        qint64 reference = 0;
+        qint64 model = 0;
+    };
+    const auto pairRound = [&s, &lut](bool withModel, bool first) {
         MTD16::MessageCollector collector;
         const MTD16::MessageWriter writer(&lut, 0);
         qint64 characters = 0;
-        for (const QByteArray &chunk : s.chunks) {
-            collector.append(chunk);
+        const double before = residentMiB();
+        std::unique_ptr<Rig> rig(withModel ? new Rig(&lut) : nullptr);
+        const int marks[] = { 200000, 500000, 1000000 };
+        double sizes[3] = {};
+        int mark = 0;
+        Pair ns;
+        for (int i = 0; i < s.chunks.size(); ++i) {
+            CpuTimer timer;
+            timer.start();
+            collector.append(s.chunks.at(i));
             for (MTD16::Message m = collector.nextMessage(); !m.isEmpty(); m = collector.nextMessage()) {
                 MTD16::Message::Iterator it = m.topLevelIterator();
                 characters += writer.toText(it).size();
             }
+            ns.reference += qint64(timer.ms() * 1e6);
+            if (!rig)
+                continue;
+            timer.start();
+            rig->one.connection()->fakeReceive(s.chunks.at(i));
+            ns.model += qint64(timer.ms() * 1e6);
+            while (first && mark < 3 && s.completeAfter.at(i) >= marks[mark])
+                sizes[mark++] = residentMiB();
         }
         if (characters == 0)
             std::printf("no text\n");
+        if (rig && first) {
+            std::printf("    resident: %.1f MiB before, %.1f MiB at 200k, %.1f MiB at 500k, %.1f MiB at 1M "
+                        "(1M / 200k = %.3f, flat when <= 1.1); %d top rows, %lld rows in all\n",
+                        before, sizes[0], sizes[1], sizes[2], sizes[0] > 0 ? sizes[2] / sizes[0] : 0.0,
+                        rig->model.rowCount(), rig->model.totalRows());
+        }
+        return ns;
+    };
+    // The ratios of the rounds: min, median, max.
+    const auto ratioLine = [](const char *what, QVector<double> ratios, double target) {
+        std::sort(ratios.begin(), ratios.end());
+        std::printf("ratio %s: %.2f (min %.2f, max %.2f of %d rounds; target <= %.0f)\n", what,
+                    ratios.at(ratios.size() / 2), ratios.first(), ratios.last(), ratios.size(), target);
+        std::fflush(stdout);
+    };
+
+    qint64 referenceNs = 0;
+    qint64 modelNs = 0;
+    QVector<double> modelRatios;
+    for (int r = 0; r < Rounds; ++r) {
+        const Pair ns = pairRound(wanted("1"), r == 0);
+        referenceNs = r == 0 ? ns.reference : qMin(referenceNs, ns.reference);
+        modelNs = r == 0 ? ns.model : qMin(modelNs, ns.model);
+        modelRatios << double(ns.model) / double(ns.reference);
     }
-    const qint64 referenceNs = timer.nsecsElapsed();
     const double reference = Count / (double(referenceNs) / 1e9);
     line("reference: collector and text writer", referenceNs, Count, 0, 0);
-
-    // (1) the model alone, with the resident size on the way.
     double base = 0;
     if (wanted("1")) {
-        const double before = residentMiB();
-        Rig rig(&lut);
-        const int marks[] = { 200000, 500000, 1000000 };
-        double sizes[3] = {};
-        int mark = 0;
-        qint64 ns = 0;
-        for (int i = 0; i < s.chunks.size(); ++i) {
-            timer.start();
-            rig.one.connection()->fakeReceive(s.chunks.at(i));
-            ns += timer.nsecsElapsed();
-            while (mark < 3 && s.completeAfter.at(i) >= marks[mark])
-                sizes[mark++] = residentMiB();
-        }
-        base = Count / (double(ns) / 1e9);
-        line("(1) model alone", ns, Count, reference, 0);
-        std::printf("    resident: %.1f MiB before, %.1f MiB at 200k, %.1f MiB at 500k, %.1f MiB at 1M "
-                    "(1M / 200k = %.3f); %d top rows, %lld rows in all\n",
-                    before, sizes[0], sizes[1], sizes[2], sizes[0] > 0 ? sizes[2] / sizes[0] : 0.0,
-                    rig.model.rowCount(), rig.model.totalRows());
+        base = Count / (double(modelNs) / 1e9);
+        line("(1) model alone", modelNs, Count, reference, 0);
+        ratioLine("(1) model alone / reference", modelRatios, 3);
     }
 
+    // (2): each round after a round of (1) alone, the ratio taken per pair;
+    // the cost of the view beyond the model's, per turn.
+    const auto viewRow = [&](const char *stage, const std::function<qint64()> &round, const char *ratio,
+                             double target) {
+        qint64 best = 0;
+        QVector<double> ratios;
+        QVector<double> turnMs;
+        for (int r = 0; r < Rounds; ++r) {
+            const qint64 alone = pairRound(true, false).model;
+            const qint64 ns = round();
+            best = r == 0 ? ns : qMin(best, ns);
+            ratios << double(ns) / double(alone);
+            turnMs << (double(ns) - double(alone)) / 1e6 / s.chunks.size();
+        }
+        line(stage, best, Count, reference, base);
+        std::sort(turnMs.begin(), turnMs.end());
+        std::printf("    the view: %.3f ms a turn beyond (1) (median of the rounds)\n", turnMs.at(turnMs.size() / 2));
+        ratioLine(ratio, ratios, target);
+    };
     if (wanted("2a"))
-        line("(2a) shown, following the newest row", viewStage(s, &lut, true), Count, reference, base);
+        viewRow("(2a) shown, following the newest row", [&] { return viewStage(s, &lut, true); },
+                "(2a) shown, following / (1) model alone", 2);
     if (wanted("2b"))
-        line("(2b) shown, the oldest row current", viewStage(s, &lut, false), Count, reference, base);
+        viewRow("(2b) shown, the oldest row current", [&] { return viewStage(s, &lut, false); },
+                "(2b) shown, the oldest row current / (1)", 2);
     if (wanted("2w"))
-        line("(2w) main window, Auto scroll on", windowStage(s, root.get()), Count, reference, base);
+        viewRow("(2w) main window, Auto scroll on", [&] { return windowStage(s, root.get()); },
+                "(2w) main window / (1)", 2);
     if (wanted("3"))
         followStage(s, &lut);
     if (wanted("4"))

@@ -56,6 +56,7 @@ private slots:
     void typedText_data();
     void typedText();
     void shortMessages();
+    void messageLabels();
     void replay();
     void busTracePieces_data();
     void busTracePieces();
@@ -196,7 +197,7 @@ void TestChannel::twoAndAHalfMessages()
 // Counting repeats instead of adding rows, received side. Each case is
 // sequence of steps: "m" the same message again, "n" another message, "x"
 // two rows of the other channel, "s3"/"s4" the message from BiS source 3
-// or 4.
+// or 4; "d" the newest row deleted, "c" the trace cleared.
 void TestChannel::hideDuplicates_data()
 {
     QTest::addColumn<QString>("steps");
@@ -211,6 +212,9 @@ void TestChannel::hideDuplicates_data()
     QTest::newRow("too old") << "m x2 m" << false << QStringList{ "1 Msg", "2 Con", "2 Con", "1 Msg" };
     QTest::newRow("other source") << "s3 s4 s4" << false << QStringList{ "1 Msg", "1 Msg (2)" };
     QTest::newRow("same source") << "s3 s3" << false << QStringList{ "1 Msg (2)" };
+    QTest::newRow("row deleted") << "m d x1 m" << false << QStringList{ "2 Con", "1 Msg" };
+    QTest::newRow("another row deleted") << "m x1 d m" << false << QStringList{ "1 Msg (2)" };
+    QTest::newRow("cleared") << "m c m" << false << QStringList{ "1 Msg" };
 }
 
 void TestChannel::hideDuplicates()
@@ -234,6 +238,11 @@ void TestChannel::hideDuplicates()
                 emit rig.two.connection()->message(QStringLiteral("between"));
         else if (step.startsWith('s'))
             emit rig.one.connection()->received(step.mid(1).toInt(), 0, m);
+        else if (step == "d") {
+            QVERIFY(rig.model.removeRow(rig.model.rowCount() - 1, QModelIndex()));
+            rig.appended.removeLast();
+        } else if (step == "c")
+            rig.clear();
     }
     QCOMPARE(rig.labels(), labels);
     // A counted repeat is not announced: one line per row in the log.
@@ -347,6 +356,36 @@ void TestChannel::shortMessages()
     rig.clear();
     rig.one.connection()->fakeReceive(QByteArray("\x00\x00\x01\x00\x7F", 5) + Sim::counted(1).bytes());
     QCOMPARE(rig.labels(), QStringList({ "1 FFFFFFFF", "1 FFFFFFFF", "1 Msg" }));
+}
+
+// A message row's label names the message as the toggles and the table say
+// when it comes, also right after a message of the same tag.
+void TestChannel::messageLabels()
+{
+    ChannelRig rig;
+    rig.one.connection()->setSettings(ConnectionSettings());
+    ChannelRig::set(MainWindow::LinkChannels, false);
+    rig.clear();
+    std::unique_ptr<MTD16::Item> root(Sim::definitions());
+    for (MTD16::Item *item : qAsConst(root->children)) {
+        if (item->id == Sim::Msg)
+            item->name = QStringLiteral("Frame");
+    }
+    const MTD16::TagDataLut renamed(root.get());
+    const auto receive = [&rig](int count) { rig.one.connection()->fakeReceive(Sim::counted(count).bytes()); };
+    receive(1);
+    ChannelRig::set(MainWindow::HungarianNotation, true);
+    receive(2);
+    ChannelRig::set(MainWindow::TraceLut, false);
+    receive(3);
+    ChannelRig::set(MainWindow::HungarianNotation, false);
+    ChannelRig::set(MainWindow::TraceLut, true);
+    receive(4);
+    rig.one.setLookupTable(&renamed);
+    receive(5);
+    rig.one.setLookupTable(rig.lut.get());
+    receive(6);
+    QCOMPARE(rig.labels(), QStringList({ "1 Msg", "1 msgMsg", "1 F001", "1 Msg", "1 Frame", "1 Msg" }));
 }
 
 void TestChannel::replay()

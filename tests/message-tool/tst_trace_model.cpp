@@ -4,15 +4,18 @@
 #include "mainwindow.h"
 #include "mtd16-lut.h"
 #include "mtd16-message-writer.h"
+#include "mtd16.h"
 #include "sim-messages.h"
 #include "trace-model.h"
 
 #include <QAbstractItemModelTester>
 #include <QImage>
 #include <QPainter>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 using MTD16::Message;
@@ -76,6 +79,9 @@ private slots:
     void amendLastRow();
     void elementRows();
     void shortMessages();
+    void messageText_data();
+    void messageText();
+    void messageTextOfRandomMessages();
     void nesting_data();
     void nesting();
     void headers();
@@ -655,6 +661,133 @@ void TestTraceModel::shortMessages()
         QCOMPARE(row.sibling(row.row(), 2).data().toString(), "1 FFFFFFFF");
     }
     QCOMPARE(model.rowCount(), 2);
+}
+
+namespace {
+
+// An element: length, tag, payload.
+QByteArray element(quint16 tag, const QByteArray &payload)
+{
+    const int length = payload.size() + 2;
+    QByteArray bytes;
+    bytes += char(length & 0xFF);
+    bytes += char(length >> 8);
+    bytes += char(tag & 0xFF);
+    bytes += char(tag >> 8);
+    return bytes + payload;
+}
+
+QByteArray integer(quint16 tag, int value)
+{
+    return element(tag, QByteArray(reinterpret_cast<const char *>(&value), 4));
+}
+
+// The test definitions with the Status message secure.
+MTD16::TagDataLut *secureStatusTable()
+{
+    std::unique_ptr<MTD16::Item> root(Sim::definitions());
+    for (MTD16::Item *item : qAsConst(root->children)) {
+        if (item->id == Sim::Status)
+            item->secure = true;
+    }
+    return new MTD16::TagDataLut(root.get());
+}
+
+// A random element of at most depth levels, sometimes with a broken length.
+QByteArray randomElement(QRandomGenerator &random, int depth)
+{
+    static const quint16 tags[] = { Sim::Msg, Sim::Status, Sim::Items, Sim::Get,   Sim::Count, Sim::Mode,
+                                    Sim::Flag, Sim::Name,  Sim::Blob,  Sim::Secret, 0xE0F0,     0x7777 };
+    const quint16 tag = tags[random.bounded(int(sizeof tags / sizeof tags[0]))];
+    QByteArray payload;
+    if (MTD16::isNestedTag(tag) && depth > 0) {
+        for (int n = random.bounded(4); n > 0; --n)
+            payload += randomElement(random, depth - 1);
+    } else {
+        for (int n = random.bounded(6); n > 0; --n)
+            payload += char(random.bounded(256));
+    }
+    QByteArray bytes = element(tag, payload);
+    if (random.bounded(12) == 0)
+        bytes[0] = char(bytes[0] + random.bounded(1, 4));   // longer than it is
+    if (random.bounded(16) == 0)
+        bytes.chop(1);
+    return bytes;
+}
+
+} // namespace
+
+// A message row's text is the writer's text of the message, whatever its
+// elements, the names and the notation.
+void TestTraceModel::messageText_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("plain") << Sim::counted(7, QStringLiteral("two words")).bytes();
+    QTest::newRow("list") << Sim::withList().bytes();
+    QTest::newRow("empty message") << element(Sim::Msg, QByteArray());
+    QTest::newRow("empty list") << element(Sim::Msg, integer(Sim::Count, 1) + element(Sim::Items, QByteArray()));
+    QTest::newRow("empty list last but one")
+        << element(Sim::Msg, element(Sim::Items, QByteArray()) + integer(Sim::Count, 1));
+    QTest::newRow("secure message inside") << element(Sim::Msg, element(Sim::Status, integer(Sim::Count, 2)));
+    QTest::newRow("secure message") << element(Sim::Status, integer(Sim::Count, 2));
+    QTest::newRow("secure value") << element(Sim::Msg, integer(Sim::Secret, 9) + integer(Sim::Mode, 3));
+    QTest::newRow("broken list") << element(Sim::Msg, element(Sim::Items, QByteArray("\x05\x00\x05\x10", 4)));
+    QTest::newRow("list with a remainder")
+        << element(Sim::Msg, element(Sim::Items, integer(Sim::Count, 1) + QByteArray("\x01", 1)));
+    QTest::newRow("message with a remainder") << element(Sim::Msg, integer(Sim::Count, 1) + QByteArray("\x01", 1));
+    QTest::newRow("no message") << integer(Sim::Count, 5);
+    QTest::newRow("more after the message") << element(Sim::Msg, integer(Sim::Count, 1)) + integer(Sim::Count, 2);
+    QTest::newRow("98 lists") << Sim::nested(98).bytes();
+    QTest::newRow("99 lists") << Sim::nested(99).bytes();
+    QTest::newRow("100 lists") << Sim::nested(100).bytes();
+    QTest::newRow("101 lists") << Sim::nested(101).bytes();
+    QTest::newRow("most elements") << Sim::mostElements().bytes();
+    QTest::newRow("longest blob") << Sim::longestBlob().bytes();
+}
+
+void TestTraceModel::messageText()
+{
+    QFETCH(QByteArray, bytes);
+    const std::unique_ptr<MTD16::TagDataLut> table(secureStatusTable());
+    const Message msg(bytes);
+    TraceModel model;
+    model.setLookupTable(table.get());
+    for (int toggles = 0; toggles < 4; ++toggles) {
+        const bool names = toggles & 1;
+        setToggles(names, toggles & 2, false);
+        const QModelIndex row = model.append(QStringLiteral("1 Msg"), msg, -1, at(toggles));
+        const MTD16::MessageWriter writer(names ? table.get() : nullptr, toggles & 2 ? 1 : 0);
+        QCOMPARE(row.sibling(row.row(), TraceModel::TextColumn).data().toString(), writer.toText(msg));
+    }
+    qint64 characters = 0;
+    std::function<void(const QModelIndex &)> add = [&](const QModelIndex &parent) {
+        for (int i = 0; i < model.rowCount(parent); ++i) {
+            const TraceItem *item = model.index2item(model.index(i, 0, parent));
+            characters += item->data.label.size() + item->data.text.size();
+            add(model.index(i, 0, parent));
+        }
+    };
+    add(QModelIndex());
+    QCOMPARE(model.totalCharacters(), characters);
+}
+
+void TestTraceModel::messageTextOfRandomMessages()
+{
+    const std::unique_ptr<MTD16::TagDataLut> table(secureStatusTable());
+    TraceModel model;
+    model.setLookupTable(table.get());
+    QRandomGenerator random(48);
+    for (int i = 0; i < 3000; ++i) {
+        const bool names = i % 3 != 0;
+        setToggles(names, i % 5 == 0, false);
+        QByteArray payload;
+        for (int n = random.bounded(5); n > 0; --n)
+            payload += randomElement(random, 4);
+        const Message msg(element(i % 7 == 0 ? Sim::Status : Sim::Msg, payload));
+        const QModelIndex row = model.append(QStringLiteral("1 Msg"), msg, -1, at(i));
+        const MTD16::MessageWriter writer(names ? table.get() : nullptr, i % 5 == 0 ? 1 : 0);
+        QCOMPARE(row.sibling(row.row(), TraceModel::TextColumn).data().toString(), writer.toText(msg));
+    }
 }
 
 // Element rows open as deep as the text form nests (100 levels below the

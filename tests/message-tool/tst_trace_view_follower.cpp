@@ -20,6 +20,7 @@ private slots:
     void trimOfTheCurrentRow_data();
     void trimOfTheCurrentRow();
     void heldRowFollowedOnceShown();
+    void manyRowsToldOncePerTurn();
 };
 
 void TestTraceViewFollower::followsOncePerTurn()
@@ -97,6 +98,43 @@ void TestTraceViewFollower::heldRowFollowedOnceShown()
     QVERIFY(!model.isHeld());
     QTRY_COMPARE(view.currentIndex().row(), 1);
     QCOMPARE(view.currentIndex().sibling(1, TraceModel::TextColumn).data().toString(), QStringLiteral("held"));
+}
+
+// A view that shows many rows, none expanded, lays them all out after each
+// change of the top rows: it hears of the rows of a turn at once, and then
+// of the next ones again at once, the newest row followed.
+void TestTraceViewFollower::manyRowsToldOncePerTurn()
+{
+    TraceModel model;
+    RowTreeView view;
+    view.setUniformRowHeights(true);
+    TraceViewFollower follower(&view, &model);
+    const int full = TraceViewFollower::HoldFromRows + 10;
+    model.setTotalLimits(full, 1 << 24);
+    for (int i = 0; i < full; ++i)
+        model.append(QStringLiteral("r"), QString::number(i), StyleColor::None);
+    view.show();
+    QCoreApplication::processEvents();
+    int told = 0;
+    const auto count = [&told](const QModelIndex &parent) { told += parent.isValid() ? 0 : 1; };
+    connect(&model, &QAbstractItemModel::rowsInserted, count);
+    connect(&model, &QAbstractItemModel::rowsRemoved, count);
+
+    int next = full;
+    for (int turn = 0; turn < 3; ++turn) {
+        told = 0;
+        for (int i = 0; i < 50; ++i)
+            follower.follow(model.append(QStringLiteral("r"), QString::number(next++), StyleColor::None));
+        QVERIFY2(told <= 2, qPrintable(QString::number(told)));   // the first append may find it not held yet
+        QTRY_COMPARE(model.pendingRows(), 0);
+        QCOMPARE(model.retiredRows(), 0);
+        QCOMPARE(model.rowCount(), full);
+        QTRY_COMPARE(view.currentIndex().row(), full - 1);
+        QCOMPARE(view.currentIndex().sibling(full - 1, TraceModel::TextColumn).data().toString(),
+                 QString::number(next - 1));
+        QCOMPARE(model.index(0, TraceModel::TextColumn).data().toString(), QString::number(next - full));
+    }
+    QVERIFY(model.isHeld());
 }
 
 QTEST_MAIN(TestTraceViewFollower)
