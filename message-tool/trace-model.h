@@ -160,7 +160,10 @@ public:
     enum Column { TimeColumn = 0, AddressColumn = 1, LabelColumn = 2, TextColumn = 3, ColumnCount = 4 };
     enum { MaxRows = 100000 };
     // Held back at most: more appended or trimmed top rows release all.
-    enum { MaxHeldRows = 10000 };
+    // Each release lays out every row a view shows, so under a flood it
+    // comes once per this many rows; trimmed rows wait that long in memory
+    // (at most 30 % above MaxRows).
+    enum { MaxHeldRows = 30000 };
     // Far beyond ordinary traffic (100000 messages of 40 elements, or of
     // 1300 characters); reached only by a peer that sends huge messages.
     static constexpr qint64 MaxTotalRows = 4000000;
