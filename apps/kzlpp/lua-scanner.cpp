@@ -159,16 +159,6 @@ void LuaScanner::yyClearBol()
         m_current->lineStart = false;
 }
 
-inline bool LuaScanner::atLineStart(const LuaScannerBuffer *b, int pos) const
-{
-    // Directives live only in files: a macro text never starts a line.
-    if (!b->file)
-        return false;
-    if (pos == b->begin)
-        return b->lineStart;
-    return b->data.constData()[pos - 1] == '\n';
-}
-
 void LuaScanner::addLines(const LuaScannerBuffer *b, const char *from, const char *to)
 {
     if (!b->file || from >= to)
@@ -216,19 +206,8 @@ unsigned LuaScanner::lexOther()
             return LuaToken::Newline;
 
         case ' ':
-        case '\t': {
-            int p = pos + 1;
-            while (p < size && (data[p] == ' ' || data[p] == '\t'))
-                ++p;
-            unsigned code = LuaToken::Blank;
-            if (p < size && data[p] == '\n')
-                code = LuaToken::Trailing;
-            else if (atLineStart(b, pos))
-                code = LuaToken::Indent;
-            b->pos = p;
-            ParserSetLVal(this, data + pos, p - pos);
-            return code;
-        }
+        case '\t':
+            return lexBlank(b, pos);
 
         case '#': {
             if (atLineStart(b, pos)) {

@@ -158,6 +158,7 @@ public:
 private:
     unsigned lexOther();
     bool atLineStart(const LuaScannerBuffer *b, int pos) const;
+    unsigned lexBlank(LuaScannerBuffer *b, int pos);
     unsigned twoCharToken(LuaScannerBuffer *b, int pos, unsigned code);
     unsigned scanDirective(LuaScannerBuffer *b, unsigned code, int p);
     unsigned scanMultilineCommentOrString(LuaScannerBuffer *b, int start, int open, int level, unsigned code);
@@ -179,6 +180,34 @@ private:
 inline void ParserSetLVal(LuaScanner *scanner, const char *text, int length);
 inline void ParserAddLines(LuaScanner *scanner, int n);
 void ParserError(LuaScanner *scanner, const char *message);
+
+inline bool LuaScanner::atLineStart(const LuaScannerBuffer *b, int pos) const
+{
+    // Directives live only in files: a macro text never starts a line.
+    if (!b->file)
+        return false;
+    if (pos == b->begin)
+        return b->lineStart;
+    return b->data.constData()[pos - 1] == '\n';
+}
+
+// A run of blanks from pos: trailing, indenting a line, or between tokens.
+inline unsigned LuaScanner::lexBlank(LuaScannerBuffer *b, int pos)
+{
+    const char *data = b->data.constData();
+    const int size = b->data.size();
+    int p = pos + 1;
+    while (p < size && (data[p] == ' ' || data[p] == '\t'))
+        ++p;
+    unsigned code = LuaToken::Blank;
+    if (p < size && data[p] == '\n')
+        code = LuaToken::Trailing;
+    else if (atLineStart(b, pos))
+        code = LuaToken::Indent;
+    b->pos = p;
+    ParserSetLVal(this, data + pos, p - pos);
+    return code;
+}
 
 inline unsigned LuaScanner::lex()
 {
@@ -207,17 +236,7 @@ inline unsigned LuaScanner::lex()
         b->pos = pos + 1;
         return c;
     } else if (c == ' ' || c == '\t') {
-        int p = pos + 1;
-        while (p < size && (data[p] == ' ' || data[p] == '\t'))
-            ++p;
-        unsigned code = LuaToken::Blank;
-        if (p < size && data[p] == '\n')
-            code = LuaToken::Trailing;
-        else if (b->file && (pos == b->begin ? b->lineStart : data[pos - 1] == '\n'))
-            code = LuaToken::Indent;
-        b->pos = p;
-        ParserSetLVal(this, data + pos, p - pos);
-        return code;
+        return lexBlank(b, pos);
     } else if (c == '\n') {
         b->pos = pos + 1;
         if (b->file)

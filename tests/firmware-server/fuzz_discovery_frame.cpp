@@ -4,11 +4,7 @@
 // before the CRC byte.
 #include "crc8.h"
 #include "discovery_frame.h"
-
-#include <cstddef>
-#include <cstdint>
-#include <cstring>
-#include <memory>
+#include "fuzz_datagram.h"
 
 static void quiet(QtMsgType, const QMessageLogContext &, const QString &)
 {
@@ -25,24 +21,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (size < 1)
         return 0;
     const bool mend = data[0] & 1;
-    ++data;
-    --size;
-    if (size > 2048)
-        size = 2048; // the socket's cut
-    std::unique_ptr<unsigned char[]> frame(new unsigned char[size ? size : 1]);
-    if (size)
-        std::memcpy(frame.get(), data, size);
+    FuzzDatagram datagram(data + 1, size - 1);
+    size = datagram.size();
+    unsigned char *frame = datagram.data();
     if (mend && size >= 2)
-        frame[size - 1] = crc8_buf(frame.get(), unsigned(size - 1), 0xFF);
+        frame[size - 1] = crc8_buf(frame, unsigned(size - 1), 0xFF);
     DiscoveryCommand command;
     DiscoveryData d;
     FWSClientInfo info;
-    if (!parseDiscoveryFrame(frame.get(), unsigned(size), &command, &d, &info))
+    if (!parseDiscoveryFrame(frame, unsigned(size), &command, &d, &info))
         return 0;
     if (d.mac.isNull() || unsigned(command) > unsigned(DiscoveryCommand::Error))
         __builtin_trap();
-    if (d.data && (d.data < frame.get() + DiscoveryPacket::HeaderLength + 4
-                   || d.data + d.dataLength > frame.get() + size - 1))
+    if (d.data && (d.data < frame + DiscoveryPacket::HeaderLength + 4
+                   || d.data + d.dataLength > frame + size - 1))
         __builtin_trap();
     return 0;
 }

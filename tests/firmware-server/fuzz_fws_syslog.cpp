@@ -3,12 +3,8 @@
 // '<') is never longer than twice the datagram (a control character is
 // shown as two characters or more), and it holds no control character but
 // tab, line feed and a carriage return before a line feed.
+#include "fuzz_datagram.h"
 #include "fws_syslog_receiver.h"
-
-#include <cstddef>
-#include <cstdint>
-#include <cstring>
-#include <memory>
 
 static bool plainText(const QString &line)
 {
@@ -24,14 +20,9 @@ static bool plainText(const QString &line)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    if (size > 2048)
-        size = 2048; // the socket's cut
-    // The datagram in a buffer of its own size, so that a read past its end
-    // is seen.
-    std::unique_ptr<unsigned char[]> datagram(new unsigned char[size ? size : 1]);
-    if (size)
-        std::memcpy(datagram.get(), data, size);
-    const QString line = syslogLine(datagram.get(), unsigned(size));
+    const FuzzDatagram datagram(data, size);
+    size = datagram.size();
+    const QString line = syslogLine(datagram.data(), unsigned(size));
     if (size >= 21 && data[0] == '<' && size_t(line.size()) > 2 * size)
         __builtin_trap();
     if (!plainText(line))
