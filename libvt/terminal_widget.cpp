@@ -2,11 +2,13 @@
 
 #include "allfiles.h"
 #include "lastpath.h"
+#include "regularfile.h"
 #include "terminal_frame.h"
 #include "terminal_parser.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
+#include <QFile>
 #include <QDebug>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -546,8 +548,10 @@ void TerminalWidget::replayPace(qint64 speed, int *bytes, int *ms)
 
 void TerminalWidget::replayFile(const QString &file)
 {
+    // Only the first REPLAY_LIMIT bytes are read; a pipe could block.
     QFile in(file);
-    if (!in.open(QIODevice::ReadOnly))
+    QString reason;
+    if (!Tools::openRegularFile(&in, -1, &reason))
         return;
     logClose();
     QSettings settings;

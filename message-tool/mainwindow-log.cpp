@@ -7,6 +7,7 @@
 #include "channel.h"
 #include "lastpath.h"
 #include "log-replay.h"
+#include "regularfile.h"
 #include "trace-model.h"
 #include "wholefile.h"
 #include "ui_mainwindow.h"
@@ -131,11 +132,15 @@ void MainWindow::replayLog(int mode)
                                                       Tools::lastPath(QLatin1String(LastLogKey)), logFilter());
     if (path.isEmpty())
         return;
+    // Read line by line, so a log of any size; but a pipe or device
+    // could block or never end.
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        message(file.errorString(), StyleColor::Error, tr("Log"));
+    QString reason;
+    if (!Tools::openRegularFile(&file, -1, &reason)) {
+        message(reason, StyleColor::Error, tr("Log"));
         return;
     }
+    file.setTextModeEnabled(true);
     Tools::rememberPath(QLatin1String(LastLogKey), path);
 
     // Nothing replayed goes into the log, and the view stays where it is;

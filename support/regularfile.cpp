@@ -13,11 +13,33 @@
 
 namespace Tools {
 
+namespace {
+
+bool openResource(QFile *file, qint64 limit, QString *reason, bool *refused)
+{
+    if (limit >= 0 && file->size() > limit) {
+        *reason = QCoreApplication::translate("Tools", "larger than %1").arg(formatSize(quint64(limit)));
+        if (refused)
+            *refused = true;
+        return false;
+    }
+    if (!file->open(QIODevice::ReadOnly)) {
+        *reason = file->errorString();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 bool openRegularFile(QFile *file, qint64 limit, QString *reason, bool *refused)
 {
     reason->clear();
     if (refused)
         *refused = false;
+    // A resource built into the program is never a pipe or a device.
+    if (file->fileName().startsWith(QLatin1Char(':')) && file->exists())
+        return openResource(file, limit, reason, refused);
     // Not blocking: opening a pipe that nobody writes to would wait for ever.
     const int fd = ::open(QFile::encodeName(file->fileName()).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {

@@ -12,7 +12,8 @@ namespace Tools {
 // is refused without waiting for a writer, and an oversized file before a
 // byte of it is read. On failure `reason` says why, in the system's words
 // or as "not a regular file" / "larger than ..."; `refused` (when given)
-// tells these two refusals from a failure of the system.
+// tells these two refusals from a failure of the system. A Qt resource
+// (":/...") is opened as it is, within the limit.
 bool openRegularFile(QFile *file, qint64 limit, QString *reason, bool *refused = nullptr);
 
 } // namespace Tools

@@ -13,9 +13,11 @@
 #include <QFontDatabase>
 #include <QMenu>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <cstring>
+#include <sys/stat.h>
 
 namespace {
 
@@ -76,6 +78,8 @@ private slots:
     void replayPace_data();
     void replayPace();
     void replay();
+    void replayRefusesSpecialFile_data();
+    void replayRefusesSpecialFile();
     void selectionAndPaste();
     void lineEditor();
     void lineEditorHistory();
@@ -471,6 +475,37 @@ void TestTerminalWidget::replay()
     QVERIFY(w.logOpen(log));
     w.replayFile(TestTmp::root() + "/missing.log");
     QVERIFY(w.isLogging());
+}
+
+void TestTerminalWidget::replayRefusesSpecialFile_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("pipe") << "pipe.log";
+    QTest::newRow("endless device") << "/dev/zero";
+}
+
+// A pipe nobody writes to or a device is not replayed: like a file that
+// cannot be read, it changes nothing, and it does not stall the window.
+void TestTerminalWidget::replayRefusesSpecialFile()
+{
+    QFETCH(QString, name);
+    QTemporaryDir dir(TestTmp::folderTemplate(QStringLiteral("replay")));
+    QVERIFY(dir.isValid());
+    QString file = name;
+    if (!name.startsWith(QLatin1Char('/'))) {
+        file = dir.filePath(name);
+        QVERIFY(::mkfifo(QFile::encodeName(file).constData(), 0600) == 0);
+    } else if (!QFileInfo::exists(file)) {
+        QSKIP("no such device here");
+    }
+    TerminalWidget w;
+    QVERIFY(w.logOpen(dir.filePath(QStringLiteral("open.log"))));
+    const QString before = rowText(&w, 0);
+    w.replayFile(file);
+    QVERIFY(w.isLogging());
+    QVERIFY(!w.isReplaying());
+    QCOMPARE(rowText(&w, 0), before);
+    QCOMPARE(QSettings().value("TerminalWidget/LastLogFile").toString(), dir.filePath(QStringLiteral("open.log")));
 }
 
 void TestTerminalWidget::selectionAndPaste()

@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 const int Wait = 10000;
@@ -59,6 +61,8 @@ private slots:
     void flushTimer();
     void windowEndedWhileLogging();
     void replayFrame();
+    void replayRefusesSpecialFile_data();
+    void replayRefusesSpecialFile();
     void replayWhileLogging();
     void hexReplayReachesLinkedDevice();
     void loggedTrafficComesBack();
@@ -284,6 +288,35 @@ void TestMainWindowLog::replayFrame()
     }
     QCOMPARE(rig.rowsFrom(first),
              QStringList({ "||-1", "Log|Replay hex dump of file " + file + "|-1", "1 Con|Connected|-1", "||-1" }));
+}
+
+void TestMainWindowLog::replayRefusesSpecialFile_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("pipe") << "pipe.csv";
+    QTest::newRow("endless device") << "/dev/zero";
+}
+
+// A pipe nobody writes to, or a device without end, picked for a replay is
+// refused at once with one error row: neither may stall the window.
+void TestMainWindowLog::replayRefusesSpecialFile()
+{
+    QFETCH(QString, name);
+    const QString file = name.startsWith(QLatin1Char('/')) ? name : path(name);
+    if (!name.startsWith(QLatin1Char('/')))
+        QVERIFY(::mkfifo(QFile::encodeName(file).constData(), 0600) == 0);
+    else if (!QFileInfo::exists(file))
+        QSKIP("no such device here");
+    const auto started = startedWindow();
+    WindowRig &rig = *started;
+    const int first = rig.window->traceModel()->rowCount();
+    {
+        const auto dialog = choose(file);
+        rig.action("m_act_log_play")->trigger();
+        QVERIFY(dialog->answered());
+    }
+    QCOMPARE(rig.rowsFrom(first), QStringList({ "Log|not a regular file|2" }));
+    QVERIFY(logPathSetting().isEmpty());
 }
 
 // Nothing replayed goes into a running log, the log goes on afterwards, and
