@@ -83,7 +83,7 @@ bool ConfigFile::decode(QByteArray *data)
 
 bool ConfigFile::write(const QString &path, registry_handle *registry, QString *errorString)
 {
-    return SaveFile::write(path, encode(registry), errorString);
+    return SaveFile::writeNoWait(path, encode(registry), errorString);
 }
 
 bool ConfigFile::read(const QString &path, QByteArray *registryBytes, QString *errorString)

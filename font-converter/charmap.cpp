@@ -198,7 +198,7 @@ QByteArray CharacterMap::toText() const
 
 bool CharacterMap::saveMap(const QString &path) const
 {
-    return SaveFile::write(path, toText());
+    return SaveFile::writeNoWait(path, toText());
 }
 
 CharacterMapModel::CharacterMapModel(CharacterMap *map, QObject *parent)

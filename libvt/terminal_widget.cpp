@@ -495,8 +495,10 @@ bool TerminalWidget::logOpen(const QString &file)
 {
     logClose();
     m_log.setFileName(file);
-    // Unbuffered, so that a failed write shows at once.
-    if (!m_log.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
+    // Unbuffered, so that a failed write shows at once. A pipe nobody
+    // reads from fails at once rather than stalling the window.
+    QString reason;
+    if (!Tools::openForWriting(&m_log, QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered, &reason))
         return false;
     m_logStart->setEnabled(false);
     m_replay->setEnabled(false);

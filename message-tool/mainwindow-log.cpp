@@ -44,9 +44,11 @@ void MainWindow::onLogStart()
         return;
     // The file is only emptied once it is open for the new log: a file that
     // cannot be opened keeps its content and the running log goes on.
+    // A pipe nobody reads from fails at once rather than stalling the window.
     auto *file = new WholeFile(path);
-    if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
-        message(file->errorString(), StyleColor::Error, tr("Log"));
+    QString reason;
+    if (!Tools::openForWriting(file, QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text, &reason)) {
+        message(reason, StyleColor::Error, tr("Log"));
         delete file;
         return;
     }

@@ -75,4 +75,32 @@ bool openRegularFile(QFile *file, qint64 limit, QString *reason, bool *refused)
     return true;
 }
 
+bool openForWriting(QFile *file, QIODevice::OpenMode mode, QString *reason)
+{
+    reason->clear();
+    const QByteArray name = QFile::encodeName(file->fileName());
+    struct stat st;
+    if (::stat(name.constData(), &st) != 0 || !S_ISFIFO(st.st_mode)) {
+        if (file->open(mode | QIODevice::WriteOnly))
+            return true;
+        *reason = file->errorString();
+        return false;
+    }
+    const int fd = ::open(name.constData(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        *reason = errno == ENXIO ? QCoreApplication::translate("Tools", "nothing reads from the pipe")
+                                 : systemErrorString();
+        return false;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    // A pipe has no end to seek to and nothing to cut.
+    const QIODevice::OpenMode pipeMode = (mode | QIODevice::WriteOnly) & ~(QIODevice::Append | QIODevice::Truncate);
+    if (!file->open(fd, pipeMode, QFileDevice::AutoCloseHandle)) {
+        *reason = file->errorString();
+        ::close(fd);
+        return false;
+    }
+    return true;
+}
+
 } // namespace Tools

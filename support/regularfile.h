@@ -1,6 +1,7 @@
 #ifndef VZ_REGULARFILE_H
 #define VZ_REGULARFILE_H
 
+#include <QIODevice>
 #include <QString>
 
 class QFile;
@@ -15,6 +16,12 @@ namespace Tools {
 // tells these two refusals from a failure of the system. A Qt resource
 // (":/...") is opened as it is, within the limit.
 bool openRegularFile(QFile *file, qint64 limit, QString *reason, bool *refused = nullptr);
+
+// Opens `file` (its name set) for writing in `mode`, as QFile::open does,
+// except that a pipe nobody reads from fails at once instead of waiting for
+// a reader for ever; a pipe with a reader is written as usual. On failure
+// `reason` says why.
+bool openForWriting(QFile *file, QIODevice::OpenMode mode, QString *reason);
 
 } // namespace Tools
 

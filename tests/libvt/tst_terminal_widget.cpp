@@ -17,7 +17,9 @@
 #include <QtTest>
 
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -80,6 +82,8 @@ private slots:
     void replay();
     void replayRefusesSpecialFile_data();
     void replayRefusesSpecialFile();
+    void logToPipe_data();
+    void logToPipe();
     void selectionAndPaste();
     void lineEditor();
     void lineEditorHistory();
@@ -506,6 +510,37 @@ void TestTerminalWidget::replayRefusesSpecialFile()
     QVERIFY(!w.isReplaying());
     QCOMPARE(rowText(&w, 0), before);
     QCOMPARE(QSettings().value("TerminalWidget/LastLogFile").toString(), dir.filePath(QStringLiteral("open.log")));
+}
+
+void TestTerminalWidget::logToPipe_data()
+{
+    QTest::addColumn<bool>("reader");
+    QTest::newRow("nobody reads") << false;
+    QTest::newRow("something reads") << true;
+}
+
+// A pipe as the log is written when something reads from it; when nothing
+// does, logOpen fails at once instead of stalling the window.
+void TestTerminalWidget::logToPipe()
+{
+    QFETCH(bool, reader);
+    QTemporaryDir dir(TestTmp::folderTemplate(QStringLiteral("logpipe")));
+    QVERIFY(dir.isValid());
+    const QString pipe = dir.filePath(QStringLiteral("pipe.log"));
+    QVERIFY(::mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
+    const int fd = reader ? ::open(QFile::encodeName(pipe).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+    QVERIFY(!reader || fd >= 0);
+    TerminalWidget w;
+    QCOMPARE(w.logOpen(pipe), reader);
+    QCOMPARE(w.isLogging(), reader);
+    if (!reader)
+        return;
+    w.input("to the pipe\r\n");
+    w.logClose();
+    char buffer[256];
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    ::close(fd);
+    QCOMPARE(QByteArray(buffer, int(qMax<ssize_t>(n, 0))), QByteArray("to the pipe\r\n"));
 }
 
 void TestTerminalWidget::selectionAndPaste()

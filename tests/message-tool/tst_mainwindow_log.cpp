@@ -15,7 +15,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -58,6 +60,8 @@ private slots:
     void startAndStop();
     void writeFailure_data();
     void writeFailure();
+    void logToPipe_data();
+    void logToPipe();
     void flushTimer();
     void windowEndedWhileLogging();
     void replayFrame();
@@ -226,6 +230,41 @@ void TestMainWindowLog::writeFailure()
 
     QCOMPARE(rowsOf(rig, "Log", first), QStringList({ reason + "|2", "Stopped logging to " + file + "|-1" }));
     QVERIFY(!rig.action("m_act_log_stop")->isEnabled());
+}
+
+void TestMainWindowLog::logToPipe_data()
+{
+    QTest::addColumn<bool>("reader");
+    QTest::newRow("nobody reads") << false;
+    QTest::newRow("something reads") << true;
+}
+
+// A pipe as the log: written when something reads from it; when nothing
+// does, refused at once with one error row instead of stalling the window.
+void TestMainWindowLog::logToPipe()
+{
+    QFETCH(bool, reader);
+    const QString pipe = path("pipe.csv");
+    QVERIFY(::mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
+    const int fd = reader ? ::open(QFile::encodeName(pipe).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+    QVERIFY(!reader || fd >= 0);
+    const auto started = startedWindow();
+    WindowRig &rig = *started;
+    const int first = rig.window->traceModel()->rowCount();
+    startLog(rig, pipe);
+    if (!reader) {
+        QCOMPARE(rowsOf(rig, "Log", first), QStringList({ "nothing reads from the pipe|2" }));
+        QVERIFY(logPathSetting().isEmpty());
+        QVERIFY(!rig.action("m_act_log_stop")->isEnabled());
+        return;
+    }
+    QCOMPARE(rowsOf(rig, "Log", first), QStringList({ "Logging to " + pipe + "|-1" }));
+    rig.window->channel(1)->connection()->fakeReceive(Sim::counted(1));
+    rig.action("m_act_log_stop")->trigger();
+    char buffer[4096];
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    ::close(fd);
+    QVERIFY(n > 0 && QByteArray(buffer, int(n)).contains("\"1 Msg\""));
 }
 
 // Lines reach the file one second after the last one, not at once.
