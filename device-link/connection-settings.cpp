@@ -3,6 +3,7 @@
 
 #include "certinfo.h"
 #include "dirsep.h"
+#include "regularfile.h"
 
 #include <QDir>
 #include <QFile>
@@ -62,8 +63,10 @@ QByteArray derSequence(const QByteArray &data)
 
 QByteArray readCapped(const QString &path, bool *ok)
 {
+    // A pipe could block; the read is capped whatever the size.
     QFile file(path);
-    *ok = file.open(QIODevice::ReadOnly);
+    QString reason;
+    *ok = Tools::openRegularFile(&file, -1, &reason);
     if (!*ok)
         return QByteArray();
     // Ask for what the file holds, not a whole buffer of the limit.

@@ -3,10 +3,10 @@
 #include "allfiles.h"
 #include "crc32.h"
 #include "fws_state.h"
+#include "regularfile.h"
 #include "savefile.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QtEndian>
 
 namespace {
@@ -83,20 +83,18 @@ bool ConfigFile::decode(QByteArray *data)
 
 bool ConfigFile::write(const QString &path, registry_handle *registry, QString *errorString)
 {
-    return SaveFile::write(path, encode(registry), errorString);
+    return SaveFile::writeNoWait(path, encode(registry), errorString);
 }
 
 bool ConfigFile::read(const QString &path, QByteArray *registryBytes, QString *errorString)
 {
-    // A device or a pipe could block or never end.
-    const QFileInfo info(path);
-    if (info.exists() && !info.isFile()) {
-        *errorString = tr("Not a regular file.");
-        return false;
-    }
+    // A device or a pipe could block or never end. The size is checked
+    // below, where an oversized file has a message of its own.
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *errorString = file.errorString();
+    QString reason;
+    bool refused = false;
+    if (!Tools::openRegularFile(&file, -1, &reason, &refused)) {
+        *errorString = refused ? tr("Not a regular file.") : reason;
         return false;
     }
     if (file.size() > MaxFileSize) {

@@ -1,6 +1,7 @@
 #include "tagmap.h"
 #include "device_view_resources.h"
 #include "numbers.h"
+#include "regularfile.h"
 
 #include <QDir>
 #include <QFile>
@@ -187,14 +188,11 @@ void TagMap::mergeDirectory(const QString &dir)
 void TagMap::mergeFile(const QString &path)
 {
     // A device or a pipe could block or never end.
-    const QFileInfo info(path);
-    if (info.exists() && !info.isFile()) {
-        error(tr("Cannot open tag map %1: %2").arg(path, tr("Not a regular file")));
-        return;
-    }
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        error(tr("Cannot open tag map %1: %2").arg(path, file.errorString()));
+    QString reason;
+    bool refused = false;
+    if (!Tools::openRegularFile(&file, -1, &reason, &refused)) {
+        error(tr("Cannot open tag map %1: %2").arg(path, refused ? tr("Not a regular file") : reason));
         return;
     }
     QMap<unsigned int, TagMapItem> items;

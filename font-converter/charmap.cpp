@@ -1,6 +1,7 @@
 #include "charmap.h"
 
 #include "numbers.h"
+#include "regularfile.h"
 #include "savefile.h"
 #include "code-text.h"
 
@@ -92,7 +93,8 @@ int CharacterMap::parseNumber(const QByteArray &text)
 bool CharacterMap::loadMap(const QString &path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QString reason;
+    if (!Tools::openRegularFile(&file, MaxFileSize, &reason))
         return false;
     return loadMap(file);
 }
@@ -196,7 +198,7 @@ QByteArray CharacterMap::toText() const
 
 bool CharacterMap::saveMap(const QString &path) const
 {
-    return SaveFile::write(path, toText());
+    return SaveFile::writeNoWait(path, toText());
 }
 
 CharacterMapModel::CharacterMapModel(CharacterMap *map, QObject *parent)

@@ -47,6 +47,9 @@ public:
     // times every code point. A short line can ask for 65536 entries, so a
     // file of such lines is refused before it costs much time.
     static const int MaxRangeEntries = 16 * 65536;
+    // A map file above this size is refused unread: a line for every code
+    // point with a comment takes a few megabytes.
+    static constexpr qint64 MaxFileSize = 16 << 20;
 
     QMap<QChar, QChar> map;
 

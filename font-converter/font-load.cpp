@@ -5,6 +5,7 @@
 #include "font-header.h"
 #include "font.h"
 #include "qtiocompressor.h"
+#include "regularfile.h"
 
 #include <cp437.h>
 
@@ -257,11 +258,10 @@ int decodeFXTLine(QImage *image, int row, const QByteArray &line)
 
 QByteArray Font::loadFont(const QString &path)
 {
+    // A font file never comes near the read limit, gzipped or not.
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        errorString = file.errorString();
+    if (!Tools::openRegularFile(&file, ReadLimit, &errorString))
         return QByteArray();
-    }
     QByteArray data;
     bool ok = false;
     if (path.endsWith(QLatin1String(".gz"), Qt::CaseInsensitive)) {

@@ -219,7 +219,7 @@ bool Font::withinLength(qint64 length, qint64 limit)
 bool Font::writeFile(const QString &path, const QByteArray &bytes)
 {
     QString error;
-    if (SaveFile::write(path, bytes, &error))
+    if (SaveFile::writeNoWait(path, bytes, &error))
         return true;
     errorString = error;
     return false;

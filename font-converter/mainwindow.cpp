@@ -9,6 +9,7 @@
 #include "glyph_widget.h"
 #include "import_widget.h"
 #include "mode_selector.h"
+#include "regularfile.h"
 #include "lastpath.h"
 #include "saved_state.h"
 #include "stats_widget.h"
@@ -53,7 +54,8 @@ bool savesInPlace(const QString &path, const QByteArray &format)
         return true;
     QFile file(path);
     FontHeader header;
-    return file.open(QIODevice::ReadOnly) && header.decode(file.read(64));
+    QString reason;
+    return Tools::openRegularFile(&file, -1, &reason) && header.decode(file.read(64));
 }
 
 } // namespace

@@ -2,11 +2,13 @@
 
 #include "allfiles.h"
 #include "lastpath.h"
+#include "regularfile.h"
 #include "terminal_frame.h"
 #include "terminal_parser.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
+#include <QFile>
 #include <QDebug>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -493,8 +495,10 @@ bool TerminalWidget::logOpen(const QString &file)
 {
     logClose();
     m_log.setFileName(file);
-    // Unbuffered, so that a failed write shows at once.
-    if (!m_log.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
+    // Unbuffered, so that a failed write shows at once. A pipe nobody
+    // reads from fails at once rather than stalling the window.
+    QString reason;
+    if (!Tools::openForWriting(&m_log, QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered, &reason))
         return false;
     m_logStart->setEnabled(false);
     m_replay->setEnabled(false);
@@ -546,8 +550,10 @@ void TerminalWidget::replayPace(qint64 speed, int *bytes, int *ms)
 
 void TerminalWidget::replayFile(const QString &file)
 {
+    // Only the first REPLAY_LIMIT bytes are read; a pipe could block.
     QFile in(file);
-    if (!in.open(QIODevice::ReadOnly))
+    QString reason;
+    if (!Tools::openRegularFile(&in, -1, &reason))
         return;
     logClose();
     QSettings settings;

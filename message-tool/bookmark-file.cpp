@@ -283,6 +283,7 @@ bool BookmarkWriter::write(const BookmarkList *list, const QString &fileName)
         return false;
     SaveFile file(fileName);
     file.setBackup(true);
+    file.setWaitForReader(false);
     // Unbuffered, so that a short write meets the system's reason at once.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || !file.writeAll(document)) {
         m_errorString = file.errorString();

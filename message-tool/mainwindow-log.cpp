@@ -7,6 +7,7 @@
 #include "channel.h"
 #include "lastpath.h"
 #include "log-replay.h"
+#include "regularfile.h"
 #include "trace-model.h"
 #include "wholefile.h"
 #include "ui_mainwindow.h"
@@ -43,9 +44,11 @@ void MainWindow::onLogStart()
         return;
     // The file is only emptied once it is open for the new log: a file that
     // cannot be opened keeps its content and the running log goes on.
+    // A pipe nobody reads from fails at once rather than stalling the window.
     auto *file = new WholeFile(path);
-    if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
-        message(file->errorString(), StyleColor::Error, tr("Log"));
+    QString reason;
+    if (!Tools::openForWriting(file, QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text, &reason)) {
+        message(reason, StyleColor::Error, tr("Log"));
         delete file;
         return;
     }
@@ -131,11 +134,15 @@ void MainWindow::replayLog(int mode)
                                                       Tools::lastPath(QLatin1String(LastLogKey)), logFilter());
     if (path.isEmpty())
         return;
+    // Read line by line, so a log of any size; but a pipe or device
+    // could block or never end.
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        message(file.errorString(), StyleColor::Error, tr("Log"));
+    QString reason;
+    if (!Tools::openRegularFile(&file, -1, &reason)) {
+        message(reason, StyleColor::Error, tr("Log"));
         return;
     }
+    file.setTextModeEnabled(true);
     Tools::rememberPath(QLatin1String(LastLogKey), path);
 
     // Nothing replayed goes into the log, and the view stays where it is;

@@ -305,6 +305,7 @@ bool EditorWindow::writeFile(const QString &path)
         return false;
     }
     out.setBackup(true);
+    out.setWaitForReader(false);
     if (!out.open(QIODevice::WriteOnly)) {
         error(tr("Failed to open output file %1.").arg(written()));
         return false;

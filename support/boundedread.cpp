@@ -1,4 +1,5 @@
 #include "boundedread.h"
+#include "regularfile.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -9,8 +10,9 @@ bool readBounded(const QString &path, qint64 limit, const QString &kind, QByteAr
 {
     data->clear();
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = QCoreApplication::translate("Tools", "cannot read %1: %2").arg(path, file.errorString());
+    QString reason;
+    if (!Tools::openRegularFile(&file, -1, &reason)) {
+        *error = QCoreApplication::translate("Tools", "cannot read %1: %2").arg(path, reason);
         return false;
     }
     if (!file.isSequential() && file.size() > limit) {

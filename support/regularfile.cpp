@@ -13,11 +13,33 @@
 
 namespace Tools {
 
+namespace {
+
+bool openResource(QFile *file, qint64 limit, QString *reason, bool *refused)
+{
+    if (limit >= 0 && file->size() > limit) {
+        *reason = QCoreApplication::translate("Tools", "larger than %1").arg(formatSize(quint64(limit)));
+        if (refused)
+            *refused = true;
+        return false;
+    }
+    if (!file->open(QIODevice::ReadOnly)) {
+        *reason = file->errorString();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 bool openRegularFile(QFile *file, qint64 limit, QString *reason, bool *refused)
 {
     reason->clear();
     if (refused)
         *refused = false;
+    // A resource built into the program is never a pipe or a device.
+    if (file->fileName().startsWith(QLatin1Char(':')) && file->exists())
+        return openResource(file, limit, reason, refused);
     // Not blocking: opening a pipe that nobody writes to would wait for ever.
     const int fd = ::open(QFile::encodeName(file->fileName()).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
@@ -46,6 +68,34 @@ bool openRegularFile(QFile *file, qint64 limit, QString *reason, bool *refused)
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        *reason = file->errorString();
+        ::close(fd);
+        return false;
+    }
+    return true;
+}
+
+bool openForWriting(QFile *file, QIODevice::OpenMode mode, QString *reason)
+{
+    reason->clear();
+    const QByteArray name = QFile::encodeName(file->fileName());
+    struct stat st;
+    if (::stat(name.constData(), &st) != 0 || !S_ISFIFO(st.st_mode)) {
+        if (file->open(mode | QIODevice::WriteOnly))
+            return true;
+        *reason = file->errorString();
+        return false;
+    }
+    const int fd = ::open(name.constData(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        *reason = errno == ENXIO ? QCoreApplication::translate("Tools", "nothing reads from the pipe")
+                                 : systemErrorString();
+        return false;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    // A pipe has no end to seek to and nothing to cut.
+    const QIODevice::OpenMode pipeMode = (mode | QIODevice::WriteOnly) & ~(QIODevice::Append | QIODevice::Truncate);
+    if (!file->open(fd, pipeMode, QFileDevice::AutoCloseHandle)) {
         *reason = file->errorString();
         ::close(fd);
         return false;

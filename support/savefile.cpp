@@ -1,4 +1,5 @@
 #include "savefile.h"
+#include "regularfile.h"
 #include "syserr-posix.h"
 
 #include <QDir>
@@ -150,9 +151,14 @@ bool SaveFile::open(QIODevice::OpenMode mode)
         inPlace = true;
         out.setFileName(resolved);
         written = resolved;
-        if (!out.open(mode | QIODevice::WriteOnly))
-            return fail(OpenStep, tr("Cannot open %1 for writing: %2").arg(native(target), out.errorString()),
-                        out.errorString());
+        QString reason;
+        const bool opened = waitForReader ? out.open(mode | QIODevice::WriteOnly)
+                                          : Tools::openForWriting(&out, mode, &reason);
+        if (!opened) {
+            if (reason.isEmpty())
+                reason = out.errorString();
+            return fail(OpenStep, tr("Cannot open %1 for writing: %2").arg(native(target), reason), reason);
+        }
         return true;
     }
     // The rename would pass over the file's own protection.
@@ -279,14 +285,30 @@ bool SaveFile::writeAll(const QByteArray &data)
     return fail(WriteStep, tr("Cannot write %1: %2").arg(native(target), out.errorString()), out.errorString());
 }
 
+namespace {
+
+bool saveWhole(SaveFile *save, const QByteArray &data, QString *errorString)
+{
+    bool ok = save->open() && save->writeAll(data);
+    if (ok)
+        ok = save->commit();
+    if (!ok && errorString)
+        *errorString = save->errorString();
+    return ok;
+}
+
+} // namespace
+
 bool SaveFile::write(const QString &path, const QByteArray &data, QString *errorString, bool keepBackup)
 {
     SaveFile save(path);
     save.setBackup(keepBackup);
-    bool ok = save.open() && save.writeAll(data);
-    if (ok)
-        ok = save.commit();
-    if (!ok && errorString)
-        *errorString = save.errorString();
-    return ok;
+    return saveWhole(&save, data, errorString);
+}
+
+bool SaveFile::writeNoWait(const QString &path, const QByteArray &data, QString *errorString)
+{
+    SaveFile save(path);
+    save.setWaitForReader(false);
+    return saveWhole(&save, data, errorString);
 }

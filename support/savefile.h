@@ -48,6 +48,10 @@ public:
     // Whether an empty result may replace the file (default: yes). When not,
     // commit() fails on an empty result and leaves the path untouched.
     void setAllowEmpty(bool on) { allowEmpty = on; }
+    // Whether open() on a pipe waits until something reads from it (default:
+    // yes, as a tool in a pipeline expects). A program with a window turns
+    // it off: a pipe nobody reads from then fails at once.
+    void setWaitForReader(bool on) { waitForReader = on; }
 
     // Opens the temporary file (or the device) for writing. `mode` may add
     // QIODevice::Text; write access and truncation are always added.
@@ -85,6 +89,9 @@ public:
     // Writes `data` to `path` in one go through a temporary file.
     static bool write(const QString &path, const QByteArray &data, QString *errorString = nullptr,
                       bool keepBackup = false);
+    // The same for a program with a window: a pipe nobody reads from fails
+    // at once (see setWaitForReader).
+    static bool writeNoWait(const QString &path, const QByteArray &data, QString *errorString = nullptr);
 
 private:
     bool fail(Step step, const QString &message, const QString &reason);
@@ -103,6 +110,7 @@ private:
     Step failed = NoStep;
     bool backup = false;
     bool allowEmpty = true;
+    bool waitForReader = true;
     bool inPlace = false;
     bool ownsTemporary = false;
     bool committed = false;

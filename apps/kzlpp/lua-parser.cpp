@@ -1,6 +1,7 @@
 // The engine: driver, token flow, output, messages and the directives. The
 // condition evaluator and the macro expander have units of their own.
 #include "lua-parser.h"
+#include "regularfile.h"
 #include "savefile.h"
 
 #include <QDir>
@@ -231,8 +232,11 @@ bool LuaParser::readMainInput(const QString &inputName, QByteArray *data, QStrin
         }
         return readInput(&in, *name, data);
     }
+    // A named file must be a regular one: a pipe would wait for a writer
+    // for ever (a pipe comes in as standard input).
     QFile file(inputName);
-    if (QFileInfo(inputName).isDir() || !file.open(QIODevice::ReadOnly)) {
+    QString reason;
+    if (!Tools::openRegularFile(&file, -1, &reason)) {
         error("Failed to open input file " + QFile::encodeName(inputName));
         return false;
     }
@@ -674,7 +678,8 @@ bool LuaParser::openIncludeFile(const QString &name, QString *path, QByteArray *
             continue;
         // The file is read whole and closed at once: includes keep no files open.
         QFile file(candidate);
-        if (!file.open(QIODevice::ReadOnly))
+        QString reason;
+        if (!Tools::openRegularFile(&file, -1, &reason))
             continue;
         *path = candidate;
         const auto cached = m_fileCache.constFind(candidate);

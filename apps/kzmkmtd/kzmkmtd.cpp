@@ -18,6 +18,7 @@
 #include "mtd16-csharp.h"
 #include "mtd16-lua.h"
 #include "mtd16-parser.h"
+#include "regularfile.h"
 
 QByteArray myname;
 int verbose = 0;
@@ -208,11 +209,14 @@ ParseResult parseOptions(int argc, char *argv[], Options *options)
 bool readTextFile(const QString &path, QString *text)
 {
     const QByteArray native = QDir::toNativeSeparators(path).toLocal8Bit();
+    // Only a regular file: a pipe would wait for a writer for ever.
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    QString reason;
+    if (!Tools::openRegularFile(&file, -1, &reason)) {
         fprintf(stderr, "Failed to open %s\n", native.constData());
         return false;
     }
+    file.setTextModeEnabled(true);
     QByteArray data;
     char chunk[65536];
     qint64 count;

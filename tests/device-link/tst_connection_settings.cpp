@@ -7,10 +7,12 @@
 #include "tls-fixture.h"
 
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
 
+#include <sys/stat.h>
 #include <time.h>
 
 namespace {
@@ -77,6 +79,8 @@ private slots:
     void certificates_data();
     void certificates();
     void sizeCap();
+    void specialFilesLoadNothing_data();
+    void specialFilesLoadNothing();
     void certificateFolders();
 
 private:
@@ -299,6 +303,31 @@ void TestConnectionSettings::sizeCap()
     // some milliseconds.
     const qint64 used = threadCpuMs() - before;
     QVERIFY2(used < 10000, qPrintable(QString::number(used)));
+}
+
+void TestConnectionSettings::specialFilesLoadNothing_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("pipe") << "pipe.pem";
+    QTest::newRow("endless device") << "/dev/zero";
+}
+
+// A pipe nobody writes to or a device named as a key or a certificate
+// loads nothing, at once, like a missing file.
+void TestConnectionSettings::specialFilesLoadNothing()
+{
+    QFETCH(QString, name);
+    QTemporaryDir dir(TestTmp::folderTemplate(QStringLiteral("special")));
+    QVERIFY(dir.isValid());
+    QString file = name;
+    if (!name.startsWith(QLatin1Char('/'))) {
+        file = dir.filePath(name);
+        QVERIFY(::mkfifo(QFile::encodeName(file).constData(), 0600) == 0);
+    } else if (!QFileInfo::exists(file)) {
+        QSKIP("no such device here");
+    }
+    QVERIFY(ConnectionSettings::loadPrivateKey(file).isNull());
+    QVERIFY(ConnectionSettings::loadCertificate(file).isNull());
 }
 
 void TestConnectionSettings::certificateFolders()

@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 using CharMap = QMap<QChar, QChar>;
 Q_DECLARE_METATYPE(CharMap)
 
@@ -55,6 +57,8 @@ private slots:
     void load_data();
     void load();
     void loadFromFile();
+    void loadRefusesSpecialFile_data();
+    void loadRefusesSpecialFile();
     void save();
     void saveFailureKeepsFile();
     void modelData_data();
@@ -167,6 +171,45 @@ void TestCharMap::loadFromFile()
     TestFiles::writeAll(path, "# Cyrillic capitals\n192 = 0x410-0x42F\n");
     QVERIFY(map.loadMap(path));
     QCOMPARE(map.map, entries("192-223=410"));
+}
+
+void TestCharMap::loadRefusesSpecialFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("pipe") << "pipe" << "pipe.chMap";
+    QTest::newRow("endless device") << "device" << "/dev/zero";
+    QTest::newRow("oversized") << "sparse" << "huge.chMap";
+}
+
+// A pipe nobody writes to, a device or a file far above any map is refused
+// at once; the map in use stays.
+void TestCharMap::loadRefusesSpecialFile()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, name);
+    QString path = tmp.filePath(name);
+    if (kind == QLatin1String("pipe")) {
+        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+    } else if (kind == QLatin1String("device")) {
+        path = name;
+        if (!QFileInfo::exists(path))
+            QSKIP("no such device here");
+    } else {
+        QByteArray lines;
+        while (lines.size() < 4096)
+            lines += "65 = 0x41\n";
+        TestFiles::writeAll(path, lines);
+        QFile huge(path);
+        QVERIFY(huge.resize(CharacterMap::MaxFileSize + 1));   // sparse: no disk space
+        QVERIFY(huge.open(QIODevice::Append));
+        QVERIFY(huge.write("66 = 0x42\n") > 0);   // a valid end after the gap
+    }
+    CharacterMap map;
+    QVERIFY(!map.loadMap(path));
+    QCOMPARE(map.map.size(), 193);   // untouched
+    if (path.startsWith(tmp.path() + QLatin1Char('/')))   // only what this test made
+        QFile::remove(path);
 }
 
 void TestCharMap::save()

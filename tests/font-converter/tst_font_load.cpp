@@ -15,6 +15,7 @@
 #include <QtTest>
 
 #include <cstring>
+#include <sys/stat.h>
 #include <zlib.h>
 
 using namespace FontFixture;
@@ -118,6 +119,8 @@ private slots:
     void gzipBomb();
     void gzipDevice();
     void openAndSaveErrors();
+    void refusesSpecialFile_data();
+    void refusesSpecialFile();
 
 private:
     QString write(const QString &name, const QByteArray &data);
@@ -608,4 +611,42 @@ void TestFontLoad::openAndSaveErrors()
 }
 
 QTEST_GUILESS_MAIN(TestFontLoad)
+void TestFontLoad::refusesSpecialFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("pipe") << "pipe" << "pipe.cfn" << "not a regular file";
+    QTest::newRow("gzipped pipe") << "pipe" << "pipe.psf.gz" << "not a regular file";
+    QTest::newRow("endless device") << "device" << "/dev/zero" << "not a regular file";
+    QTest::newRow("oversized") << "sparse" << "huge.fxt" << "larger than";
+}
+
+// A pipe nobody writes to, a device or a file far above any font is
+// refused before a byte is read, and the font shown stays as it was.
+void TestFontLoad::refusesSpecialFile()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, name);
+    QFETCH(QString, error);
+    QString path = dir.filePath(name);
+    if (kind == QLatin1String("pipe")) {
+        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+    } else if (kind == QLatin1String("device")) {
+        path = name;
+        if (!QFileInfo::exists(path))
+            QSKIP("no such device here");
+    } else {
+        QFile huge(write(name, "# a glyph\n"));
+        QVERIFY(huge.resize(qint64(64) << 20 | 1));   // sparse: no disk space
+    }
+    Font font;
+    draw(font, 'z', 1, { "#" });
+    QCOMPARE(font.loadFont(path), QByteArray());
+    QVERIFY2(font.errorString.startsWith(error), qPrintable(font.errorString));
+    QCOMPARE(characters(font), QStringLiteral("z"));
+    if (path.startsWith(dir.path() + QLatin1Char('/')))   // only what this test made
+        QFile::remove(path);
+}
+
 #include "tst_font_load.moc"

@@ -1,7 +1,10 @@
 // kzlpp as a child process: command line, exit codes, files and includes.
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 #include "child_process.h"
 #include "private_device.h"
@@ -84,6 +87,8 @@ private slots:
     void commandLine();
     void outputFile();
     void unopenableFiles();
+    void specialFiles_data();
+    void specialFiles();
     void trace();
     void includes_data();
     void includes();
@@ -272,6 +277,43 @@ void TestCli::trace()
                                "         0x0000002B: '+'\n"
                                "         0x04000003: \"1\"\n"
                                "       0x0000000A\n"));
+}
+
+void TestCli::specialFiles_data()
+{
+    addRunColumns();
+    const QByteArray none;
+    QTest::newRow("pipe as input") << QStringList{ "pipe.lua" } << none << none
+                                   << QByteArray("kzlpp: Failed to open input file pipe.lua\n") << 1;
+    QTest::newRow("device as input") << QStringList{ "/dev/zero" } << none << none
+                                     << QByteArray("kzlpp: Failed to open input file /dev/zero\n") << 1;
+    QTest::newRow("pipe on the include path")
+        << QStringList{ "-P", "-I", "pipes", "-I", "files", "main.lua" } << none << QByteArray("c\n\nm\n") << none << 0;
+}
+
+// A pipe nobody writes to or a device named as the input is refused at
+// once, and a pipe on the include path is passed over like a file that
+// cannot be read; the run never waits for a writer.
+void TestCli::specialFiles()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, out);
+    QFETCH(QByteArray, err);
+    QFETCH(int, exitCode);
+    QTemporaryDir dir(TestTmp::folderTemplate(QStringLiteral("special")));
+    QVERIFY(dir.isValid());
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("pipes")) && QDir(dir.path()).mkpath(QStringLiteral("files")));
+    for (const char *name : { "pipe.lua", "pipes/c.lua" })
+        QVERIFY(::mkfifo(QFile::encodeName(dir.filePath(QLatin1String(name))).constData(), 0600) == 0);
+    writeFile(dir.filePath(QStringLiteral("files/c.lua")), "c\n");
+    writeFile(dir.filePath(QStringLiteral("main.lua")), "#include \"c.lua\"\nm\n");
+    if (args.contains(QStringLiteral("/dev/zero")) && !QFileInfo::exists(QStringLiteral("/dev/zero")))
+        QSKIP("no such device here");
+    const Run r = kzlpp(args, input, dir.path());
+    QCOMPARE(r.err, err);
+    QCOMPARE(r.exitCode, exitCode);
+    QCOMPARE(r.out, out);
 }
 
 void TestCli::includes_data()

@@ -10,6 +10,8 @@
 #include <QMessageAuthenticationCode>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 class TestSdkStubs : public QObject
 {
     Q_OBJECT
@@ -404,36 +406,55 @@ void TestSdkStubs::lreleaseFullDisk()
 void TestSdkStubs::boundedReads_data()
 {
     QTest::addColumn<QString>("tool");
-    QTest::addColumn<QStringList>("args"); // "zero" is an endless device
+    QTest::addColumn<QStringList>("args"); // "big": above every limit; "zero": an endless device; "pipe": no writer
     QTest::addColumn<QString>("message");
 
-    const QString source = QStringLiteral("zero is too large for a Lua source (more than 67108864 bytes)");
-    QTest::newRow("kzluac source") << "kzluac" << strings({"-o", "x.luo", "--", "zero"}) << "kzluac: " + source;
-    QTest::newRow("kzlpp source") << "kzlpp" << strings({"-o", "x.lui", "--", "zero"})
-                                  << "kzlpp: zero is too large for a Lua source (more than 67108864 bytes)";
-    QTest::newRow("kzlupdate source") << "kzlupdate" << strings({"--ts", "x.ts", "zero"}) << "kzlupdate: " + source;
-    QTest::newRow("kzlupdate translations") << "kzlupdate" << strings({"--ts", "zero"})
-                                            << "kzlupdate: zero is too large for a translation file "
+    const QString source = QStringLiteral("big is too large for a Lua source (more than 67108864 bytes)");
+    QTest::newRow("kzluac source") << "kzluac" << strings({"-o", "x.luo", "--", "big"}) << "kzluac: " + source;
+    QTest::newRow("kzlpp source") << "kzlpp" << strings({"-o", "x.lui", "--", "big"}) << "kzlpp: " + source;
+    QTest::newRow("kzlupdate source") << "kzlupdate" << strings({"--ts", "x.ts", "big"}) << "kzlupdate: " + source;
+    QTest::newRow("kzlupdate translations") << "kzlupdate" << strings({"--ts", "big"})
+                                            << "kzlupdate: big is too large for a translation file "
                                                "(more than 67108864 bytes)";
     QTest::newRow("kzlink key") << "kzlink"
-                                << strings({"--kernel", "k", "--data", "d", "--output", "x.kzf", "-C", "zero"})
-                                << "kzlink: zero is too large for a key file (more than 65536 bytes)";
-    QTest::newRow("kzlink kernel") << "kzlink" << strings({"--kernel", "zero", "--data", "d", "--output", "x.kzf"})
-                                   << "kzlink: zero is too large for a kernel (more than 67108864 bytes)";
-    QTest::newRow("kzmkromfs merged image") << "kzmkromfs" << strings({"-o", "x.romfs", "--merge", "zero"})
-                                            << "kzmkromfs: zero is too large for an image (more than 268435456 bytes)";
-    QTest::newRow("response file") << "kzmkromfs" << strings({"@zero"})
-                                   << "kzmkromfs: zero is too large for a response file (more than 67108864 bytes)";
+                                << strings({"--kernel", "k", "--data", "d", "--output", "x.kzf", "-C", "big"})
+                                << "kzlink: big is too large for a key file (more than 65536 bytes)";
+    QTest::newRow("kzlink kernel") << "kzlink" << strings({"--kernel", "big", "--data", "d", "--output", "x.kzf"})
+                                   << "kzlink: big is too large for a kernel (more than 67108864 bytes)";
+    QTest::newRow("kzmkromfs merged image") << "kzmkromfs" << strings({"-o", "x.romfs", "--merge", "big"})
+                                            << "kzmkromfs: big is too large for an image (more than 268435456 bytes)";
+    QTest::newRow("response file") << "kzmkromfs" << strings({"@big"})
+                                   << "kzmkromfs: big is too large for a response file (more than 67108864 bytes)";
+
+    // A device or a pipe is not read at all: it could never end, or wait
+    // for a writer for ever.
+    for (const char *special : { "zero", "pipe" }) {
+        const QString name = QLatin1String(special);
+        QTest::addRow("kzluac source, %s", special) << "kzluac" << strings({"-o", "x.luo", "--", name})
+                                                    << "kzluac: cannot read " + name + ": not a regular file";
+        QTest::addRow("kzlpp source, %s", special) << "kzlpp" << strings({"-o", "x.lui", "--", name})
+                                                   << "kzlpp: Failed to open input file " + name;
+        QTest::addRow("kzlink key, %s", special)
+            << "kzlink" << strings({"--kernel", "k", "--data", "d", "--output", "x.kzf", "-C", name})
+            << "kzlink: cannot read " + name + ": not a regular file";
+        QTest::addRow("response file, %s", special) << "kzmkromfs" << strings({"@" + name})
+                                                    << "kzmkromfs: cannot read " + name + ": not a regular file";
+    }
 }
 
-// An input without end stops the tool with a message naming the file, and
-// no output is made.
+// An input above its limit, without end or without a writer stops the tool
+// at once with a message naming the file, and no output is made.
 void TestSdkStubs::boundedReads()
 {
     QFETCH(QString, tool);
     QFETCH(QStringList, args);
     QFETCH(QString, message);
-    VZ_PRIVATE_DEVICE(path(QStringLiteral("zero")), TestDevices::Zero);
+    if (args.contains(QStringLiteral("zero")) || args.contains(QStringLiteral("@zero")))
+        VZ_PRIVATE_DEVICE(path(QStringLiteral("zero")), TestDevices::Zero);
+    QVERIFY(::mkfifo(QFile::encodeName(path(QStringLiteral("pipe"))).constData(), 0600) == 0);
+    QFile big(path(QStringLiteral("big")));
+    QVERIFY(big.open(QIODevice::WriteOnly) && big.resize((qint64(256) << 20) + 1));   // sparse: no disk space
+    big.close();
     write(QStringLiteral("k"), "kernel");
     write(QStringLiteral("d"), "data");
     const Run r = runProgram(QStringLiteral(VZ_BIN_DIR "/") + tool, args, dir->path());

@@ -5,6 +5,8 @@
 
 #include "private_device.h"
 
+#include <sys/stat.h>
+
 class TestKzmkmtd : public QObject
 {
     Q_OBJECT
@@ -49,6 +51,7 @@ private:
 
     QString m_program;
     QTemporaryDir m_dir;
+    QString m_pipe;   // a named pipe nobody writes to
     QByteArray m_usage;
 };
 
@@ -57,6 +60,8 @@ void TestKzmkmtd::initTestCase()
     m_program = QStringLiteral(VZ_BIN_DIR "/kzmkmtd");
     QVERIFY2(QFileInfo(m_program).isExecutable(), qPrintable(m_program));
     QVERIFY(m_dir.isValid());
+    m_pipe = tmp(QStringLiteral("pipe.txt"));
+    QVERIFY(::mkfifo(QFile::encodeName(m_pipe).constData(), 0600) == 0);
     m_usage = "\n"
               "Usage: kzmkmtd [<options>] <inputfile>\n"
               "\n"
@@ -246,10 +251,11 @@ void TestKzmkmtd::unreadableTextFile_data()
         QTest::addRow("%s missing", option) << option << missing << "Failed to open " + missing.toLocal8Bit() + "\n";
         QTest::addRow("%s folder", option) << option << m_dir.path()
                                            << "Failed to open " + m_dir.path().toLocal8Bit() + "\n";
-        // A file without end is refused after a bounded read.
+        // A device or a pipe is refused unread: it could never end, or wait
+        // for a writer for ever.
         if (QFileInfo::exists(QStringLiteral("/dev/zero")))
-            QTest::addRow("%s endless", option) << option << "/dev/zero"
-                                                << QByteArray("Failed to read /dev/zero: file too large\n");
+            QTest::addRow("%s endless", option) << option << "/dev/zero" << QByteArray("Failed to open /dev/zero\n");
+        QTest::addRow("%s pipe", option) << option << m_pipe << "Failed to open " + m_pipe.toLocal8Bit() + "\n";
     }
 }
 

@@ -13,9 +13,13 @@
 #include <QFontDatabase>
 #include <QMenu>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -76,6 +80,10 @@ private slots:
     void replayPace_data();
     void replayPace();
     void replay();
+    void replayRefusesSpecialFile_data();
+    void replayRefusesSpecialFile();
+    void logToPipe_data();
+    void logToPipe();
     void selectionAndPaste();
     void lineEditor();
     void lineEditorHistory();
@@ -471,6 +479,68 @@ void TestTerminalWidget::replay()
     QVERIFY(w.logOpen(log));
     w.replayFile(TestTmp::root() + "/missing.log");
     QVERIFY(w.isLogging());
+}
+
+void TestTerminalWidget::replayRefusesSpecialFile_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("pipe") << "pipe.log";
+    QTest::newRow("endless device") << "/dev/zero";
+}
+
+// A pipe nobody writes to or a device is not replayed: like a file that
+// cannot be read, it changes nothing, and it does not stall the window.
+void TestTerminalWidget::replayRefusesSpecialFile()
+{
+    QFETCH(QString, name);
+    QTemporaryDir dir(TestTmp::folderTemplate(QStringLiteral("replay")));
+    QVERIFY(dir.isValid());
+    QString file = name;
+    if (!name.startsWith(QLatin1Char('/'))) {
+        file = dir.filePath(name);
+        QVERIFY(::mkfifo(QFile::encodeName(file).constData(), 0600) == 0);
+    } else if (!QFileInfo::exists(file)) {
+        QSKIP("no such device here");
+    }
+    TerminalWidget w;
+    QVERIFY(w.logOpen(dir.filePath(QStringLiteral("open.log"))));
+    const QString before = rowText(&w, 0);
+    w.replayFile(file);
+    QVERIFY(w.isLogging());
+    QVERIFY(!w.isReplaying());
+    QCOMPARE(rowText(&w, 0), before);
+    QCOMPARE(QSettings().value("TerminalWidget/LastLogFile").toString(), dir.filePath(QStringLiteral("open.log")));
+}
+
+void TestTerminalWidget::logToPipe_data()
+{
+    QTest::addColumn<bool>("reader");
+    QTest::newRow("nobody reads") << false;
+    QTest::newRow("something reads") << true;
+}
+
+// A pipe as the log is written when something reads from it; when nothing
+// does, logOpen fails at once instead of stalling the window.
+void TestTerminalWidget::logToPipe()
+{
+    QFETCH(bool, reader);
+    QTemporaryDir dir(TestTmp::folderTemplate(QStringLiteral("logpipe")));
+    QVERIFY(dir.isValid());
+    const QString pipe = dir.filePath(QStringLiteral("pipe.log"));
+    QVERIFY(::mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
+    const int fd = reader ? ::open(QFile::encodeName(pipe).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+    QVERIFY(!reader || fd >= 0);
+    TerminalWidget w;
+    QCOMPARE(w.logOpen(pipe), reader);
+    QCOMPARE(w.isLogging(), reader);
+    if (!reader)
+        return;
+    w.input("to the pipe\r\n");
+    w.logClose();
+    char buffer[256];
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    ::close(fd);
+    QCOMPARE(QByteArray(buffer, int(qMax<ssize_t>(n, 0))), QByteArray("to the pipe\r\n"));
 }
 
 void TestTerminalWidget::selectionAndPaste()

@@ -15,6 +15,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 const int Wait = 10000;
@@ -56,9 +60,13 @@ private slots:
     void startAndStop();
     void writeFailure_data();
     void writeFailure();
+    void logToPipe_data();
+    void logToPipe();
     void flushTimer();
     void windowEndedWhileLogging();
     void replayFrame();
+    void replayRefusesSpecialFile_data();
+    void replayRefusesSpecialFile();
     void replayWhileLogging();
     void hexReplayReachesLinkedDevice();
     void loggedTrafficComesBack();
@@ -224,6 +232,41 @@ void TestMainWindowLog::writeFailure()
     QVERIFY(!rig.action("m_act_log_stop")->isEnabled());
 }
 
+void TestMainWindowLog::logToPipe_data()
+{
+    QTest::addColumn<bool>("reader");
+    QTest::newRow("nobody reads") << false;
+    QTest::newRow("something reads") << true;
+}
+
+// A pipe as the log: written when something reads from it; when nothing
+// does, refused at once with one error row instead of stalling the window.
+void TestMainWindowLog::logToPipe()
+{
+    QFETCH(bool, reader);
+    const QString pipe = path("pipe.csv");
+    QVERIFY(::mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
+    const int fd = reader ? ::open(QFile::encodeName(pipe).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+    QVERIFY(!reader || fd >= 0);
+    const auto started = startedWindow();
+    WindowRig &rig = *started;
+    const int first = rig.window->traceModel()->rowCount();
+    startLog(rig, pipe);
+    if (!reader) {
+        QCOMPARE(rowsOf(rig, "Log", first), QStringList({ "nothing reads from the pipe|2" }));
+        QVERIFY(logPathSetting().isEmpty());
+        QVERIFY(!rig.action("m_act_log_stop")->isEnabled());
+        return;
+    }
+    QCOMPARE(rowsOf(rig, "Log", first), QStringList({ "Logging to " + pipe + "|-1" }));
+    rig.window->channel(1)->connection()->fakeReceive(Sim::counted(1));
+    rig.action("m_act_log_stop")->trigger();
+    char buffer[4096];
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    ::close(fd);
+    QVERIFY(n > 0 && QByteArray(buffer, int(n)).contains("\"1 Msg\""));
+}
+
 // Lines reach the file one second after the last one, not at once.
 void TestMainWindowLog::flushTimer()
 {
@@ -284,6 +327,35 @@ void TestMainWindowLog::replayFrame()
     }
     QCOMPARE(rig.rowsFrom(first),
              QStringList({ "||-1", "Log|Replay hex dump of file " + file + "|-1", "1 Con|Connected|-1", "||-1" }));
+}
+
+void TestMainWindowLog::replayRefusesSpecialFile_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("pipe") << "pipe.csv";
+    QTest::newRow("endless device") << "/dev/zero";
+}
+
+// A pipe nobody writes to, or a device without end, picked for a replay is
+// refused at once with one error row: neither may stall the window.
+void TestMainWindowLog::replayRefusesSpecialFile()
+{
+    QFETCH(QString, name);
+    const QString file = name.startsWith(QLatin1Char('/')) ? name : path(name);
+    if (!name.startsWith(QLatin1Char('/')))
+        QVERIFY(::mkfifo(QFile::encodeName(file).constData(), 0600) == 0);
+    else if (!QFileInfo::exists(file))
+        QSKIP("no such device here");
+    const auto started = startedWindow();
+    WindowRig &rig = *started;
+    const int first = rig.window->traceModel()->rowCount();
+    {
+        const auto dialog = choose(file);
+        rig.action("m_act_log_play")->trigger();
+        QVERIFY(dialog->answered());
+    }
+    QCOMPARE(rig.rowsFrom(first), QStringList({ "Log|not a regular file|2" }));
+    QVERIFY(logPathSetting().isEmpty());
 }
 
 // Nothing replayed goes into a running log, the log goes on afterwards, and

@@ -13,6 +13,7 @@
 #include <QtTest>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <linux/capability.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -116,6 +117,8 @@ private slots:
     void options();
     void cancelAndAbandon();
     void permissions();
+    void pipeWithoutWaiting_data();
+    void pipeWithoutWaiting();
 
 private:
     QString path(const QString &name) const { return work->filePath(name); }
@@ -506,4 +509,33 @@ void TestSaveFile::permissions()
 }
 
 QTEST_GUILESS_MAIN(TestSaveFile)
+void TestSaveFile::pipeWithoutWaiting_data()
+{
+    QTest::addColumn<bool>("reader");
+    QTest::newRow("nobody reads") << false;
+    QTest::newRow("something reads") << true;
+}
+
+// Without waiting for a reader, a pipe that something reads from is written
+// in place, and one that nothing reads from fails at once and stays a pipe.
+void TestSaveFile::pipeWithoutWaiting()
+{
+    QFETCH(bool, reader);
+    const QString fifo = path(QStringLiteral("pipe"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const int fd = reader ? ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+    QVERIFY(!reader || fd >= 0);
+    QString error;
+    QCOMPARE(SaveFile::writeNoWait(fifo, "through the pipe\n", &error), reader);
+    QVERIFY(S_ISFIFO(statOf(fifo, false).st_mode));
+    if (!reader) {
+        QCOMPARE(error, QStringLiteral("Cannot open %1 for writing: nothing reads from the pipe").arg(fifo));
+        return;
+    }
+    char buffer[64];
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    ::close(fd);
+    QCOMPARE(QByteArray(buffer, int(qMax<ssize_t>(n, 0))), QByteArray("through the pipe\n"));
+}
+
 #include "tst_savefile.moc"
