@@ -7,6 +7,7 @@
 // leaves the machine.
 #include "netns.h"
 #include "required_program.h"
+#include "special_file.h"
 #include "test_files.h"
 #include "virtual_display.h"
 
@@ -540,7 +541,7 @@ void TestProgramStarts::namedPipe()
     const QString files = base + QStringLiteral("/home/files");
     QDir().mkpath(files);
     const auto pipe = [](const QString &path) {
-        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+        VZ_SPECIAL_FILE(path, SpecialFiles::Pipe);
     };
     QStringList args;
     if (binary == QLatin1String("kzmgr")) {

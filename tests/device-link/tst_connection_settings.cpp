@@ -4,6 +4,7 @@
 
 #include "connection-fixture.h"
 #include "required_program.h"
+#include "special_file.h"
 #include "tls-fixture.h"
 
 #include <QSettings>
@@ -307,25 +308,20 @@ void TestConnectionSettings::sizeCap()
 
 void TestConnectionSettings::specialFilesLoadNothing_data()
 {
-    QTest::addColumn<QString>("name");
-    QTest::newRow("pipe") << "pipe.pem";
-    QTest::newRow("endless device") << "/dev/zero";
+    QTest::addColumn<SpecialFiles::Kind>("kind");
+    QTest::newRow("pipe") << SpecialFiles::Pipe;
+    QTest::newRow("endless device") << SpecialFiles::Endless;
 }
 
 // A pipe nobody writes to or a device named as a key or a certificate
 // loads nothing, at once, like a missing file.
 void TestConnectionSettings::specialFilesLoadNothing()
 {
-    QFETCH(QString, name);
+    QFETCH(SpecialFiles::Kind, kind);
     QTemporaryDir dir(TestTmp::folderTemplate(QStringLiteral("special")));
     QVERIFY(dir.isValid());
-    QString file = name;
-    if (!name.startsWith(QLatin1Char('/'))) {
-        file = dir.filePath(name);
-        QVERIFY(::mkfifo(QFile::encodeName(file).constData(), 0600) == 0);
-    } else if (!QFileInfo::exists(file)) {
-        QSKIP("no such device here");
-    }
+    const QString file = dir.filePath(QStringLiteral("special.pem"));
+    VZ_SPECIAL_FILE(file, kind);
     QVERIFY(ConnectionSettings::loadPrivateKey(file).isNull());
     QVERIFY(ConnectionSettings::loadCertificate(file).isNull());
 }

@@ -5,6 +5,7 @@
 #include "registry_fixture.h"
 
 #include "forked_child.h"
+#include "special_file.h"
 #include "test_files.h"
 
 #include <QTemporaryDir>
@@ -30,6 +31,8 @@ private slots:
     void everyByteChecked();
     void emptyRegistryPart();
     void sizeLimit();
+    void specialFileNotRead_data();
+    void specialFileNotRead();
     void unreadable();
     void failedWriteKeepsOldFile();
     void filter();
@@ -199,13 +202,26 @@ void TestConfigFile::sizeLimit()
     TestFiles::writeAll(path("big.kzc"), TestFiles::readAll(path("full.kzc")) + 'x');
     QVERIFY(!ConfigFile::read(path("big.kzc"), &registry, &error));
     QCOMPARE(error, QStringLiteral("File too big."));
+}
 
-    // A device or a pipe is not read at all: it could block or never end.
-    QVERIFY(::mkfifo(QFile::encodeName(path("pipe.kzc")).constData(), 0600) == 0);
-    for (const QString &special : { QStringLiteral("/dev/zero"), path("pipe.kzc") }) {
-        QVERIFY(!ConfigFile::read(special, &registry, &error));
-        QCOMPARE(error, QStringLiteral("Not a regular file."));
-    }
+void TestConfigFile::specialFileNotRead_data()
+{
+    QTest::addColumn<SpecialFiles::Kind>("kind");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("pipe") << SpecialFiles::Pipe << "pipe.kzc";
+    QTest::newRow("endless device") << SpecialFiles::Endless << "zero.kzc";
+}
+
+// A device or a pipe is not read at all: it could block or never end.
+void TestConfigFile::specialFileNotRead()
+{
+    QFETCH(SpecialFiles::Kind, kind);
+    QFETCH(QString, name);
+    VZ_SPECIAL_FILE(path(name), kind);
+    QByteArray registry;
+    QString error;
+    QVERIFY(!ConfigFile::read(path(name), &registry, &error));
+    QCOMPARE(error, QStringLiteral("Not a regular file."));
 }
 
 void TestConfigFile::unreadable()

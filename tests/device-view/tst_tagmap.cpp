@@ -2,6 +2,7 @@
 // maps are merged, icons and the built-in map.
 #include "tagmap.h"
 
+#include "special_file.h"
 #include "test_files.h"
 
 #include <QDir>
@@ -22,6 +23,8 @@ private slots:
     void helpLimit();
     void errorLimit();
     void missingFile();
+    void specialFile_data();
+    void specialFile();
     void directories();
     void initializeOrder();
     void icons_data();
@@ -221,14 +224,30 @@ void TestTagMap::missingFile()
     QVERIFY(map.errors.at(0).size() > QStringLiteral("Cannot open tag map %1: ").arg(path).size());
     QVERIFY(map.keys().isEmpty());
 
-    // A folder, a device or a pipe given as a file is refused too, without
-    // a hang.
-    QVERIFY(::mkfifo(QFile::encodeName(dir->filePath(QStringLiteral("pipe.csv"))).constData(), 0600) == 0);
+    // A folder given as a file is refused too.
     map.mergeFile(dir->path());
-    map.mergeFile(QStringLiteral("/dev/zero"));
-    map.mergeFile(dir->filePath(QStringLiteral("pipe.csv")));
-    QCOMPARE(map.errors.size(), 4);
-    QCOMPARE(map.errors.at(3), QStringLiteral("Cannot open tag map %1: Not a regular file").arg(dir->filePath(QStringLiteral("pipe.csv"))));
+    QCOMPARE(map.errors.size(), 2);
+    QVERIFY(map.keys().isEmpty());
+}
+
+void TestTagMap::specialFile_data()
+{
+    QTest::addColumn<SpecialFiles::Kind>("kind");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("pipe") << SpecialFiles::Pipe << "pipe.csv";
+    QTest::newRow("endless device") << SpecialFiles::Endless << "zero.csv";
+}
+
+// A device or a pipe given as a file is refused without a hang.
+void TestTagMap::specialFile()
+{
+    QFETCH(SpecialFiles::Kind, kind);
+    QFETCH(QString, name);
+    const QString path = dir->filePath(name);
+    VZ_SPECIAL_FILE(path, kind);
+    TagMap map;
+    map.mergeFile(path);
+    QCOMPARE(map.errors, QStringList{ QStringLiteral("Cannot open tag map %1: Not a regular file").arg(path) });
     QVERIFY(map.keys().isEmpty());
 }
 

@@ -4,6 +4,7 @@
 #include "forked_child.h"
 #include "netns.h"
 #include "server_fixture.h"
+#include "special_file.h"
 
 #include <QSettings>
 #include <QTcpServer>
@@ -647,7 +648,7 @@ void TestFWSServer::imageReplacedByPipe()
     startServer();
     QCOMPARE(fx->server.getBootFile(fx->device), path);
     QVERIFY(QFile::remove(path));
-    QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    VZ_SPECIAL_FILE(path, SpecialFiles::Pipe);
     byIp->clear();
 
     QByteArray text;

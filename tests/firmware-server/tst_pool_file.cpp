@@ -6,6 +6,7 @@
 #include "fws_server.h"
 #include "personal-name.h"
 #include "pool_fixture.h"
+#include "special_file.h"
 
 #include <QDir>
 #include <QSignalSpy>
@@ -590,7 +591,7 @@ void TestPoolFile::pipeAsStateFile()
 {
     QTemporaryDir dir;
     const QString shared = dir.filePath(QStringLiteral("demo.kzn"));
-    QCOMPARE(::mkfifo(QFile::encodeName(shared).constData(), 0600), 0);
+    VZ_SPECIAL_FILE(shared, SpecialFiles::Pipe);
     writeFile(shared + ".bak", document("<Client MAC=\"0:4\"/>\n"));
     QByteArray text;
     const int code = TestChild::runForked(

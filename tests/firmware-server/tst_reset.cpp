@@ -6,6 +6,7 @@
 #include "crc8.h"
 #include "discovery_packet.h"
 #include "netns.h"
+#include "private_device.h"
 #include "reset.h"
 
 #include <QElapsedTimer>
@@ -13,6 +14,7 @@
 #include <QSettings>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QUdpSocket>
 #include <QtTest>
 
@@ -373,9 +375,10 @@ void TestReset::serialFailures_data()
     QTest::addColumn<QString>("pin");
     QTest::addColumn<QString>("error");
     QTest::newRow("missing device") << "/dev/vz-no-such-port" << "RTS" << "Serial: Cannot open /dev/vz-no-such-port";
-    QTest::newRow("unsupported pin") << "/dev/null" << "CTS" << "Serial: A \"CTS\" pin is not supported";
-    QTest::newRow("no pin") << "/dev/null" << "" << "Serial: A \"\" pin is not supported";
-    QTest::newRow("no terminal") << "/dev/null" << "DTR" << "Serial: /dev/null is not a terminal device";
+    // "null": a null device of the test's own.
+    QTest::newRow("unsupported pin") << "null" << "CTS" << "Serial: A \"CTS\" pin is not supported";
+    QTest::newRow("no pin") << "null" << "" << "Serial: A \"\" pin is not supported";
+    QTest::newRow("no terminal") << "null" << "DTR" << "Serial: null is not a terminal device";
 }
 
 void TestReset::serialFailures()
@@ -383,6 +386,13 @@ void TestReset::serialFailures()
     QFETCH(QString, location);
     QFETCH(QString, pin);
     QFETCH(QString, error);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    if (location == QLatin1String("null")) {
+        location = dir.filePath(location);
+        VZ_PRIVATE_DEVICE(location, TestDevices::Null);
+        error.replace(QStringLiteral(" null "), QLatin1Char(' ') + location + QLatin1Char(' '));
+    }
     serialCalls.clear();
     ResetSpec::setSerialIo(&recordingIo);
     const ResetSpec s = spec(ResetSpec::Serial, location, pin);

@@ -2,6 +2,7 @@
 // the table model over it.
 #include "charmap.h"
 
+#include "special_file.h"
 #include "test_files.h"
 
 #include <QAbstractItemModelTester>
@@ -175,41 +176,36 @@ void TestCharMap::loadFromFile()
 
 void TestCharMap::loadRefusesSpecialFile_data()
 {
-    QTest::addColumn<QString>("kind");
+    QTest::addColumn<SpecialFiles::Kind>("kind");
     QTest::addColumn<QString>("name");
-    QTest::newRow("pipe") << "pipe" << "pipe.chMap";
-    QTest::newRow("endless device") << "device" << "/dev/zero";
-    QTest::newRow("oversized") << "sparse" << "huge.chMap";
+    QTest::newRow("pipe") << SpecialFiles::Pipe << "pipe.chMap";
+    QTest::newRow("endless device") << SpecialFiles::Endless << "zero.chMap";
+    QTest::newRow("oversized") << SpecialFiles::Oversized << "huge.chMap";
 }
 
 // A pipe nobody writes to, a device or a file far above any map is refused
 // at once; the map in use stays.
 void TestCharMap::loadRefusesSpecialFile()
 {
-    QFETCH(QString, kind);
+    QFETCH(SpecialFiles::Kind, kind);
     QFETCH(QString, name);
-    QString path = tmp.filePath(name);
-    if (kind == QLatin1String("pipe")) {
-        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
-    } else if (kind == QLatin1String("device")) {
-        path = name;
-        if (!QFileInfo::exists(path))
-            QSKIP("no such device here");
-    } else {
+    const QString path = tmp.filePath(name);
+    if (kind == SpecialFiles::Oversized) {
         QByteArray lines;
         while (lines.size() < 4096)
             lines += "65 = 0x41\n";
         TestFiles::writeAll(path, lines);
+        VZ_SPECIAL_FILE(path, kind, CharacterMap::MaxFileSize + 1);
         QFile huge(path);
-        QVERIFY(huge.resize(CharacterMap::MaxFileSize + 1));   // sparse: no disk space
         QVERIFY(huge.open(QIODevice::Append));
         QVERIFY(huge.write("66 = 0x42\n") > 0);   // a valid end after the gap
+    } else {
+        VZ_SPECIAL_FILE(path, kind);
     }
     CharacterMap map;
     QVERIFY(!map.loadMap(path));
     QCOMPARE(map.map.size(), 193);   // untouched
-    if (path.startsWith(tmp.path() + QLatin1Char('/')))   // only what this test made
-        QFile::remove(path);
+    QFile::remove(path);
 }
 
 void TestCharMap::save()

@@ -5,6 +5,7 @@
 #include "font-fixture.h"
 #include "font-load.h"
 #include "required_program.h"
+#include "special_file.h"
 #include "test_files.h"
 #include "qtiocompressor.h"
 
@@ -613,40 +614,35 @@ void TestFontLoad::openAndSaveErrors()
 QTEST_GUILESS_MAIN(TestFontLoad)
 void TestFontLoad::refusesSpecialFile_data()
 {
-    QTest::addColumn<QString>("kind");
+    QTest::addColumn<SpecialFiles::Kind>("kind");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("error");
-    QTest::newRow("pipe") << "pipe" << "pipe.cfn" << "not a regular file";
-    QTest::newRow("gzipped pipe") << "pipe" << "pipe.psf.gz" << "not a regular file";
-    QTest::newRow("endless device") << "device" << "/dev/zero" << "not a regular file";
-    QTest::newRow("oversized") << "sparse" << "huge.fxt" << "larger than";
+    QTest::newRow("pipe") << SpecialFiles::Pipe << "pipe.cfn" << "not a regular file";
+    QTest::newRow("gzipped pipe") << SpecialFiles::Pipe << "pipe.psf.gz" << "not a regular file";
+    QTest::newRow("endless device") << SpecialFiles::Endless << "zero.cfn" << "not a regular file";
+    QTest::newRow("oversized") << SpecialFiles::Oversized << "huge.fxt" << "larger than";
 }
 
 // A pipe nobody writes to, a device or a file far above any font is
 // refused before a byte is read, and the font shown stays as it was.
 void TestFontLoad::refusesSpecialFile()
 {
-    QFETCH(QString, kind);
+    QFETCH(SpecialFiles::Kind, kind);
     QFETCH(QString, name);
     QFETCH(QString, error);
-    QString path = dir.filePath(name);
-    if (kind == QLatin1String("pipe")) {
-        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
-    } else if (kind == QLatin1String("device")) {
-        path = name;
-        if (!QFileInfo::exists(path))
-            QSKIP("no such device here");
+    const QString path = dir.filePath(name);
+    if (kind == SpecialFiles::Oversized) {
+        write(name, "# a glyph\n");
+        VZ_SPECIAL_FILE(path, kind, qint64(64) << 20 | 1);
     } else {
-        QFile huge(write(name, "# a glyph\n"));
-        QVERIFY(huge.resize(qint64(64) << 20 | 1));   // sparse: no disk space
+        VZ_SPECIAL_FILE(path, kind);
     }
     Font font;
     draw(font, 'z', 1, { "#" });
     QCOMPARE(font.loadFont(path), QByteArray());
     QVERIFY2(font.errorString.startsWith(error), qPrintable(font.errorString));
     QCOMPARE(characters(font), QStringLiteral("z"));
-    if (path.startsWith(dir.path() + QLatin1Char('/')))   // only what this test made
-        QFile::remove(path);
+    QFile::remove(path);
 }
 
 #include "tst_font_load.moc"

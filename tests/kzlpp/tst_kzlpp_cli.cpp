@@ -8,6 +8,7 @@
 
 #include "child_process.h"
 #include "private_device.h"
+#include "special_file.h"
 #include "test_tmp.h"
 
 namespace {
@@ -285,8 +286,8 @@ void TestCli::specialFiles_data()
     const QByteArray none;
     QTest::newRow("pipe as input") << QStringList{ "pipe.lua" } << none << none
                                    << QByteArray("kzlpp: Failed to open input file pipe.lua\n") << 1;
-    QTest::newRow("device as input") << QStringList{ "/dev/zero" } << none << none
-                                     << QByteArray("kzlpp: Failed to open input file /dev/zero\n") << 1;
+    QTest::newRow("device as input") << QStringList{ "zero.lua" } << none << none
+                                     << QByteArray("kzlpp: Failed to open input file zero.lua\n") << 1;
     QTest::newRow("pipe on the include path")
         << QStringList{ "-P", "-I", "pipes", "-I", "files", "main.lua" } << none << QByteArray("c\n\nm\n") << none << 0;
 }
@@ -305,11 +306,11 @@ void TestCli::specialFiles()
     QVERIFY(dir.isValid());
     QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("pipes")) && QDir(dir.path()).mkpath(QStringLiteral("files")));
     for (const char *name : { "pipe.lua", "pipes/c.lua" })
-        QVERIFY(::mkfifo(QFile::encodeName(dir.filePath(QLatin1String(name))).constData(), 0600) == 0);
+        VZ_SPECIAL_FILE(dir.filePath(QLatin1String(name)), SpecialFiles::Pipe);
     writeFile(dir.filePath(QStringLiteral("files/c.lua")), "c\n");
     writeFile(dir.filePath(QStringLiteral("main.lua")), "#include \"c.lua\"\nm\n");
-    if (args.contains(QStringLiteral("/dev/zero")) && !QFileInfo::exists(QStringLiteral("/dev/zero")))
-        QSKIP("no such device here");
+    if (args.contains(QStringLiteral("zero.lua")))
+        VZ_SPECIAL_FILE(dir.filePath(QStringLiteral("zero.lua")), SpecialFiles::Endless);
     const Run r = kzlpp(args, input, dir.path());
     QCOMPARE(r.err, err);
     QCOMPARE(r.exitCode, exitCode);

@@ -1,6 +1,7 @@
 // kzmake's command line, project file lookup, cleaning operations, the
 // translation report, and every error message with its exit code.
 #include "sandbox.h"
+#include "special_file.h"
 
 #include <cerrno>
 #include <cstring>
@@ -527,7 +528,7 @@ void TestCli::errors()
     } else if (env.startsWith("fifo:")) {
         const QString pipe = box.project + QLatin1Char('/') + QString::fromUtf8(env.mid(5));
         QDir().mkpath(QFileInfo(pipe).path());
-        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        VZ_SPECIAL_FILE(pipe, SpecialFiles::Pipe);
     } else if (!env.isEmpty()) {
         const QList<QByteArray> parts = env.split(':');
         extra.insert(QStringLiteral("KZSTUB_FAIL"), QString::fromUtf8(parts.at(0)));

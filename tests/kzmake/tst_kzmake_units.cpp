@@ -2,6 +2,7 @@
 // paths seen from the translations folder, temporary files and the Lua walk.
 #include "interruption.h"
 #include "project.h"
+#include "special_file.h"
 #include "test_tmp.h"
 #include "project_build.h"
 #include "project_make.h"
@@ -469,7 +470,7 @@ void TestUnits::luaWalkLinksAndOddEntries()
     QVERIFY(QFile::link(tmp(QStringLiteral("other/c.lua")), tmp(QStringLiteral("src/c.lua"))));
     QVERIFY(QFile::link(tmp(QStringLiteral("other/c.lua")), tmp(QStringLiteral("src/named"))));
     QVERIFY(QFile::link(tmp(QStringLiteral("nowhere.lua")), tmp(QStringLiteral("src/broken.lua"))));
-    QCOMPARE(::mkfifo(QFile::encodeName(tmp(QStringLiteral("src/fifo.lua"))).constData(), 0600), 0);
+    VZ_SPECIAL_FILE(tmp(QStringLiteral("src/fifo.lua")), SpecialFiles::Pipe);
 
     ProjectSpec spec;
     RecordingProject project(spec);

@@ -3,6 +3,7 @@
 #include "chain.h"
 #include "private_device.h"
 #include "required_program.h"
+#include "special_file.h"
 #include "test_tmp.h"
 
 #include "report_parser.h"
@@ -450,11 +451,9 @@ void TestSdkStubs::boundedReads()
     QFETCH(QStringList, args);
     QFETCH(QString, message);
     if (args.contains(QStringLiteral("zero")) || args.contains(QStringLiteral("@zero")))
-        VZ_PRIVATE_DEVICE(path(QStringLiteral("zero")), TestDevices::Zero);
-    QVERIFY(::mkfifo(QFile::encodeName(path(QStringLiteral("pipe"))).constData(), 0600) == 0);
-    QFile big(path(QStringLiteral("big")));
-    QVERIFY(big.open(QIODevice::WriteOnly) && big.resize((qint64(256) << 20) + 1));   // sparse: no disk space
-    big.close();
+        VZ_SPECIAL_FILE(path(QStringLiteral("zero")), SpecialFiles::Endless);
+    VZ_SPECIAL_FILE(path(QStringLiteral("pipe")), SpecialFiles::Pipe);
+    VZ_SPECIAL_FILE(path(QStringLiteral("big")), SpecialFiles::Oversized, (qint64(256) << 20) + 1);
     write(QStringLiteral("k"), "kernel");
     write(QStringLiteral("d"), "data");
     const Run r = runProgram(QStringLiteral(VZ_BIN_DIR "/") + tool, args, dir->path());

@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include "private_device.h"
+#include "special_file.h"
 
 #include <sys/stat.h>
 
@@ -52,6 +53,7 @@ private:
     QString m_program;
     QTemporaryDir m_dir;
     QString m_pipe;   // a named pipe nobody writes to
+    QString m_zero;   // an endless device, made by the first row that needs it
     QByteArray m_usage;
 };
 
@@ -61,7 +63,8 @@ void TestKzmkmtd::initTestCase()
     QVERIFY2(QFileInfo(m_program).isExecutable(), qPrintable(m_program));
     QVERIFY(m_dir.isValid());
     m_pipe = tmp(QStringLiteral("pipe.txt"));
-    QVERIFY(::mkfifo(QFile::encodeName(m_pipe).constData(), 0600) == 0);
+    VZ_SPECIAL_FILE(m_pipe, SpecialFiles::Pipe);
+    m_zero = tmp(QStringLiteral("zero.txt"));
     m_usage = "\n"
               "Usage: kzmkmtd [<options>] <inputfile>\n"
               "\n"
@@ -253,8 +256,7 @@ void TestKzmkmtd::unreadableTextFile_data()
                                            << "Failed to open " + m_dir.path().toLocal8Bit() + "\n";
         // A device or a pipe is refused unread: it could never end, or wait
         // for a writer for ever.
-        if (QFileInfo::exists(QStringLiteral("/dev/zero")))
-            QTest::addRow("%s endless", option) << option << "/dev/zero" << QByteArray("Failed to open /dev/zero\n");
+        QTest::addRow("%s endless", option) << option << m_zero << "Failed to open " + m_zero.toLocal8Bit() + "\n";
         QTest::addRow("%s pipe", option) << option << m_pipe << "Failed to open " + m_pipe.toLocal8Bit() + "\n";
     }
 }
@@ -266,6 +268,8 @@ void TestKzmkmtd::unreadableTextFile()
     QFETCH(QString, option);
     QFETCH(QString, path);
     QFETCH(QByteArray, message);
+    if (path == m_zero && !QFileInfo::exists(path))
+        VZ_SPECIAL_FILE(path, SpecialFiles::Endless);
     const Result r = run({ option + QLatin1Char('=') + path, QStringLiteral("--header=t.h"),
                            QStringLiteral("--csharp=t.cs"), gen("example.mtdef") });
     QCOMPARE(r.exitCode, 1);

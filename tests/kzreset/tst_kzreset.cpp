@@ -5,7 +5,9 @@
 #include "child_process.h"
 #include "netns.h"
 #include "personal-name.h"
+#include "private_device.h"
 #include "pty_pair.h"
+#include "special_file.h"
 #include "test_files.h"
 
 #include <QElapsedTimer>
@@ -400,12 +402,10 @@ void TestKzreset::stateFileNotReadable()
         write(dir + QStringLiteral("/demo.kzn"),
               stateFile(tcpClient("00:11:22:33:44:01", listener.serverPort(), "shared")));
     if (kind == QLatin1String("pipe")) {
-        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        VZ_SPECIAL_FILE(path, SpecialFiles::Pipe);
     } else {
-        QFile large(path);
-        QVERIFY(large.open(QIODevice::WriteOnly));
-        QVERIFY(large.write(stateFile(tcpClient("00:11:22:33:44:01", listener.serverPort(), "large"))) > 0);
-        QVERIFY(large.resize((16 << 20) + 1));
+        write(path, stateFile(tcpClient("00:11:22:33:44:01", listener.serverPort(), "large")));
+        VZ_SPECIAL_FILE(path, SpecialFiles::Oversized, (16 << 20) + 1);
     }
 
     const TestChild::Run r = kzreset(args, dir);
@@ -431,9 +431,9 @@ void TestKzreset::serialNeedsTerminal()
     if (kind == QLatin1String("file"))
         write(path, "not a port");
     else if (kind == QLatin1String("fifo"))
-        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        VZ_SPECIAL_FILE(path, SpecialFiles::Pipe);
     else
-        path = QStringLiteral("/dev/null");
+        VZ_PRIVATE_DEVICE(path, TestDevices::Null);
     TestChild::Run r = kzreset({"--device=" + path});
     QCOMPARE(r.exitCode, 1);
     QCOMPARE(r.out, "[kzreset] Serial(" + path.toLocal8Bit() + ",RTS)\n");

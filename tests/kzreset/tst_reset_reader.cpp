@@ -2,6 +2,7 @@
 // and every error with its line and column.
 #include "forked_child.h"
 #include "reset_reader.h"
+#include "special_file.h"
 
 #include <QBuffer>
 #include <QtTest>
@@ -189,7 +190,7 @@ void TestResetReader::pipeRefusedAtOnce()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("pipe.kzn"));
-    QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    VZ_SPECIAL_FILE(path, SpecialFiles::Pipe);
     QByteArray text;
     const int code = TestChild::runForked(
         [&](QByteArray *out) {

@@ -4,6 +4,7 @@
 #include "terminal_frame.h"
 #include "test_tmp.h"
 #include "private_device.h"
+#include "special_file.h"
 #include "terminal_parser.h"
 #include "terminal_widget.h"
 
@@ -483,25 +484,20 @@ void TestTerminalWidget::replay()
 
 void TestTerminalWidget::replayRefusesSpecialFile_data()
 {
-    QTest::addColumn<QString>("name");
-    QTest::newRow("pipe") << "pipe.log";
-    QTest::newRow("endless device") << "/dev/zero";
+    QTest::addColumn<SpecialFiles::Kind>("kind");
+    QTest::newRow("pipe") << SpecialFiles::Pipe;
+    QTest::newRow("endless device") << SpecialFiles::Endless;
 }
 
 // A pipe nobody writes to or a device is not replayed: like a file that
 // cannot be read, it changes nothing, and it does not stall the window.
 void TestTerminalWidget::replayRefusesSpecialFile()
 {
-    QFETCH(QString, name);
+    QFETCH(SpecialFiles::Kind, kind);
     QTemporaryDir dir(TestTmp::folderTemplate(QStringLiteral("replay")));
     QVERIFY(dir.isValid());
-    QString file = name;
-    if (!name.startsWith(QLatin1Char('/'))) {
-        file = dir.filePath(name);
-        QVERIFY(::mkfifo(QFile::encodeName(file).constData(), 0600) == 0);
-    } else if (!QFileInfo::exists(file)) {
-        QSKIP("no such device here");
-    }
+    const QString file = dir.filePath(QStringLiteral("special.log"));
+    VZ_SPECIAL_FILE(file, kind);
     TerminalWidget w;
     QVERIFY(w.logOpen(dir.filePath(QStringLiteral("open.log"))));
     const QString before = rowText(&w, 0);
@@ -527,7 +523,7 @@ void TestTerminalWidget::logToPipe()
     QTemporaryDir dir(TestTmp::folderTemplate(QStringLiteral("logpipe")));
     QVERIFY(dir.isValid());
     const QString pipe = dir.filePath(QStringLiteral("pipe.log"));
-    QVERIFY(::mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
+    VZ_SPECIAL_FILE(pipe, SpecialFiles::Pipe);
     const int fd = reader ? ::open(QFile::encodeName(pipe).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
     QVERIFY(!reader || fd >= 0);
     TerminalWidget w;

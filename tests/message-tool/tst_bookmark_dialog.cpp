@@ -15,6 +15,7 @@
 
 #include "dialog_answers.h"
 #include "form_check.h"
+#include "special_file.h"
 #include "test_files.h"
 #include "window_shot.h"
 
@@ -695,7 +696,7 @@ void TestBookmarkDialog::drops()
     } else if (kind == QLatin1String("pipe url")) {
         // Nothing writes to it: reading it would wait for ever.
         const QString pipe = dir->filePath(QStringLiteral("pipe.png"));
-        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        VZ_SPECIAL_FILE(pipe, SpecialFiles::Pipe);
         mime.setUrls({QUrl::fromLocalFile(pipe)});
     } else if (kind == QLatin1String("two urls")) {
         mime.setUrls({QUrl::fromLocalFile(small), QUrl::fromLocalFile(small)});

@@ -8,7 +8,9 @@
 #include "file_size_limit.h"
 #include "mainwindow-fixture.h"
 #include "modal_answer.h"
+#include "private_device.h"
 #include "sim-device.h"
+#include "special_file.h"
 #include "test_files.h"
 
 #include <QFileDialog>
@@ -212,9 +214,9 @@ void TestMainWindowLog::writeFailure()
     QFETCH(QString, reason);
     const auto started = startedWindow();
     WindowRig &rig = *started;
-    const QString file = sizeLimit ? path("limited.csv") : QStringLiteral("/dev/full");
-    if (!sizeLimit && !QFileInfo(file).isWritable())
-        QSKIP("/dev/full is not there to write to");
+    const QString file = path(sizeLimit ? "limited.csv" : "full");
+    if (!sizeLimit)
+        VZ_PRIVATE_DEVICE(file, TestDevices::Full);
     startLog(rig, file);
     const int first = rig.window->traceModel()->rowCount();
 
@@ -245,7 +247,7 @@ void TestMainWindowLog::logToPipe()
 {
     QFETCH(bool, reader);
     const QString pipe = path("pipe.csv");
-    QVERIFY(::mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
+    VZ_SPECIAL_FILE(pipe, SpecialFiles::Pipe);
     const int fd = reader ? ::open(QFile::encodeName(pipe).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
     QVERIFY(!reader || fd >= 0);
     const auto started = startedWindow();
@@ -331,21 +333,18 @@ void TestMainWindowLog::replayFrame()
 
 void TestMainWindowLog::replayRefusesSpecialFile_data()
 {
-    QTest::addColumn<QString>("name");
-    QTest::newRow("pipe") << "pipe.csv";
-    QTest::newRow("endless device") << "/dev/zero";
+    QTest::addColumn<SpecialFiles::Kind>("kind");
+    QTest::newRow("pipe") << SpecialFiles::Pipe;
+    QTest::newRow("endless device") << SpecialFiles::Endless;
 }
 
 // A pipe nobody writes to, or a device without end, picked for a replay is
 // refused at once with one error row: neither may stall the window.
 void TestMainWindowLog::replayRefusesSpecialFile()
 {
-    QFETCH(QString, name);
-    const QString file = name.startsWith(QLatin1Char('/')) ? name : path(name);
-    if (!name.startsWith(QLatin1Char('/')))
-        QVERIFY(::mkfifo(QFile::encodeName(file).constData(), 0600) == 0);
-    else if (!QFileInfo::exists(file))
-        QSKIP("no such device here");
+    QFETCH(SpecialFiles::Kind, kind);
+    const QString file = path("special.csv");
+    VZ_SPECIAL_FILE(file, kind);
     const auto started = startedWindow();
     WindowRig &rig = *started;
     const int first = rig.window->traceModel()->rowCount();

@@ -1,5 +1,6 @@
 #include "file_size_limit.h"
 #include "forked_child.h"
+#include "special_file.h"
 #include "tarn-tool.h"
 #include "test_tmp.h"
 #include "tarn-unzip.h"
@@ -222,7 +223,7 @@ void TestTarn::openErrors()
 void TestTarn::pipeAsArchive()
 {
     const QString archive = path(QStringLiteral("a.zip"));
-    QCOMPARE(mkfifo(QFile::encodeName(archive).constData(), 0600), 0);
+    VZ_SPECIAL_FILE(archive, SpecialFiles::Pipe);
     QByteArray text;
     const int code = TestChild::runForked(
         [&](QByteArray *out) {
@@ -659,7 +660,7 @@ void TestTarn::specialFileInTheWay()
 {
     const QString out = path(QStringLiteral("out"));
     QVERIFY(QDir().mkpath(out));
-    QCOMPARE(mkfifo(QFile::encodeName(out + QStringLiteral("/pipe")).constData(), 0600), 0);
+    VZ_SPECIAL_FILE(out + QStringLiteral("/pipe"), SpecialFiles::Pipe);
     const QString archive = path(QStringLiteral("a.zip"));
     QVERIFY(writeZip(archive, {file("pipe", "data")}));
     TarnUnZip unzip;

@@ -1,6 +1,7 @@
 // The XML reader base: token filtering, element text, typed attributes,
 // skipping, and error texts with file, line and column.
 #include "forked_child.h"
+#include "special_file.h"
 #include "xml_file_parser.h"
 
 #include <QBuffer>
@@ -339,23 +340,20 @@ void TestXmlFileParser::refusedFiles()
     QFETCH(QString, kind);
     QFETCH(QString, reason);
 
-    QString path = dir.filePath(kind);
+    const QString path = dir.filePath(kind);
     if (kind == QLatin1String("pipe")) {
-        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+        VZ_SPECIAL_FILE(path, SpecialFiles::Pipe);
     } else if (kind == QLatin1String("device")) {
-        path = QStringLiteral("/dev/zero");
+        VZ_SPECIAL_FILE(path, SpecialFiles::Endless);
     } else if (kind == QLatin1String("folder")) {
         QVERIFY(QDir().mkpath(path));
     } else {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QVERIFY(file.resize(XmlFileParser::MaxFileSize + 1));
+        VZ_SPECIAL_FILE(path, SpecialFiles::Oversized, XmlFileParser::MaxFileSize + 1);
         // Exactly the limit still opens.
-        QFile limit(path + QStringLiteral(".limit"));
-        QVERIFY(limit.open(QIODevice::WriteOnly) && limit.resize(XmlFileParser::MaxFileSize));
-        limit.close();
+        const QString limit = path + QStringLiteral(".limit");
+        VZ_SPECIAL_FILE(limit, SpecialFiles::Oversized, XmlFileParser::MaxFileSize);
         XmlFileParser parser;
-        QVERIFY(parser.openFile(limit.fileName()));
+        QVERIFY(parser.openFile(limit));
     }
 
     TestChild::Forked child;
