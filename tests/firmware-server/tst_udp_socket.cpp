@@ -64,6 +64,14 @@ private slots:
     void localAddressesSkipLoopback();
 
 private:
+    // Keeps every datagram the socket receives.
+    void collect(UDPSocket *socket, QList<QByteArray> *got)
+    {
+        connect(socket, &UDPSocket::received, this, [got](QHostAddress, int, const void *data, size_t len) {
+            *got << QByteArray(static_cast<const char *>(data), int(len));
+        });
+    }
+
     bool link = false;
 };
 
@@ -224,8 +232,7 @@ void TestUDPSocket::sendToFallsBackToBroadcast()
     UDPSocket socket;
     QVERIFY(socket.bind(port));
     QList<QByteArray> got;
-    connect(&socket, &UDPSocket::received, this,
-            [&](QHostAddress, int, const void *data, size_t len) { got << QByteArray(static_cast<const char *>(data), int(len)); });
+    collect(&socket, &got);
     QSignalSpy messages(&socket, &UDPSocket::message);
 
     // No interface in the peer's subnet: a broadcast, logged as such.
@@ -260,8 +267,7 @@ void TestUDPSocket::headAndBodyOneDatagram()
     UDPSocket socket;
     QVERIFY(socket.bind(port));
     QList<QByteArray> got;
-    connect(&socket, &UDPSocket::received, this,
-            [&](QHostAddress, int, const void *data, size_t len) { got << QByteArray(static_cast<const char *>(data), int(len)); });
+    collect(&socket, &got);
     QVERIFY(socket.sendTo(peer("192.0.2.1", "255.255.255.0"), "\0\3", 2, "direct", 6));
     QVERIFY(socket.sendTo(peer("192.0.3.9", "255.255.255.0"), "\0\3", 2, "wide", 4));
     QVERIFY(socket.sendTo(peer("192.0.2.1", "255.255.255.0"), "\0\3\0\1", 4, nullptr, 0));

@@ -6,6 +6,21 @@
 
 using namespace KzlppTest;
 
+namespace {
+
+// The row's input gives its output without a message.
+void expectQuietOutput()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, output);
+    const Outcome o = preprocess(input);
+    QCOMPARE(o.messages, QByteArray());
+    QCOMPARE(o.output, output);
+    QVERIFY(o.ok);
+}
+
+} // namespace
+
 class TestCondition : public QObject
 {
     Q_OBJECT
@@ -108,12 +123,7 @@ void TestCondition::evaluatedOnlyWhenItDecides_data()
 
 void TestCondition::evaluatedOnlyWhenItDecides()
 {
-    QFETCH(QByteArray, input);
-    QFETCH(QByteArray, output);
-    const Outcome o = preprocess(input);
-    QCOMPARE(o.messages, QByteArray());
-    QCOMPARE(o.output, output);
-    QVERIFY(o.ok);
+    expectQuietOutput();
 }
 
 void TestCondition::repeatedConditions_data()
@@ -144,12 +154,7 @@ void TestCondition::repeatedConditions_data()
 
 void TestCondition::repeatedConditions()
 {
-    QFETCH(QByteArray, input);
-    QFETCH(QByteArray, output);
-    const Outcome o = preprocess(input);
-    QCOMPARE(o.messages, QByteArray());
-    QCOMPARE(o.output, output);
-    QVERIFY(o.ok);
+    expectQuietOutput();
 }
 
 QTEST_APPLESS_MAIN(TestCondition)

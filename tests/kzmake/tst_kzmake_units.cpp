@@ -36,6 +36,15 @@ public:
     QStringList lines;
 };
 
+// The driver of make copying the Lua sources below sourceRoot unchanged.
+void copyOnly(ProjectMake *make, const QString &sourceRoot, const QString &objectRoot)
+{
+    make->process.preprocessFlag = 0;
+    make->process.compileFlag = 0;
+    make->sourceRoot = sourceRoot;
+    make->objectRoot = objectRoot;
+}
+
 QStringList numbered(int count)
 {
     QStringList args;
@@ -432,10 +441,7 @@ void TestUnits::luaWalkCopies()
     spec.translationFlag = 1;
     RecordingProject project(spec);
     ProjectMake make(&project);
-    make.process.preprocessFlag = 0;
-    make.process.compileFlag = 0;
-    make.sourceRoot = tmp(QStringLiteral("src"));
-    make.objectRoot = tmp(QStringLiteral("obj/root"));
+    copyOnly(&make, tmp(QStringLiteral("src")), tmp(QStringLiteral("obj/root")));
     QVERIFY2(make.compile(), qPrintable(make.error));
 
     QStringList sources;
@@ -475,10 +481,7 @@ void TestUnits::luaWalkLinksAndOddEntries()
     ProjectSpec spec;
     RecordingProject project(spec);
     ProjectMake make(&project);
-    make.process.preprocessFlag = 0;
-    make.process.compileFlag = 0;
-    make.sourceRoot = tmp(QStringLiteral("src"));
-    make.objectRoot = tmp(QStringLiteral("obj/root"));
+    copyOnly(&make, tmp(QStringLiteral("src")), tmp(QStringLiteral("obj/root")));
     QVERIFY2(make.compile(), qPrintable(make.error));
     QStringList sources;
     for (const CompiledObject &object : make.objects)
@@ -495,11 +498,8 @@ void TestUnits::luaWalkSingleFile()
     ProjectSpec spec;
     RecordingProject project(spec);
     ProjectMake make(&project);
-    make.process.preprocessFlag = 0;
-    make.process.compileFlag = 0;
+    copyOnly(&make, tmp(QStringLiteral("one.lua")), tmp(QStringLiteral("obj/root01")));
     make.process.translationFlag = 1;
-    make.sourceRoot = tmp(QStringLiteral("one.lua"));
-    make.objectRoot = tmp(QStringLiteral("obj/root01"));
     QVERIFY(make.compile());
     QCOMPARE(make.objects.size(), 1);
     QCOMPARE(make.objects.first().source, QString());
@@ -653,10 +653,7 @@ void TestUnits::luaWalkBusyFolder()
     ProjectSpec spec;
     RecordingProject recorder(spec);
     ProjectMake make(&recorder);
-    make.process.preprocessFlag = 0;
-    make.process.compileFlag = 0;
-    make.sourceRoot = tmp(QStringLiteral("src"));
-    make.objectRoot = tmp(QStringLiteral("obj"));
+    copyOnly(&make, tmp(QStringLiteral("src")), tmp(QStringLiteral("obj")));
     QVERIFY2(make.compile(), qPrintable(make.error));
     QStringList sources;
     for (const CompiledObject &object : make.objects) {
