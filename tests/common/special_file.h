@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QMetaType>
 #include <QString>
+#include <QTest>
 
 #include <sys/stat.h>
 
@@ -38,6 +39,15 @@ inline bool make(const QString &path, Kind kind, qint64 size = 0)
     }
     }
     return false;
+}
+
+// The data rows of a reader that must neither wait nor read for ever: a
+// "kind" column holding a pipe and an endless device.
+inline void addStallingRows()
+{
+    QTest::addColumn<Kind>("kind");
+    QTest::newRow("pipe") << Pipe;
+    QTest::newRow("endless device") << Endless;
 }
 
 // The kind out of the macro's arguments.

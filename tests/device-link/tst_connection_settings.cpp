@@ -308,9 +308,7 @@ void TestConnectionSettings::sizeCap()
 
 void TestConnectionSettings::specialFilesLoadNothing_data()
 {
-    QTest::addColumn<SpecialFiles::Kind>("kind");
-    QTest::newRow("pipe") << SpecialFiles::Pipe;
-    QTest::newRow("endless device") << SpecialFiles::Endless;
+    SpecialFiles::addStallingRows();
 }
 
 // A pipe nobody writes to or a device named as a key or a certificate

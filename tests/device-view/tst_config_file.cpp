@@ -206,21 +206,18 @@ void TestConfigFile::sizeLimit()
 
 void TestConfigFile::specialFileNotRead_data()
 {
-    QTest::addColumn<SpecialFiles::Kind>("kind");
-    QTest::addColumn<QString>("name");
-    QTest::newRow("pipe") << SpecialFiles::Pipe << "pipe.kzc";
-    QTest::newRow("endless device") << SpecialFiles::Endless << "zero.kzc";
+    SpecialFiles::addStallingRows();
 }
 
 // A device or a pipe is not read at all: it could block or never end.
 void TestConfigFile::specialFileNotRead()
 {
     QFETCH(SpecialFiles::Kind, kind);
-    QFETCH(QString, name);
-    VZ_SPECIAL_FILE(path(name), kind);
+    const QString name = path(kind == SpecialFiles::Pipe ? "pipe.kzc" : "zero.kzc");
+    VZ_SPECIAL_FILE(name, kind);
     QByteArray registry;
     QString error;
-    QVERIFY(!ConfigFile::read(path(name), &registry, &error));
+    QVERIFY(!ConfigFile::read(name, &registry, &error));
     QCOMPARE(error, QStringLiteral("Not a regular file."));
 }
 

@@ -232,18 +232,14 @@ void TestTagMap::missingFile()
 
 void TestTagMap::specialFile_data()
 {
-    QTest::addColumn<SpecialFiles::Kind>("kind");
-    QTest::addColumn<QString>("name");
-    QTest::newRow("pipe") << SpecialFiles::Pipe << "pipe.csv";
-    QTest::newRow("endless device") << SpecialFiles::Endless << "zero.csv";
+    SpecialFiles::addStallingRows();
 }
 
 // A device or a pipe given as a file is refused without a hang.
 void TestTagMap::specialFile()
 {
     QFETCH(SpecialFiles::Kind, kind);
-    QFETCH(QString, name);
-    const QString path = dir->filePath(name);
+    const QString path = dir->filePath(kind == SpecialFiles::Pipe ? QStringLiteral("pipe.csv") : QStringLiteral("zero.csv"));
     VZ_SPECIAL_FILE(path, kind);
     TagMap map;
     map.mergeFile(path);

@@ -484,9 +484,7 @@ void TestTerminalWidget::replay()
 
 void TestTerminalWidget::replayRefusesSpecialFile_data()
 {
-    QTest::addColumn<SpecialFiles::Kind>("kind");
-    QTest::newRow("pipe") << SpecialFiles::Pipe;
-    QTest::newRow("endless device") << SpecialFiles::Endless;
+    SpecialFiles::addStallingRows();
 }
 
 // A pipe nobody writes to or a device is not replayed: like a file that

@@ -333,9 +333,7 @@ void TestMainWindowLog::replayFrame()
 
 void TestMainWindowLog::replayRefusesSpecialFile_data()
 {
-    QTest::addColumn<SpecialFiles::Kind>("kind");
-    QTest::newRow("pipe") << SpecialFiles::Pipe;
-    QTest::newRow("endless device") << SpecialFiles::Endless;
+    SpecialFiles::addStallingRows();
 }
 
 // A pipe nobody writes to, or a device without end, picked for a replay is
