@@ -23,9 +23,7 @@ signals:
     void print(const char *str);
 
 protected:
-    // One piece, formatted printf-style; no piece comes near the buffer, a
-    // longer one is cut.
-    void output(const char *format, ...) Q_ATTRIBUTE_FORMAT_PRINTF(2, 3);
+    // One piece; a piece longer than its buffer was cut.
     void put(TracePiece &piece);
 
 private:

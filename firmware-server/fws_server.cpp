@@ -50,11 +50,6 @@ QString FWSServer::toError(const QString &text)
     return QLatin1String("[FWS] \x1b[31m") + text + QLatin1String("\x1b[0m");
 }
 
-QString FWSServer::messageTypeName(int type)
-{
-    return DHCP::messageTypeName(type);
-}
-
 void FWSServer::setLocalAddresses(const QList<QNetworkAddressEntry> &entries)
 {
     fixedLocal = entries;
@@ -211,11 +206,6 @@ IPv4 FWSServer::findInterfaceAddress(const FWSAddressEntry &entry)
 QString FWSServer::getBootFile(FWSClientItem *cli)
 {
     return tftpService->getBootFile(cli);
-}
-
-void FWSServer::processSyslog(IPv4 sender, const unsigned char *data, unsigned len)
-{
-    syslogReceiver->processSyslog(sender, data, len);
 }
 
 void FWSServer::resendTFTPBlock(FWSClientItem *cli)

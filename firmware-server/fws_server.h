@@ -51,13 +51,9 @@ public:
     // "[FWS] " with the text in yellow or red.
     static QString toWarning(const QString &text);
     static QString toError(const QString &text);
-    static QString messageTypeName(int type);
 
     // The boot file of a device, empty when there is none.
     QString getBootFile(FWSClientItem *cli);
-
-    // One syslog datagram of a device: at most one message(IPv4, ...).
-    void processSyslog(IPv4 sender, const unsigned char *data, unsigned len);
 
     // Hands one received datagram to its service (what the socket's
     // datagrams go through; tests and fuzzing call it directly).
