@@ -5,8 +5,6 @@
 #include "ltdtrace.h"
 #include "trace-piece.h"
 
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -68,16 +66,6 @@ void BiSTrace::print(const char *str)
 {
     put(str);
     flush();
-}
-
-void BiSTrace::output(const char *format, ...)
-{
-    char buffer[256];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(buffer, sizeof buffer, format, args);
-    va_end(args);
-    put(buffer);
 }
 
 void BiSTrace::put(const TracePiece &piece)

@@ -64,7 +64,6 @@ private slots:
     void print(const char *str);
 
 private:
-    void output(const char *format, ...) Q_ATTRIBUTE_FORMAT_PRINTF(2, 3);
     void put(const TracePiece &piece);
     void put(const char *text);
     void flush();
