@@ -315,7 +315,6 @@ bool ProjectMake::upToDate(const char *name, int length, qint64 sourceTime, Fold
         if (!fresh(nullptr, &inputTime))
             return false;
     }
-    prepareIncludes();
 
     QString path;
     path.reserve(objectBase.size() + length);
