@@ -14,7 +14,6 @@ void KeptExpansions::clear()
     m_conditions.clear();
     m_names.clear();
     m_bytes = 0;
-    m_recordings = 0;
     m_serials.clear();
     m_recordFrom = 0;
     m_lookups.clear();
@@ -25,7 +24,6 @@ int KeptExpansions::beginRecording()
 {
     const int mark = int(m_recordFrom);
     m_recordFrom = m_lookups.size();
-    ++m_recordings;
     m_serials.push_back(++m_recordingSerial);
     return mark;
 }
@@ -35,7 +33,7 @@ void KeptExpansions::endRecording(int mark)
     m_ended.assign(m_lookups.begin() + std::ptrdiff_t(m_recordFrom), m_lookups.end());
     m_recordFrom = size_t(mark);
     m_serials.pop_back();
-    if (--m_recordings == 0)
+    if (m_serials.empty())
         m_lookups.clear();
 }
 
