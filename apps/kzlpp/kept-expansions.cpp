@@ -14,7 +14,6 @@ void KeptExpansions::clear()
     m_conditions.clear();
     m_names.clear();
     m_bytes = 0;
-    m_recordings = 0;
     m_serials.clear();
     m_recordFrom = 0;
     m_lookups.clear();
@@ -25,7 +24,6 @@ int KeptExpansions::beginRecording()
 {
     const int mark = int(m_recordFrom);
     m_recordFrom = m_lookups.size();
-    ++m_recordings;
     m_serials.push_back(++m_recordingSerial);
     return mark;
 }
@@ -35,7 +33,7 @@ void KeptExpansions::endRecording(int mark)
     m_ended.assign(m_lookups.begin() + std::ptrdiff_t(m_recordFrom), m_lookups.end());
     m_recordFrom = size_t(mark);
     m_serials.pop_back();
-    if (--m_recordings == 0)
+    if (m_serials.empty())
         m_lookups.clear();
 }
 
@@ -92,14 +90,16 @@ bool KeptExpansions::admit(Kept<Value> &kept, size_t keySize, qint64 valueSize)
     return true;
 }
 
-const KeptExpansions::Use *KeptExpansions::findUse(const std::string &key)
+// A current result drops out of date ones on the way.
+template <class Value>
+const Value *KeptExpansions::find(KeptMap<Value> &map, const std::string &key)
 {
-    const auto it = m_uses.find(key);
-    if (it == m_uses.end())
+    const auto it = map.find(key);
+    if (it == map.end())
         return nullptr;
     if (!current(it->second)) {
         m_bytes -= it->second.size;
-        m_uses.erase(it);
+        map.erase(it);
         return nullptr;
     }
     if (recording()) {
@@ -107,6 +107,11 @@ const KeptExpansions::Use *KeptExpansions::findUse(const std::string &key)
             addLookup(change);
     }
     return &it->second.value;
+}
+
+const KeptExpansions::Use *KeptExpansions::findUse(const std::string &key)
+{
+    return find(m_uses, key);
 }
 
 void KeptExpansions::keepUse(std::string key, const Use &use)
@@ -119,19 +124,7 @@ void KeptExpansions::keepUse(std::string key, const Use &use)
 
 const KeptExpansions::Condition *KeptExpansions::findCondition(std::string_view contents)
 {
-    const auto it = m_conditions.find(std::string(contents));
-    if (it == m_conditions.end())
-        return nullptr;
-    if (!current(it->second)) {
-        m_bytes -= it->second.size;
-        m_conditions.erase(it);
-        return nullptr;
-    }
-    if (recording()) {
-        for (NameChange *change : it->second.lookups)
-            addLookup(change);
-    }
-    return &it->second.value;
+    return find(m_conditions, std::string(contents));
 }
 
 void KeptExpansions::keepCondition(std::string_view contents, const Condition &condition)

@@ -43,7 +43,7 @@ public:
     // what an inner one records also counts for the outer ones.
     int beginRecording();
     void endRecording(int mark);
-    bool recording() const { return m_recordings > 0; }
+    bool recording() const { return !m_serials.empty(); }
     void noteLookup(std::string_view name);
     // A definition of the name was added, replaced or removed.
     void noteChange(std::string_view name);
@@ -98,18 +98,22 @@ private:
         qint64 size = 0;   // what it counts against the bound
     };
 
+    template <class Value>
+    using KeptMap = std::unordered_map<std::string, Kept<Value>, NameHash>;
+
     void addLookup(NameChange *change);
     template <class Value>
     bool current(const Kept<Value> &kept) const;
+    template <class Value>
+    const Value *find(KeptMap<Value> &map, const std::string &key);
     template <class Value>
     bool admit(Kept<Value> &kept, size_t keySize, qint64 valueSize);
 
     std::unordered_map<std::string_view, std::unique_ptr<NameChange>, NameHash> m_names;
     quint64 m_clock = 0;
-    std::unordered_map<std::string, Kept<Use>, NameHash> m_uses;
-    std::unordered_map<std::string, Kept<Condition>, NameHash> m_conditions;
+    KeptMap<Use> m_uses;
+    KeptMap<Condition> m_conditions;
     qint64 m_bytes = 0;
-    int m_recordings = 0;
     quint64 m_recordingSerial = 0;      // numbers each recording begun
     std::vector<quint64> m_serials;     // the serials of the open recordings
     size_t m_recordFrom = 0;            // where the innermost recording starts

@@ -181,7 +181,8 @@ unsigned LuaScanner::lexOther()
         if (pos >= size)
             return LuaToken::End;
         const unsigned char c = static_cast<unsigned char>(data[pos]);
-        // Names first: the most frequent token.
+        // Names that lex() leaves here: __FILE__, __LINE__ and the others of
+        // their shape, and any after a refused directive.
         if (is(c, IdStart)) {
             int p = pos + 1;
             while (p < size && is(static_cast<unsigned char>(data[p]), IdChar))

@@ -29,16 +29,7 @@ namespace {
 QString objectFile(const QString &path, const QString &extension)
 {
     const int slash = path.lastIndexOf(QLatin1Char('/')) + 1;
-    const int dot = path.lastIndexOf(QLatin1Char('.'));
-    // Tools::replaceExtension on the file name, in one piece.
-    const int keep = dot >= slash ? dot + 1 : path.size();
-    QString out;
-    out.reserve(keep + 1 + extension.size());
-    out.append(path.constData(), keep);
-    if (dot < slash)
-        out += QLatin1Char('.');
-    out += extension;
-    return out;
+    return path.left(slash) + Tools::replaceExtension(path.mid(slash), extension);
 }
 
 QString joined(const QString &head, QLatin1String tail)
@@ -315,7 +306,6 @@ bool ProjectMake::upToDate(const char *name, int length, qint64 sourceTime, Fold
         if (!fresh(nullptr, &inputTime))
             return false;
     }
-    prepareIncludes();
 
     QString path;
     path.reserve(objectBase.size() + length);
