@@ -3,6 +3,7 @@
 #include "bookmark-list.h"
 #include "icon-image.h"
 #include "savefile.h"
+#include "xml_file_writer.h"
 
 #include <QAction>
 #include <QBuffer>
@@ -62,30 +63,12 @@ void writeTextElement(QXmlStreamWriter &xml, const QString &name, const QString 
     xml.writeEndElement();
 }
 
-// XML 1.0 has no means to carry control characters other than tab, line
-// feed and carriage return, U+FFFE, U+FFFF or halves of surrogate pairs.
-bool fitsXml(const QString &text)
-{
-    for (int i = 0; i < text.size(); ++i) {
-        const ushort c = text.at(i).unicode();
-        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r')
-            return false;
-        if (c == 0xFFFE || c == 0xFFFF)
-            return false;
-        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && QChar::isLowSurrogate(text.at(i + 1).unicode())) {
-            ++i;
-            continue;
-        }
-        if (QChar::isSurrogate(c))
-            return false;
-    }
-    return true;
-}
-
 bool fitsXml(const QAction *action)
 {
-    return fitsXml(action->text()) && fitsXml(action->toolTip()) && fitsXml(action->data().toString())
-        && fitsXml(action->shortcut().toString(QKeySequence::PortableText));
+    // XML 1.0 cannot carry every character a user may type.
+    return XmlFileWriter::isXmlText(action->text()) && XmlFileWriter::isXmlText(action->toolTip())
+        && XmlFileWriter::isXmlText(action->data().toString())
+        && XmlFileWriter::isXmlText(action->shortcut().toString(QKeySequence::PortableText));
 }
 
 QString native(const QString &path)

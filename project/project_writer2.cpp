@@ -7,26 +7,6 @@
 
 namespace {
 
-// Characters that an XML 1.0 document cannot hold, not even as a reference.
-bool isXmlText(const QString &text)
-{
-    const int size = text.size();
-    for (int i = 0; i < size; ++i) {
-        const ushort c = text.at(i).unicode();
-        if (c < 0x20) {
-            if (c != 0x09 && c != 0x0a && c != 0x0d)
-                return false;
-        } else if (QChar::isHighSurrogate(c)) {
-            if (i + 1 >= size || !text.at(i + 1).isLowSurrogate())
-                return false;
-            ++i;
-        } else if (QChar::isLowSurrogate(c) || c == 0xfffe || c == 0xffff) {
-            return false;
-        }
-    }
-    return true;
-}
-
 const char *mergeTypeName(MergeSpec::MergeType type)
 {
     switch (type) {
@@ -58,7 +38,7 @@ QString ProjectWriter2::errorString() const
 
 bool ProjectWriter2::checkText(const QString &what, const QString &text)
 {
-    if (isXmlText(text))
+    if (XmlFileWriter::isXmlText(text))
         return true;
     error = tr("Cannot save the project: %1 holds a character that a project file cannot store.")
                 .arg(what);

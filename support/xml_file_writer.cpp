@@ -5,6 +5,24 @@
 #include <QDir>
 #include <QFile>
 
+bool XmlFileWriter::isXmlText(const QString &text)
+{
+    for (int i = 0; i < text.size(); ++i) {
+        const ushort u = text.at(i).unicode();
+        if (u < 0x20 && u != 0x9 && u != 0xA && u != 0xD)
+            return false;
+        if (u == 0xFFFE || u == 0xFFFF)
+            return false;
+        if (QChar::isHighSurrogate(u) && i + 1 < text.size() && QChar::isLowSurrogate(text.at(i + 1).unicode())) {
+            ++i;
+            continue;
+        }
+        if (QChar::isSurrogate(u))
+            return false;
+    }
+    return true;
+}
+
 XmlFileWriter::XmlFileWriter()
 {
     setAutoFormatting(true);

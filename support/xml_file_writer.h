@@ -16,6 +16,11 @@ class XmlFileWriter : public QXmlStreamWriter
 public:
     XmlFileWriter();
 
+    // Whether XML 1.0 can carry the text: no control characters but tab,
+    // line feed and carriage return, no U+FFFE or U+FFFF, no half of a
+    // surrogate pair (not even as a character reference).
+    static bool isXmlText(const QString &text);
+
     // Writes the whole document to the device: setDevice, writeStartDocument,
     // the document, writeEndDocument. Returns true on success.
     virtual bool save(QIODevice *device) = 0;
