@@ -975,18 +975,22 @@ QModelIndex TraceModel::parent(const QModelIndex &index) const
     return createIndex(p->row(), 0, const_cast<TraceItem *>(p));
 }
 
+// The children of a row. A top row is answered from the root's list
+// without touching the row itself: a tree view asks every top row after
+// each change of them.
+int TraceModel::childRows(const QModelIndex &index) const
+{
+    const int row = index.row();
+    if (m_root->child(row) == index.internalPointer())
+        return m_root->childCountAt(row);
+    return index2item(index)->childCount();
+}
+
 int TraceModel::rowCount(const QModelIndex &parent) const
 {
     if (parent.column() > 0)
         return 0;
-    // A top row is answered from the root's list without touching the row
-    // itself: a tree view asks every top row after each change of them.
-    if (!parent.isValid())
-        return m_shown;
-    const int row = parent.row();
-    if (m_root->child(row) == parent.internalPointer())
-        return m_root->childCountAt(row);
-    return index2item(parent)->childCount();
+    return parent.isValid() ? childRows(parent) : m_shown;
 }
 
 // As rowCount, without asking for the columns: a tree view asks this of
@@ -1009,11 +1013,7 @@ Qt::ItemFlags TraceModel::flags(const QModelIndex &index) const
     if (!index.isValid())
         return Qt::NoItemFlags;
     const Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
-    // A top row is answered from the root's list, as in rowCount.
-    const int row = index.row();
-    const int children = m_root->child(row) == index.internalPointer() ? m_root->childCountAt(row)
-                                                                         : index2item(index)->childCount();
-    return children == 0 ? flags | Qt::ItemNeverHasChildren : flags;
+    return childRows(index) == 0 ? flags | Qt::ItemNeverHasChildren : flags;
 }
 
 QVariant TraceModel::headerData(int section, Qt::Orientation orientation, int role) const

@@ -258,6 +258,7 @@ protected:
 
 private:
     QDateTime rowTime(const QDateTime &time) const;
+    int childRows(const QModelIndex &index) const;
     struct Build;
     void addElements(TraceItem *parent, MTD16::Message::Iterator &it, const MTD16::MessageWriter &writer,
                      int depth, Build *build);

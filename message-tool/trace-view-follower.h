@@ -48,8 +48,6 @@ public:
 
     // The rows the view lays out, from its scroll bar.
     int shownRows() const;
-    // How long the last release took the model and the view, in ms.
-    double lastReleaseMs() const { return double(m_releaseNs) / 1e6; }
 
 public slots:
     // Tells the view of the rows held back now.

@@ -14,6 +14,7 @@
 #include <QUndoStack>
 
 #include <memory>
+#include <utility>
 
 namespace MTD16 {
 
@@ -621,7 +622,7 @@ QModelIndex EditorModel::paste(const QModelIndex &index, const QMimeData *mime)
     if (!xml.isEmpty()) {
         Parser parser;
         parser.parse(xml);
-        std::unique_ptr<Item> tree(parser.root.release());
+        std::unique_ptr<Item> tree = std::move(parser.root);
         if (!tree)
             return QModelIndex();
         if (const Item *bad = findNonXmlText(tree.get())) {

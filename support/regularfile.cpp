@@ -15,14 +15,27 @@ namespace Tools {
 
 namespace {
 
+// A refusal of the file itself, as opposed to a failure of the system.
+bool refuse(const QString &why, QString *reason, bool *refused)
+{
+    *reason = why;
+    if (refused)
+        *refused = true;
+    return false;
+}
+
+bool tooLarge(qint64 size, qint64 limit, QString *reason, bool *refused)
+{
+    if (limit < 0 || size <= limit)
+        return false;
+    refuse(QCoreApplication::translate("Tools", "larger than %1").arg(formatSize(quint64(limit))), reason, refused);
+    return true;
+}
+
 bool openResource(QFile *file, qint64 limit, QString *reason, bool *refused)
 {
-    if (limit >= 0 && file->size() > limit) {
-        *reason = QCoreApplication::translate("Tools", "larger than %1").arg(formatSize(quint64(limit)));
-        if (refused)
-            *refused = true;
+    if (tooLarge(file->size(), limit, reason, refused))
         return false;
-    }
     if (!file->open(QIODevice::ReadOnly)) {
         *reason = file->errorString();
         return false;
@@ -53,16 +66,10 @@ bool openRegularFile(QFile *file, qint64 limit, QString *reason, bool *refused)
         return false;
     }
     if (!S_ISREG(st.st_mode)) {
-        *reason = QCoreApplication::translate("Tools", "not a regular file");
-        if (refused)
-            *refused = true;
         ::close(fd);
-        return false;
+        return refuse(QCoreApplication::translate("Tools", "not a regular file"), reason, refused);
     }
-    if (limit >= 0 && st.st_size > limit) {
-        *reason = QCoreApplication::translate("Tools", "larger than %1").arg(formatSize(quint64(limit)));
-        if (refused)
-            *refused = true;
+    if (tooLarge(st.st_size, limit, reason, refused)) {
         ::close(fd);
         return false;
     }
