@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <malloc.h>
 
 #include <utility>
 
@@ -368,6 +369,11 @@ void TraceModel::forgetRefs(const TraceItem *top)
         if (ref->m_item == top)
             ref->m_item = nullptr;
     }
+}
+
+void TraceModel::setUpAllocator()
+{
+    mallopt(M_MXFAST, 0);
 }
 
 QDateTime TraceModel::now()

@@ -228,6 +228,14 @@ public:
     // from UTC, which is taken anew at most once a second.
     static QDateTime now();
 
+    // Sets up the process's allocator for the trace; call once, first thing
+    // in main(). A full trace frees the rows of tens of thousands of
+    // messages at once each time it tells a view of them; with the
+    // allocator's small-block caches on, each such burst ends in a sweep
+    // over all the freed blocks that costs as much as the view itself.
+    // Without them the blocks are merged as they are freed.
+    static void setUpAllocator();
+
     int maximumRows() const { return m_maxRows; }
     // The bounds of the second trim rule, lowered by tests.
     void setTotalLimits(qint64 rows, qint64 characters);

@@ -4,12 +4,14 @@
 #include "mainwindow.h"
 #include "message-tool-resources.h"
 #include "mtd16-editor-resources.h"
+#include "trace-model.h"
 
 #include <QApplication>
 #include <QIcon>
 
 int main(int argc, char *argv[])
 {
+    TraceModel::setUpAllocator();
     auto *app = new QApplication(argc, argv);
     Tools::setApplicationIdentity(QStringLiteral("kzmsgui"));
     MTD16::initEditorResources();

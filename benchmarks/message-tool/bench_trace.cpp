@@ -296,6 +296,8 @@ void expandedStage(const Stream &s, const MTD16::TagDataLut *lut)
 
 int main(int argc, char **argv)
 {
+    // As kzmsgui does; the reference runs with the same allocator.
+    TraceModel::setUpAllocator();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("MorvaneBench"));
