@@ -43,6 +43,11 @@ inline QString &reasonText()
 
 inline bool isolated() { return isolatedFlag(); }
 inline QString reason() { return reasonText(); }
+// Why a test that needs a link inside the namespace cannot run.
+inline QString noLinkReason()
+{
+    return isolated() ? QStringLiteral("the namespace's link could not be made") : reason();
+}
 
 // Runs a command with a bounded wait; true on exit code 0.
 inline bool run(const QString &program, const QStringList &args, QByteArray *output = nullptr,
@@ -181,6 +186,13 @@ inline bool linkPeer(const NamedNamespace &peer, const QString &local, const QSt
 // A QtTest main that runs the whole program in a network namespace of its
 // own, with an application object of the given class (QApplication for tests
 // with widgets).
+// Skips the test function when the link it needs was not made.
+#define VZ_SKIP_WITHOUT_LINK(link)                                                                          \
+    do {                                                                                                   \
+        if (!(link))                                                                                       \
+            QSKIP(qPrintable(TestNet::noLinkReason()));                                                    \
+    } while (false)
+
 #define VZ_NETNS_TEST_MAIN_APP(Application, TestObject)                                                    \
     int main(int argc, char *argv[])                                                                       \
     {                                                                                                      \

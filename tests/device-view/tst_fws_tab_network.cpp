@@ -144,8 +144,7 @@ QByteArray TestFWSTabNetwork::deviceOutput()
 {
     // Through the event loop and the state: the simulator may well have
     // ended in an earlier loop, which waitForFinished() takes for a failure.
-    QTest::qWaitFor([this] { return device->state() == QProcess::NotRunning; }, 15000);
-    if (device->state() != QProcess::NotRunning) {
+    if (!QTest::qWaitFor([this] { return device->state() == QProcess::NotRunning; }, 15000)) {
         device->kill();
         device->waitForFinished(5000);
     }
@@ -169,7 +168,8 @@ FWSClientItem *TestFWSTabNetwork::scannedDevice()
     };
     if (!scanned()) {
         button("m_pb_scan")->click();
-        QTest::qWaitFor(scanned, 10000);
+        // The caller checks what was found.
+        static_cast<void>(QTest::qWaitFor(scanned, 10000));
     }
     return simulatedDevice();
 }

@@ -229,9 +229,7 @@ void TestReset::tcpClosedPortAndEmptyHost()
 
 void TestReset::tcpDefaultPort()
 {
-    if (!link)
-        QSKIP(qPrintable(TestNet::isolated() ? QStringLiteral("the namespace's link could not be made")
-                                             : TestNet::reason()));
+    VZ_SKIP_WITHOUT_LINK(link);
     QTcpServer server;
     QVERIFY(server.listen(QHostAddress(QStringLiteral("192.0.2.1")), 23456));
     const ResetSpec s = spec(ResetSpec::TCP, QStringLiteral("192.0.2.1"), QStringLiteral("RTS"));
@@ -241,9 +239,7 @@ void TestReset::tcpDefaultPort()
 
 void TestReset::tcpUnansweredConnectIsBounded()
 {
-    if (!link)
-        QSKIP(qPrintable(TestNet::isolated() ? QStringLiteral("the namespace's link could not be made")
-                                             : TestNet::reason()));
+    VZ_SKIP_WITHOUT_LINK(link);
     // The peer's frames leave through the veth pair and are dropped at its
     // other end: nothing ever answers the connection attempt.
     QVERIFY(TestNet::ip(QStringLiteral("neigh replace 192.0.2.77 lladdr 02:00:00:00:00:77 dev v0 nud permanent")));
@@ -273,9 +269,7 @@ void TestReset::macFrame_data()
 
 void TestReset::macFrame()
 {
-    if (!link)
-        QSKIP(qPrintable(TestNet::isolated() ? QStringLiteral("the namespace's link could not be made")
-                                             : TestNet::reason()));
+    VZ_SKIP_WITHOUT_LINK(link);
     QFETCH(QString, location);
     QFETCH(QString, source);
     QFETCH(QByteArray, mac);
@@ -324,9 +318,7 @@ void TestReset::macFailures()
 
 void TestReset::macSendFailure()
 {
-    if (!link)
-        QSKIP(qPrintable(TestNet::isolated() ? QStringLiteral("the namespace's link could not be made")
-                                             : TestNet::reason()));
+    VZ_SKIP_WITHOUT_LINK(link);
     // Without a route the limited broadcast cannot go out.
     QVERIFY(TestNet::ip(QStringLiteral("route del default")));
     QVERIFY(TestNet::ip(QStringLiteral("link set v0 down")));

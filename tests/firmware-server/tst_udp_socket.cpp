@@ -225,9 +225,7 @@ void TestUDPSocket::diagnosticLines()
 
 void TestUDPSocket::sendToFallsBackToBroadcast()
 {
-    if (!link)
-        QSKIP(qPrintable(TestNet::isolated() ? QStringLiteral("the namespace's link could not be made")
-                                             : TestNet::reason()));
+    VZ_SKIP_WITHOUT_LINK(link);
     const quint16 port = freePort();
     UDPSocket socket;
     QVERIFY(socket.bind(port));
@@ -260,9 +258,7 @@ void TestUDPSocket::sendToFallsBackToBroadcast()
 // and by broadcast.
 void TestUDPSocket::headAndBodyOneDatagram()
 {
-    if (!link)
-        QSKIP(qPrintable(TestNet::isolated() ? QStringLiteral("the namespace's link could not be made")
-                                             : TestNet::reason()));
+    VZ_SKIP_WITHOUT_LINK(link);
     const quint16 port = freePort();
     UDPSocket socket;
     QVERIFY(socket.bind(port));
