@@ -48,6 +48,14 @@ void FileChangedWidget::watchFile(const QString &path)
     watcher->addPath(path);
 }
 
+void FileChangedWidget::rewatchFile(const QString &path)
+{
+    const QString file = path; // may be `watched` itself, which the next line clears
+    watchFile(QString());
+    watchFile(file);
+    hide();
+}
+
 void FileChangedWidget::onFileChanged()
 {
     if (QFileInfo::exists(watched)) {
@@ -71,9 +79,7 @@ void FileChangedWidget::onPoll()
 {
     if (QFileInfo::exists(watched)) {
         // A fresh watch on the file now under that name; stops the polling.
-        const QString path = watched;
-        watchFile(QString());
-        watchFile(path);
+        rewatchFile(watched);
         fileChanged(watchedName());
         return;
     }

@@ -25,6 +25,10 @@ public:
 public slots:
     // Watches this file instead of the current one; empty watches nothing.
     void watchFile(const QString &path);
+    // Watches the file afresh and hides the bar: the owner has just read or
+    // written it, so what the bar said is over, and a watch that lost the
+    // file (removed, or replaced by renaming) is made anew.
+    void rewatchFile(const QString &path);
     void fileChanged(const QString &fileName);
     void fileDisappeared(const QString &fileName);
 

@@ -33,6 +33,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSettings>
 #include <QTextBlock>
 #include <QTextEdit>
@@ -40,6 +41,7 @@
 #include <QUndoStack>
 #include <QUndoView>
 #include <QVBoxLayout>
+#include <QtMath>
 
 namespace MTD16 {
 
@@ -55,6 +57,8 @@ const char LastSaveAsPathKey[] = "MTD16Editor/LastSaveAsPath";
 
 const int UndoLimit = 1000;
 const int MessageBlockLimit = 1000;
+// Lines of text the messages show when they first appear.
+const int MessageDockLines = 6;
 
 QString native(const QString &path)
 {
@@ -185,7 +189,7 @@ void EditorWindow::createUndoActions()
 void EditorWindow::restoreSettings()
 {
     QSettings settings;
-    restoreState(Tools::checkedState(settings, QLatin1String(StateKey)), 0);
+    layoutRestored = restoreState(Tools::checkedState(settings, QLatin1String(StateKey)), 0);
     Tools::restoreWidgetGeometry(this, settings.value(QLatin1String(GeometryKey)).toByteArray());
     ui->m_view->header()->restoreState(Tools::checkedState(settings, QLatin1String(TreeHeaderKey)));
     QFont font;
@@ -204,17 +208,20 @@ void EditorWindow::initialize(const QString &path, const QString &name)
         file = QSettings().value(QLatin1String(LastOpenPathKey)).toString();
     displayName = !name.isEmpty() ? name : QFileInfo(file).fileName();
     if (!file.isEmpty()) {
-        if (Item *tree = loadDefinitionFile(file)) {
+        FileStamp stamp;
+        if (Item *tree = loadDefinitionFile(file, &stamp)) {
             model->setTags(tree);
-            fileName = file;
-            ui->m_wdg_file_changed->watchFile(file);
+            takeFile(file, stamp);
         }
     }
     updateCleanState();
 }
 
-Item *EditorWindow::loadDefinitionFile(const QString &path)
+Item *EditorWindow::loadDefinitionFile(const QString &path, FileStamp *stamp)
 {
+    // Stamped before the parse and checked after it, so that the stamp is
+    // of what was read; a file that changed meanwhile makes the next save ask.
+    *stamp = FileStamp::read(path);
     Parser parser;
     parser.parse(path);
     if (!parser.warnings.isEmpty())
@@ -226,8 +233,19 @@ Item *EditorWindow::loadDefinitionFile(const QString &path)
             ? tr("Error: Failed to open input file %1.").arg(native(path))
             : parser.formatError();
         QMessageBox::critical(this, windowTitle(), text, QMessageBox::Close);
+    } else if (stamp->check(path) != FileStamp::Unchanged) {
+        *stamp = FileStamp();
     }
     return tree;
+}
+
+// The file that Save writes from now on, as it is on disk; watched afresh,
+// so that a bar about an earlier state of it goes.
+void EditorWindow::takeFile(const QString &path, const FileStamp &stamp)
+{
+    fileName = path;
+    diskStamp = stamp;
+    ui->m_wdg_file_changed->rewatchFile(path);
 }
 
 QString EditorWindow::fileFilter() const
@@ -245,55 +263,99 @@ void EditorWindow::onOpen()
         return;
     // Stored before loading, so that a file that fails is offered again.
     Tools::rememberPath(QLatin1String(LastOpenPathKey), path);
-    Item *tree = loadDefinitionFile(path);
+    FileStamp stamp;
+    Item *tree = loadDefinitionFile(path, &stamp);
     if (!tree)
         return;
     model->setTags(tree);
-    fileName = path;
+    takeFile(path, stamp);
     displayName = QFileInfo(path).fileName();
     updateCleanState();
-    ui->m_wdg_file_changed->watchFile(path);
     emit opened(model->root(), path);
 }
 
 void EditorWindow::onReloadClicked()
 {
-    const QString path = ui->m_wdg_file_changed->watchedFile();
-    Item *tree = loadDefinitionFile(path);
+    reload(ui->m_wdg_file_changed->watchedFile());
+}
+
+// The file's tree in place of the one shown, as one undo step, so that the
+// tree shown before can be brought back; the file name stays.
+bool EditorWindow::reload(const QString &path)
+{
+    FileStamp stamp;
+    Item *tree = loadDefinitionFile(path, &stamp);
     if (!tree) {
-        ui->m_wdg_file_changed->show();
-        return;
+        // The change it was about is still there.
+        ui->m_wdg_file_changed->fileChanged(QFileInfo(path).fileName());
+        return false;
     }
-    // One undo step, so that the tree shown before can be brought back.
     model->undoableSetTags(tree, ui->m_view->currentIndex());
     undoStack->setClean();
+    diskStamp = stamp;
+    ui->m_wdg_file_changed->rewatchFile(path);
     emit opened(model->root(), path);
+    return true;
 }
 
 // ------------------------------------------------------------- saving
 
 bool EditorWindow::save(const QString &path)
 {
+    if (!mayOverwrite(path))
+        return false;
     // The editor's own write is no outside change.
     const QString watched = ui->m_wdg_file_changed->watchedFile();
     ui->m_wdg_file_changed->watchFile(QString());
-    if (!writeFile(path)) {
+    QByteArray text;
+    if (!writeFile(path, &text)) {
         ui->m_wdg_file_changed->watchFile(watched);
         return false;
     }
     undoStack->setClean();
-    fileName = path;
+    takeFile(path, FileStamp::written(path, text));
     popupMessage(tr("Saved to %1").arg(native(path)));
-    ui->m_wdg_file_changed->watchFile(path);
     emit saved(model->root(), path);
     return true;
+}
+
+// Whether a save may replace the file at `path`. Someone else's version of
+// the file loaded or last saved is not replaced without asking: Overwrite
+// goes on (their version becomes the ".bak"), Reload shows theirs in place
+// of the edits, Cancel leaves both. A removed file is written back unasked,
+// as there is nothing to lose; another file is the save dialog's business.
+bool EditorWindow::mayOverwrite(const QString &path)
+{
+    if (fileName.isEmpty() || QFileInfo(path).absoluteFilePath() != QFileInfo(fileName).absoluteFilePath()
+        || diskStamp.check(path) != FileStamp::Changed)
+        return true;
+    const QString name = QFileInfo(path).fileName();
+    QMessageBox box(QMessageBox::Warning, windowTitle(),
+                    tr("The file %1 has been changed outside this application since it was loaded or last saved.")
+                        .arg(name),
+                    QMessageBox::NoButton, this);
+    box.setTextFormat(Qt::PlainText);
+    box.setInformativeText(tr("Overwrite saves your version and keeps the one on disk as %1. Reload shows the "
+                              "version on disk in place of yours (Undo brings yours back). Cancel saves nothing.")
+                               .arg(name + QLatin1String(".bak")));
+    QPushButton *overwrite = box.addButton(tr("Overwrite"), QMessageBox::AcceptRole);
+    QPushButton *reloadButton = box.addButton(tr("Reload"), QMessageBox::DestructiveRole);
+    QPushButton *cancel = box.addButton(QMessageBox::Cancel);
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    box.exec();
+    if (box.clickedButton() == overwrite)
+        return true;
+    if (box.clickedButton() == reloadButton)
+        reload(fileName);
+    return false;
 }
 
 // The file is written whole or not at all: the new text goes to a
 // temporary file, the previous file stays as ".bak" (a second name of it),
 // and one rename puts the new file in place, so that the path always names
-// a complete file.
-bool EditorWindow::writeFile(const QString &path)
+// a complete file. `content` receives what was written.
+bool EditorWindow::writeFile(const QString &path, QByteArray *content)
 {
     SaveFile out(path);
     // The temporary file has its name once it is open.
@@ -315,8 +377,10 @@ bool EditorWindow::writeFile(const QString &path)
         out.cancel();
         return false;
     }
-    if (out.commit())
+    if (out.commit()) {
+        *content = text;
         return true;
+    }
     switch (out.failedStep()) {
     case SaveFile::RemoveBackupStep:
         error(tr("Could not delete old backup %1: %2").arg(native(out.backupPath()), out.failureReason()));
@@ -668,9 +732,7 @@ void EditorWindow::chooseFont(const QFont &current, const QString &title, const 
 
 void EditorWindow::message(const QString &text)
 {
-    messageDock->setVisible(true);
-    if (messageDock->isFloating())
-        messageDock->showNormal();
+    showMessageDock();
     // Plain text: messages quote names and elements from files.
     QTextCursor cursor(messages->document());
     cursor.movePosition(QTextCursor::End);
@@ -678,6 +740,24 @@ void EditorWindow::message(const QString &text)
         cursor.insertBlock();
     cursor.insertText(text);
     messages->ensureCursorVisible();
+}
+
+// The first time, without a stored layout to size it, the dock gets room
+// for a few lines, whatever the layout would give a dock it never showed.
+void EditorWindow::showMessageDock()
+{
+    messageDock->setVisible(true);
+    if (messageDock->isFloating())
+        messageDock->showNormal();
+    if (messageDockShown)
+        return;
+    messageDockShown = true;
+    if (layoutRestored || messageDock->isFloating())
+        return;
+    const int frame = messages->frameWidth() + qCeil(messages->document()->documentMargin());
+    const int chrome = messageDock->sizeHint().height() - messages->sizeHint().height();
+    const int height = chrome + 2 * frame + MessageDockLines * messages->fontMetrics().lineSpacing();
+    resizeDocks({ messageDock }, { height }, Qt::Vertical);
 }
 
 void EditorWindow::error(const QString &text)

@@ -3,6 +3,8 @@
 
 #include "mtd16-item.h"
 
+#include "filestamp.h"
+
 #include <QMainWindow>
 #include <QModelIndex>
 
@@ -35,7 +37,9 @@ public:
     // Whether the tree may be dropped: nothing unsaved, or the user chose
     // Discard, or chose Save and the save succeeded.
     bool canDiscard();
-    // Writes the tree to `path`, keeping the previous file as ".bak".
+    // Writes the tree to `path`, keeping the previous file as ".bak". When
+    // `path` is the file loaded or last saved and someone else has written
+    // it since, asks first whether to overwrite it, reload it or cancel.
     bool save(const QString &path);
 
 public slots:
@@ -84,14 +88,18 @@ private:
     void createDocks();
     void createUndoActions();
     void restoreSettings();
-    Item *loadDefinitionFile(const QString &path);
+    Item *loadDefinitionFile(const QString &path, FileStamp *stamp);
+    void takeFile(const QString &path, const FileStamp &stamp);
+    bool reload(const QString &path);
+    bool mayOverwrite(const QString &path);
     bool saveToFile();
     bool saveAs();
-    bool writeFile(const QString &path);
+    bool writeFile(const QString &path, QByteArray *text);
     void insertNewRow(bool before);
     void addList(ItemType type);
     template <class Generator>
     void viewGenerated(const QString &title, QSyntaxHighlighter *highlighter);
+    void showMessageDock();
     void createViewer(const QString &text, QSyntaxHighlighter *highlighter, const QString &title);
     void chooseFont(const QFont &current, const QString &title, const char *key,
                     void (EditorModel::*apply)(const QFont &));
@@ -99,6 +107,8 @@ private:
 
     Ui_MTD16EditorWindow *ui;
     QString fileName;
+    // The file as it was loaded or last saved, to tell someone else's write.
+    FileStamp diskStamp;
     QString displayName;
     EditorModel *model;
     QUndoStack *undoStack;
@@ -106,6 +116,9 @@ private:
     bool undoDockHiddenWithWindow = false;
     QDockWidget *messageDock = nullptr;
     bool messageDockHiddenWithWindow = false;
+    // Whether a stored layout gave the docks their sizes.
+    bool layoutRestored = false;
+    bool messageDockShown = false;
     QTextEdit *messages = nullptr;
 };
 

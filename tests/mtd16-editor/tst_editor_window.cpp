@@ -74,6 +74,8 @@ private slots:
     void viewers();
     void fonts();
     void floatingDockFollowsWindow();
+    void messageDockFirstHeight_data();
+    void messageDockFirstHeight();
 
 private:
     QString file(const char *name) const { return dir->filePath(QLatin1String(name)); }
@@ -925,6 +927,48 @@ void TestEditorWindow::floatingDockFollowsWindow()
     w.hide();
     w.show();
     QVERIFY(!undo->isVisible());
+}
+
+// At the first start the messages show a few lines, wherever the window
+// is when the first one comes; a stored layout keeps the height the user
+// gave them.
+void TestEditorWindow::messageDockFirstHeight_data()
+{
+    QTest::addColumn<bool>("beforeShow");
+    QTest::newRow("shown first") << false;
+    QTest::newRow("message first") << true;
+}
+
+void TestEditorWindow::messageDockFirstHeight()
+{
+    QFETCH(bool, beforeShow);
+    int stored = 0;
+    {
+        EditorWindow w;
+        if (beforeShow)
+            w.message(QStringLiteral("first"));
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        if (!beforeShow)
+            w.message(QStringLiteral("first"));
+        QTextEdit *text = dock(w, "MessageDock")->findChild<QTextEdit *>();
+        const int line = text->fontMetrics().lineSpacing();
+        QTRY_VERIFY2(text->viewport()->height() >= 4 * line && text->viewport()->height() <= 8 * line,
+                     qPrintable(QStringLiteral("%1 pixels for lines of %2").arg(text->viewport()->height()).arg(line)));
+
+        w.resizeDocks({ dock(w, "MessageDock") }, { 2 * dock(w, "MessageDock")->height() }, Qt::Vertical);
+        QTRY_VERIFY(text->viewport()->height() > 8 * line);
+        stored = text->viewport()->height();
+        QVERIFY(w.close());
+    }
+    EditorWindow next;
+    next.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&next));
+    QTextEdit *text = dock(next, "MessageDock")->findChild<QTextEdit *>();
+    QTRY_COMPARE(text->viewport()->height(), stored);
+    next.message(QStringLiteral("again"));
+    QTest::qWait(100);
+    QCOMPARE(text->viewport()->height(), stored);
 }
 
 QTEST_MAIN(TestEditorWindow)
