@@ -10,16 +10,20 @@
 
 namespace {
 
-void fill(const struct stat &st, quint64 *device, quint64 *inode, qint64 *size, qint64 *modifiedNs, bool *regular)
-{
-    *device = st.st_dev;
-    *inode = st.st_ino;
-    *size = st.st_size;
-    *modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-    *regular = S_ISREG(st.st_mode);
-}
+const QCryptographicHash::Algorithm Algorithm = QCryptographicHash::Sha256;
 
 } // namespace
+
+FileStamp::Meta FileStamp::metaOf(const struct stat &st)
+{
+    Meta meta;
+    meta.device = st.st_dev;
+    meta.inode = st.st_ino;
+    meta.size = st.st_size;
+    meta.modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    meta.regular = S_ISREG(st.st_mode);
+    return meta;
+}
 
 bool FileStamp::look(const QString &path, Meta *meta, int *error)
 {
@@ -28,13 +32,17 @@ bool FileStamp::look(const QString &path, Meta *meta, int *error)
         *error = errno;
         return false;
     }
-    fill(st, &meta->device, &meta->inode, &meta->size, &meta->modifiedNs, &meta->regular);
+    *meta = metaOf(st);
     return true;
 }
 
-QByteArray FileStamp::hashOf(const QByteArray &content)
+bool FileStamp::look(const QFile &file, Meta *meta)
 {
-    return QCryptographicHash::hash(content, QCryptographicHash::Sha256);
+    struct stat st;
+    if (::fstat(file.handle(), &st) != 0)
+        return false;
+    *meta = metaOf(st);
+    return true;
 }
 
 bool FileStamp::sameFile(const Meta &a, const Meta &b)
@@ -52,14 +60,10 @@ QByteArray FileStamp::readHash(const QString &path, Meta *expected)
     QString reason;
     if (!Tools::openRegularFile(&file, expected->size, &reason))
         return QByteArray();
-    struct stat st;
     Meta before;
-    if (::fstat(file.handle(), &st) != 0)
+    if (!look(file, &before) || (expected->size >= 0 && !sameFile(before, *expected)))
         return QByteArray();
-    fill(st, &before.device, &before.inode, &before.size, &before.modifiedNs, &before.regular);
-    if (expected->size >= 0 && !sameFile(before, *expected))
-        return QByteArray();
-    QCryptographicHash hash(QCryptographicHash::Sha256);
+    QCryptographicHash hash(Algorithm);
     char buffer[65536];
     for (;;) {
         const qint64 n = file.read(buffer, sizeof buffer);
@@ -70,10 +74,7 @@ QByteArray FileStamp::readHash(const QString &path, Meta *expected)
         hash.addData(buffer, int(n));
     }
     Meta after;
-    if (::fstat(file.handle(), &st) != 0)
-        return QByteArray();
-    fill(st, &after.device, &after.inode, &after.size, &after.modifiedNs, &after.regular);
-    if (!sameFile(before, after))
+    if (!look(file, &after) || !sameFile(before, after))
         return QByteArray();
     *expected = before;
     return hash.result();
@@ -91,7 +92,7 @@ FileStamp FileStamp::written(const QString &path, const QByteArray &content)
     FileStamp stamp;
     int error = 0;
     if (look(path, &stamp.meta, &error))
-        stamp.hash = hashOf(content);
+        stamp.hash = QCryptographicHash::hash(content, Algorithm);
     return stamp;
 }
 

@@ -4,6 +4,9 @@
 #include <QByteArray>
 #include <QString>
 
+class QFile;
+struct stat;
+
 // What a file on disk was when a program read or wrote it: which file it was
 // (device and inode, links followed), its size, its modification time and a
 // hash of its content. A later check tells whether someone else has written
@@ -48,8 +51,9 @@ private:
         bool regular = false;
     };
 
+    static Meta metaOf(const struct stat &st);
     static bool look(const QString &path, Meta *meta, int *error);
-    static QByteArray hashOf(const QByteArray &content);
+    static bool look(const QFile &file, Meta *meta);
     static QByteArray readHash(const QString &path, Meta *expected);
     static bool sameFile(const Meta &a, const Meta &b);
 

@@ -10,7 +10,6 @@
 #include "test_files.h"
 
 #include <QAbstractButton>
-#include <QDateTime>
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
@@ -163,21 +162,16 @@ void TestEditorOutsideChange::saveAfterOutsideChange()
     } else if (change == QLatin1String("unreported")) {
         TestFiles::writeAll(sample(), QByteArray(original).replace("Asks for the state", SedResult));
     } else if (change == QLatin1String("same size")) {
-        const QDateTime time = QFileInfo(sample()).lastModified();
+        const timespec time = TestFiles::modifiedAt(sample());
         TestFiles::writeAll(sample(), QByteArray(original).replace("Asks for the", "Asks the dev"));
-        QFile touched(sample());
-        QVERIFY(touched.open(QIODevice::ReadWrite));
-        QVERIFY(touched.setFileTime(time, QFileDevice::FileModificationTime));
-        touched.close();
+        QVERIFY(TestFiles::setModifiedAt(sample(), time));
         QCOMPARE(QFileInfo(sample()).size(), original.size());
     } else if (change == QLatin1String("recreated")) {
-        const QDateTime time = QFileInfo(sample()).lastModified();
+        const timespec time = TestFiles::modifiedAt(sample());
         QVERIFY(QFile::remove(sample()));
         TestFiles::writeAll(sample(), original);
         // Written later, as a new file always is, whatever the clock's grain.
-        QFile recreated(sample());
-        QVERIFY(recreated.open(QIODevice::ReadWrite));
-        QVERIFY(recreated.setFileTime(time.addSecs(2), QFileDevice::FileModificationTime));
+        QVERIFY(TestFiles::setModifiedAt(sample(), time, 2));
     }
     const QByteArray outside = readAll(sample());
 

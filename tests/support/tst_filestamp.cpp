@@ -5,25 +5,16 @@
 #include "test_files.h"
 #include "test_tmp.h"
 
-#include <QDateTime>
-#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <cstdio>
-#include <sys/stat.h>
 
 Q_DECLARE_METATYPE(FileStamp::Change)
 
 namespace {
 
 const QByteArray Original = "<mtd16>\n  <tag name=\"A\" id=\"0x1001\"/>\n</mtd16>\n";
-
-bool setModified(const QString &path, const QDateTime &time)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadWrite) && file.setFileTime(time, QFileDevice::FileModificationTime);
-}
 
 } // namespace
 
@@ -80,20 +71,19 @@ void TestFileStamp::outsideWrites()
     QFETCH(QString, change);
     QFETCH(FileStamp::Change, expected);
     const FileStamp stamp = written ? FileStamp::written(path, Original) : FileStamp::read(path);
-    const QDateTime time = QFileInfo(path).lastModified();
+    const timespec time = TestFiles::modifiedAt(path);
 
     if (change == QLatin1String("grown")) {
         TestFiles::writeAll(path, Original + '\n');
     } else if (change == QLatin1String("same size")) {
         TestFiles::writeAll(path, QByteArray(Original).replace("\"A\"", "\"B\""));
-        QVERIFY(setModified(path, time));
-        QCOMPARE(QFileInfo(path).lastModified(), time);
+        QVERIFY(TestFiles::setModifiedAt(path, time));
     } else if (change == QLatin1String("touched")) {
-        QVERIFY(setModified(path, time.addSecs(2)));
+        QVERIFY(TestFiles::setModifiedAt(path, time, 2));
     } else if (change == QLatin1String("renamed")) {
         const QString other = path + QLatin1String(".new");
         TestFiles::writeAll(other, Original);
-        QVERIFY(setModified(other, time));
+        QVERIFY(TestFiles::setModifiedAt(other, time));
         QCOMPARE(std::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()), 0);
     } else if (change == QLatin1String("removed")) {
         QVERIFY(QFile::remove(path));
@@ -101,7 +91,7 @@ void TestFileStamp::outsideWrites()
         QVERIFY(QFile::remove(path));
         TestFiles::writeAll(path, Original);
         // Later, as a new file always is, whatever the clock's grain.
-        QVERIFY(setModified(path, time.addSecs(2)));
+        QVERIFY(TestFiles::setModifiedAt(path, time, 2));
     }
     QCOMPARE(stamp.check(path), expected);
 }
