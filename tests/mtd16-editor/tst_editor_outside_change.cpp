@@ -37,22 +37,29 @@ bool sedInPlace(const QString &path, const char *script = SedScript)
     return TestChild::run(QStringLiteral("sed"), { QStringLiteral("-i"), QLatin1String(script), path }).exitCode == 0;
 }
 
-// Presses the button labelled `label` in the next message box and keeps
-// the box's text and informative text.
-Pending pressLabelled(const QString &label, QString *text, int timeoutMs = TestModal::AnswerTimeoutMs)
+QAbstractButton *labelled(QMessageBox *box, const QString &label)
+{
+    for (QAbstractButton *button : box->buttons()) {
+        if (button->text().remove(QLatin1Char('&')) == label)
+            return button;
+    }
+    return nullptr;
+}
+
+// Answers the save's question (the box that offers Overwrite; another box
+// shown meanwhile is left to its own answer) with the button labelled
+// `label`, and keeps the box's text and informative text.
+Pending answerSaveQuestion(const QString &label, QString *text, int timeoutMs = TestModal::AnswerTimeoutMs)
 {
     return TestModal::answer<QMessageBox>(
         [=](QMessageBox *box) {
             *text = box->text() + QLatin1Char('\n') + box->informativeText();
-            for (QAbstractButton *button : box->buttons()) {
-                if (button->text().remove(QLatin1Char('&')) == label) {
-                    button->click();
-                    return;
-                }
-            }
-            box->reject(); // not the box the test meant: its checks fail
+            if (QAbstractButton *button = labelled(box, label))
+                button->click();
+            else
+                box->reject(); // not the answer the test meant: its checks fail
         },
-        nullptr, timeoutMs);
+        [](QMessageBox *box) { return labelled(box, QStringLiteral("Overwrite")) != nullptr; }, timeoutMs);
 }
 
 QLabel *barLabel(const EditorWindow &w)
@@ -91,7 +98,7 @@ private:
     QString file(const char *name) const { return dir->filePath(QLatin1String(name)); }
     QString sample() const { return file("defs.mtdef"); }
     // The window on the sample, shown, with one edit not saved.
-    void openEdited(EditorWindow *w);
+    bool openEdited(EditorWindow *w);
 
     QScopedPointer<QTemporaryDir> dir;
 };
@@ -117,13 +124,13 @@ void TestEditorOutsideChange::cleanup()
         w->close();
 }
 
-void TestEditorOutsideChange::openEdited(EditorWindow *w)
+bool TestEditorOutsideChange::openEdited(EditorWindow *w)
 {
     w->show();
-    QVERIFY(QTest::qWaitForWindowExposed(w));
+    if (!QTest::qWaitForWindowExposed(w))
+        return false;
     w->initialize(sample(), QString());
-    QVERIFY(model(*w)->rowCount() > 0);
-    QVERIFY(model(*w)->setData(at(*w, "1"), QStringLiteral("Query")));
+    return model(*w)->rowCount() > 0 && model(*w)->setData(at(*w, "1"), QStringLiteral("Query"));
 }
 
 void TestEditorOutsideChange::saveAfterOutsideChange_data()
@@ -149,7 +156,7 @@ void TestEditorOutsideChange::saveAfterOutsideChange()
     QFETCH(QString, change);
     QFETCH(QString, answer);
     EditorWindow w;
-    openEdited(&w);
+    QVERIFY(openEdited(&w));
     QSignalSpy saved(&w, &EditorWindow::saved);
     QSignalSpy opened(&w, &EditorWindow::opened);
     const QString edited = EditorTest::describe(model(w)->root());
@@ -176,8 +183,8 @@ void TestEditorOutsideChange::saveAfterOutsideChange()
     const QByteArray outside = readAll(sample());
 
     QString text;
-    const Pending question = pressLabelled(answer.isEmpty() ? QStringLiteral("Cancel") : answer, &text,
-                                           answer.isEmpty() ? 500 : TestModal::AnswerTimeoutMs);
+    const Pending question = answerSaveQuestion(answer.isEmpty() ? QStringLiteral("Cancel") : answer, &text,
+                                                answer.isEmpty() ? 500 : TestModal::AnswerTimeoutMs);
     QVERIFY(trigger(w, "File", "Save"));
     if (answer.isEmpty()) {
         QTest::qWait(600);
@@ -201,7 +208,7 @@ void TestEditorOutsideChange::saveAfterOutsideChange()
         QVERIFY(!bar(w)->isVisible());
         // What was written is the new reference: the next save asks nothing.
         QVERIFY(model(w)->setData(at(w, "1"), QStringLiteral("Query2")));
-        const Pending none = pressLabelled(QStringLiteral("Cancel"), &text, 500);
+        const Pending none = answerSaveQuestion(QStringLiteral("Cancel"), &text, 500);
         QVERIFY(trigger(w, "File", "Save"));
         QTest::qWait(600);
         QVERIFY(!none->answered());
@@ -243,11 +250,11 @@ void TestEditorOutsideChange::saveAfterOutsideChange()
 void TestEditorOutsideChange::closeAsksBeforeSaving()
 {
     EditorWindow w;
-    openEdited(&w);
+    QVERIFY(openEdited(&w));
     TestFiles::writeAll(sample(), "<mtd16><tag name=\"Theirs\" id=\"0x1001\"/></mtd16>\n");
     QString text;
     const Pending save = press(QMessageBox::Save);
-    const Pending cancel = pressLabelled(QStringLiteral("Cancel"), &text);
+    const Pending cancel = answerSaveQuestion(QStringLiteral("Cancel"), &text);
     QVERIFY(!w.close());
     QVERIFY(save->answered() && cancel->answered());
     QVERIFY(w.isVisible());
@@ -262,14 +269,15 @@ void TestEditorOutsideChange::closeAsksBeforeSaving()
 // file is watched.
 void TestEditorOutsideChange::removedFileWrittenBack()
 {
+    VZ_REQUIRE_PROGRAM(!QStandardPaths::findExecutable(QStringLiteral("sed")).isEmpty(), "sed");
     EditorWindow w;
-    openEdited(&w);
+    QVERIFY(openEdited(&w));
     QVERIFY(QFile::remove(sample()));
     QTRY_VERIFY_WITH_TIMEOUT(barSays(w, QStringLiteral("The file defs.mtdef has been removed.")), Wait);
 
     QString text;
     {
-        const Pending none = pressLabelled(QStringLiteral("Cancel"), &text, 500);
+        const Pending none = answerSaveQuestion(QStringLiteral("Cancel"), &text, 500);
         QVERIFY(trigger(w, "File", "Save"));
         QTest::qWait(600);
         QVERIFY(!none->answered());
@@ -277,8 +285,6 @@ void TestEditorOutsideChange::removedFileWrittenBack()
     QVERIFY(readAll(sample()).contains("Query"));
     QVERIFY(stack(w)->isClean());
     QVERIFY(!bar(w)->isVisible());
-
-    VZ_REQUIRE_PROGRAM(!QStandardPaths::findExecutable(QStringLiteral("sed")).isEmpty(), "sed");
     QVERIFY(sedInPlace(sample()));
     QTRY_VERIFY_WITH_TIMEOUT(barSays(w, QStringLiteral("The file defs.mtdef has been changed outside")), Wait);
 }
@@ -288,13 +294,13 @@ void TestEditorOutsideChange::removedFileWrittenBack()
 void TestEditorOutsideChange::saveAsElsewhereAsksNothing()
 {
     EditorWindow w;
-    openEdited(&w);
+    QVERIFY(openEdited(&w));
     TestFiles::writeAll(sample(), "<mtd16><tag name=\"Theirs\" id=\"0x1001\"/></mtd16>\n");
     QTRY_VERIFY_WITH_TIMEOUT(barSays(w, QStringLiteral("The file defs.mtdef has been changed outside")), Wait);
     const QString target = file("copy.mtdef");
     QString text;
     const Pending choose = chooseFile(target);
-    const Pending none = pressLabelled(QStringLiteral("Cancel"), &text, 500);
+    const Pending none = answerSaveQuestion(QStringLiteral("Cancel"), &text, 500);
     QVERIFY(trigger(w, "File", "Save as..."));
     QVERIFY(choose->answered());
     QTest::qWait(600);
