@@ -225,7 +225,7 @@ void TestUDPSocket::diagnosticLines()
 
 void TestUDPSocket::sendToFallsBackToBroadcast()
 {
-    VZ_SKIP_WITHOUT_LINK(link);
+    VZ_REQUIRE_LINK(link);
     const quint16 port = freePort();
     UDPSocket socket;
     QVERIFY(socket.bind(port));
@@ -258,7 +258,7 @@ void TestUDPSocket::sendToFallsBackToBroadcast()
 // and by broadcast.
 void TestUDPSocket::headAndBodyOneDatagram()
 {
-    VZ_SKIP_WITHOUT_LINK(link);
+    VZ_REQUIRE_LINK(link);
     const quint16 port = freePort();
     UDPSocket socket;
     QVERIFY(socket.bind(port));
@@ -328,12 +328,11 @@ void TestUDPSocket::localAddressesSkipLoopback()
     socket.updateLocalAddresses();
     for (const QNetworkAddressEntry &e : socket.localAddresses())
         QVERIFY(!e.ip().isLoopback());
-    if (link) {
-        bool found = false;
-        for (const QNetworkAddressEntry &e : socket.localAddresses())
-            found = found || e.ip() == QHostAddress(QStringLiteral("192.0.2.1"));
-        QVERIFY(found);
-    }
+    VZ_REQUIRE_LINK(link);
+    bool found = false;
+    for (const QNetworkAddressEntry &e : socket.localAddresses())
+        found = found || e.ip() == QHostAddress(QStringLiteral("192.0.2.1"));
+    QVERIFY(found);
 }
 
 VZ_NETNS_TEST_MAIN(TestUDPSocket)
