@@ -467,7 +467,7 @@ static void dump_line(reg_dump_fn out, void *arg, unsigned depth, const char *te
     char line[128];
     const unsigned indent = depth < 40 ? depth : 40;
     memset(line, ' ', indent);
-    snprintf(line + indent, 80, "%s", text);
+    snprintf(line + indent, 80, "%.79s", text);
     out(arg, line);
 }
 
