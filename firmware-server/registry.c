@@ -173,10 +173,12 @@ static registry_handle *child_at(registry_handle *h, reg_pos pos)
 }
 
 /* Moves every handle at or behind `from` by delta. A handle whose entry lay
-   in the bytes that were removed, or whose header no longer lies inside the
-   used part that ends at `end`, is detached: in a damaged image entries
-   overlap, and such a handle would otherwise be carried along by later
-   moves to bytes outside the image. */
+   in the bytes that were removed is detached: a deleted section's own, and,
+   in a damaged image whose entries overlap, the handles of sections that a
+   removed entry covered, where the entries behind would otherwise slide
+   under them. So is a handle whose header no longer lies inside the used
+   part that ends at `end`, which later moves would carry outside the
+   image. */
 static void move_handles(registry_handle *h, reg_pos from, reg_pos delta, uint64_t end)
 {
     unsigned i;
@@ -356,30 +358,19 @@ int reg_set_value(registry_handle *handle, uint32_t key, const void *data, unsig
     return ok;
 }
 
+/* A deleted section's open handle lies in the removed bytes: make_room
+   detaches it. */
 int reg_delete(registry_handle *handle, uint32_t key)
 {
-    registry *r;
-    registry_handle *open_child = NULL;
     reg_pos pos;
-    unsigned i;
     if (!handle)
         return 0;
     pos = find_entry(handle, key);
     if (pos == DETACHED)
         return 0;
-    r = handle->reg;
-    if (is_section_key(key)) {
-        if (entry_length(r, pos) != 0)
-            return 0;
-        for (i = 0; i < handle->nchildren; ++i)
-            if (handle->children[i]->pos == pos)
-                open_child = handle->children[i];
-    }
-    if (!make_room(handle, pos, 8 + (uint64_t)entry_length(r, pos), 0))
+    if (is_section_key(key) && entry_length(handle->reg, pos) != 0)
         return 0;
-    if (open_child)
-        open_child->pos = DETACHED;
-    return 1;
+    return make_room(handle, pos, 8 + (uint64_t)entry_length(handle->reg, pos), 0);
 }
 
 static int count_entry(const registry *r, reg_pos pos, void *ctx)
@@ -476,7 +467,7 @@ static void dump_line(reg_dump_fn out, void *arg, unsigned depth, const char *te
     char line[128];
     const unsigned indent = depth < 40 ? depth : 40;
     memset(line, ' ', indent);
-    snprintf(line + indent, 80, "%s", text);
+    snprintf(line + indent, 80, "%.79s", text);
     out(arg, line);
 }
 

@@ -6,7 +6,7 @@
 // namespace of its own, so that whatever address a setting names, nothing
 // leaves the machine.
 #include "netns.h"
-#include "required_program.h"
+#include "requirement.h"
 #include "special_file.h"
 #include "test_files.h"
 #include "virtual_display.h"
@@ -409,8 +409,7 @@ void TestProgramStarts::initTestCase()
 {
     qRegisterMetaType<QProcess::ExitStatus>("QProcess::ExitStatus");
     VZ_REQUIRE_PROGRAM(TestX::VirtualDisplay::available(), "Xvfb");
-    if (!TestNet::isolated())
-        QSKIP(qPrintable(TestNet::reason()));
+    VZ_REQUIRE_NAMESPACE();
     QVERIFY(display.start(Screen));
     dir.reset(new QTemporaryDir(TestFiles::tempBase("starts")));
     QVERIFY(dir->isValid());

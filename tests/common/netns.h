@@ -12,7 +12,10 @@
 // veth pair) is a NamedNamespace, removed by its destructor and, should the
 // program die, by the next run's sweep of stale names of this program.
 // Where no namespace can be made (not root, no ip(1)), isolated() is false
-// and reason() says why; the tests skip.
+// and reason() says why; the tests that need it skip, or fail in CI
+// (VZ_REQUIRE_NAMESPACE, VZ_REQUIRE_LINK).
+
+#include "requirement.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -43,10 +46,21 @@ inline QString &reasonText()
 
 inline bool isolated() { return isolatedFlag(); }
 inline QString reason() { return reasonText(); }
-// Why a test that needs a link inside the namespace cannot run.
-inline QString noLinkReason()
+
+// What a test that needs the namespace misses.
+inline TestNeeds::Need need()
 {
-    return isolated() ? QStringLiteral("the namespace's link could not be made") : reason();
+    return {QStringLiteral("a network namespace of the test's own (%1)").arg(reason()),
+            QStringLiteral("run the tests as root, with ip(1) of iproute2, which scripts/setup installs")};
+}
+
+// What a test that needs a veth link inside the namespace misses.
+inline TestNeeds::Need linkNeed()
+{
+    if (!isolated())
+        return need();
+    return {QStringLiteral("a veth link in the test's network namespace (ip(1) could not make it)"),
+            QStringLiteral("a kernel with veth links (module veth)")};
 }
 
 // Runs a command with a bounded wait; true on exit code 0.
@@ -183,16 +197,15 @@ inline bool linkPeer(const NamedNamespace &peer, const QString &local, const QSt
 
 } // namespace TestNet
 
+// Ends the test function, a skip or in CI a failure, when the program runs
+// outside a namespace of its own, or when the link it needs was not made.
+#define VZ_REQUIRE_NAMESPACE() VZ_REQUIRE(TestNet::isolated(), TestNet::need())
+#define VZ_REQUIRE_LINK(link) VZ_REQUIRE((link), TestNet::linkNeed())
+
 // A QtTest main that runs the whole program in a network namespace of its
 // own, with an application object of the given class (QApplication for tests
-// with widgets).
-// Skips the test function when the link it needs was not made.
-#define VZ_SKIP_WITHOUT_LINK(link)                                                                          \
-    do {                                                                                                   \
-        if (!(link))                                                                                       \
-            QSKIP(qPrintable(TestNet::noLinkReason()));                                                    \
-    } while (false)
-
+// with widgets). Without one the program runs in the machine's namespace:
+// its tests that need the namespace end through VZ_REQUIRE_NAMESPACE.
 #define VZ_NETNS_TEST_MAIN_APP(Application, TestObject)                                                    \
     int main(int argc, char *argv[])                                                                       \
     {                                                                                                      \

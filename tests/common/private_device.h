@@ -6,8 +6,13 @@
 // replace the machine's /dev/null or /dev/full if the test named those, so
 // tests name nodes of their own instead.
 
+#include "requirement.h"
+
 #include <QFile>
 #include <QString>
+
+#include <cerrno>
+#include <cstring>
 
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -18,20 +23,38 @@ namespace TestDevices {
 // (Zero); writes vanish (Null, Zero) or fail with "No space left" (Full).
 enum Kind { Null = 3, Zero = 5, Full = 7 };
 
-// Makes `path` a character device of that kind; false where nodes cannot be
-// made (not the superuser), and the caller skips.
+// Makes `path` a character device of that kind; false, with errno set,
+// where it cannot (EPERM: not the superuser).
 inline bool make(const QString &path, Kind kind)
 {
     return ::mknod(QFile::encodeName(path).constData(), S_IFCHR | 0666, makedev(1, unsigned(kind))) == 0;
 }
 
+inline TestNeeds::Need need()
+{
+    return TestNeeds::root(QStringLiteral("device nodes of the test's own (mknod(2) needs root)"));
+}
+
+inline QString failure(const QString &path, int error)
+{
+    return QStringLiteral("cannot make %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(error)));
+}
+
 } // namespace TestDevices
 
-// Makes the node or skips the test with the reason.
-#define VZ_PRIVATE_DEVICE(path, kind)                                                                      \
+// Ends the test function when a device node was not made (`made` false,
+// errno set by the attempt): for want of root's rights a skip, or in CI a
+// failure; for any other reason a failure.
+#define VZ_REQUIRE_NODE(made, path)                                                                        \
     do {                                                                                                   \
-        if (!TestDevices::make((path), (kind)))                                                            \
-            QSKIP("device nodes cannot be made here (not the superuser)");                                \
+        if (!(made)) {                                                                                     \
+            const int vzNodeError = errno;                                                                 \
+            VZ_REQUIRE(vzNodeError != EPERM, TestDevices::need());                                         \
+            QFAIL(qPrintable(TestDevices::failure((path), vzNodeError)));                                  \
+        }                                                                                                  \
     } while (false)
+
+// Makes the node, or ends the test function as VZ_REQUIRE_NODE does.
+#define VZ_PRIVATE_DEVICE(path, kind) VZ_REQUIRE_NODE(TestDevices::make((path), (kind)), (path))
 
 #endif

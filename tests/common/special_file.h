@@ -59,14 +59,14 @@ Q_DECLARE_METATYPE(SpecialFiles::Kind)
 
 // Makes the file inside a test function: VZ_SPECIAL_FILE(path, kind) or
 // VZ_SPECIAL_FILE(path, SpecialFiles::Oversized, size). A device node that
-// cannot be made (not the superuser) skips the test; anything else fails.
+// cannot be made ends the test as VZ_REQUIRE_NODE does (a skip for want of
+// root's rights, a failure in CI); anything else fails.
 #define VZ_SPECIAL_FILE(path, ...)                                                                         \
     do {                                                                                                   \
-        if (!SpecialFiles::make((path), __VA_ARGS__)) {                                                    \
-            if (SpecialFiles::kindOf(__VA_ARGS__) == SpecialFiles::Endless)                                \
-                QSKIP("device nodes cannot be made here (not the superuser)");                            \
+        if (SpecialFiles::kindOf(__VA_ARGS__) == SpecialFiles::Endless)                                    \
+            VZ_REQUIRE_NODE(SpecialFiles::make((path), __VA_ARGS__), (path));                              \
+        else if (!SpecialFiles::make((path), __VA_ARGS__))                                                 \
             QFAIL(qPrintable(QStringLiteral("cannot make %1").arg(path)));                                  \
-        }                                                                                                  \
     } while (false)
 
 #endif

@@ -7,7 +7,7 @@
 
 #include "connection-fixture.h"
 #include "netns.h"
-#include "required_program.h"
+#include "requirement.h"
 #include "tls-fixture.h"
 
 #include <QApplication>

@@ -10,7 +10,7 @@
 #include "connection-fixture.h"
 #include "modal_answer.h"
 #include "serial_root.h"
-#include "required_program.h"
+#include "requirement.h"
 #include "tls-fixture.h"
 
 #include <QComboBox>

@@ -7,7 +7,7 @@
 
 #include "connection-fixture.h"
 #include "peer-process.h"
-#include "required_program.h"
+#include "requirement.h"
 #include "tls-fixture.h"
 #include "wire-recorder.h"
 

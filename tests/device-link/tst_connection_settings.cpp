@@ -3,7 +3,7 @@
 #include "connection-settings.h"
 
 #include "connection-fixture.h"
-#include "required_program.h"
+#include "requirement.h"
 #include "special_file.h"
 #include "tls-fixture.h"
 

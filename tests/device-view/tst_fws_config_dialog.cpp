@@ -154,8 +154,7 @@ void TestFWSConfigDialog::applying()
 
 void TestFWSConfigDialog::startsTheServer()
 {
-    if (!TestNet::isolated())
-        QSKIP(qPrintable(TestNet::reason()));
+    VZ_REQUIRE_NAMESPACE();
     FWSServer server;
     FWSConfigDialog dialog(&server);
     child<QGroupBox>(&dialog, "m_grp_enable")->setChecked(true);

@@ -70,8 +70,7 @@ private:
 
 void TestFWSTabNetwork::initTestCase()
 {
-    if (!TestNet::isolated())
-        QSKIP(qPrintable(TestNet::reason()));
+    VZ_REQUIRE_NAMESPACE();
     qRegisterMetaType<FWSClientItem *>();
     peer = new TestNet::NamedNamespace(QStringLiteral("tab"));
     QVERIFY2(peer->isValid(), "the peer namespace could not be made");

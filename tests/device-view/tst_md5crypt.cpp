@@ -1,6 +1,7 @@
 // MD5 against the RFC 1321 test suite and Qt's own MD5, and MD5-crypt
 // against the system's crypt(3) and "openssl passwd -1".
 #include "md5crypt.h"
+#include "requirement.h"
 
 #include <QCryptographicHash>
 #include <QProcess>
@@ -129,8 +130,7 @@ void TestMd5Crypt::matchesSystem()
     QVERIFY2(system, "crypt(3) does not know MD5-crypt");
     QCOMPARE(ours, QByteArray(system));
 
-    if (QStandardPaths::findExecutable(QStringLiteral("openssl")).isEmpty())
-        QSKIP("openssl is not installed");
+    VZ_REQUIRE_PROGRAM(!QStandardPaths::findExecutable(QStringLiteral("openssl")).isEmpty(), "openssl");
     QProcess openssl;
     openssl.start(QStringLiteral("openssl"), { QStringLiteral("passwd"), QStringLiteral("-1"), QStringLiteral("-salt"),
                                                QString::fromUtf8(usedSalt), QString::fromUtf8(password) });

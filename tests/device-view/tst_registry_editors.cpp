@@ -9,6 +9,7 @@
 #include "tagmap.h"
 
 #include "dialog_answers.h"
+#include "requirement.h"
 
 #include <QAbstractItemModelTester>
 #include <QComboBox>
@@ -120,8 +121,8 @@ void TestRegistryEditors::initTestCase()
 {
     qputenv("TZ", "Europe/Berlin");
     tzset();
-    if (QDateTime(QDate(2021, 3, 28), QTime(2, 30)).isValid())
-        QSKIP("no time zone data for Europe/Berlin");
+    VZ_REQUIRE_PROGRAM(!QDateTime(QDate(2021, 3, 28), QTime(2, 30)).isValid(),
+                       "the time zone data for Europe/Berlin (tzdata)");
 }
 
 void TestRegistryEditors::unchangedEdits_data()

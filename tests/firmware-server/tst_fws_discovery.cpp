@@ -112,8 +112,7 @@ private:
 
 void TestFWSDiscovery::initTestCase()
 {
-    if (!TestNet::isolated())
-        QSKIP(qPrintable(TestNet::reason()));
+    VZ_REQUIRE_NAMESPACE();
 }
 
 void TestFWSDiscovery::init()

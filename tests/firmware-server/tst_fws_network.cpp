@@ -65,8 +65,7 @@ private:
 
 void TestFWSNetwork::initTestCase()
 {
-    if (!TestNet::isolated())
-        QSKIP(qPrintable(TestNet::reason()));
+    VZ_REQUIRE_NAMESPACE();
     curlProgram = QStandardPaths::findExecutable(QStringLiteral("curl"));
     peer = new TestNet::NamedNamespace(QStringLiteral("dev"));
     QVERIFY2(peer->isValid(), "the peer namespace could not be made");
@@ -193,8 +192,7 @@ void TestFWSNetwork::bootEndToEnd()
              dhcp.out.constData());
     QCOMPARE(pool->client(0)->dhcp, FWSClientItem::Assigned);
 
-    if (curlProgram.isEmpty())
-        QSKIP("curl is not installed (scripts/setup installs it)");
+    VZ_REQUIRE_PROGRAM(!curlProgram.isEmpty(), "curl");
     const QString got = dir->filePath(QStringLiteral("got.kzf"));
     const Result fetch = curl(got, true, 30);
     QCOMPARE(fetch.exitCode, 0);
@@ -206,8 +204,7 @@ void TestFWSNetwork::bootEndToEnd()
 
 void TestFWSNetwork::largeImage()
 {
-    if (curlProgram.isEmpty())
-        QSKIP("curl is not installed (scripts/setup installs it)");
+    VZ_REQUIRE_PROGRAM(!curlProgram.isEmpty(), "curl");
     QCOMPARE(askForAddress().exitCode, 0);
     QCOMPARE(pool->client(0)->dhcp, FWSClientItem::Assigned);
     // 40 MiB: more than 65536 blocks, so the block numbers wrap.
@@ -224,8 +221,7 @@ void TestFWSNetwork::largeImage()
 
 void TestFWSNetwork::optionNegotiationGetsNothing()
 {
-    if (curlProgram.isEmpty())
-        QSKIP("curl is not installed (scripts/setup installs it)");
+    VZ_REQUIRE_PROGRAM(!curlProgram.isEmpty(), "curl");
     const int before = booting->count();
     const QString got = dir->filePath(QStringLiteral("none.kzf"));
     const Result fetch = curl(got, false, 3);
@@ -301,8 +297,7 @@ void TestFWSNetwork::discoverEndToEnd()
 // file and the transfer ends with its acknowledgement.
 void TestFWSNetwork::emptyImage()
 {
-    if (curlProgram.isEmpty())
-        QSKIP("curl is not installed (scripts/setup installs it)");
+    VZ_REQUIRE_PROGRAM(!curlProgram.isEmpty(), "curl");
     FWSClientItem *device = pool->client(0);
     device->dhcp = FWSClientItem::Assigned;
     device->info.address = FWSAddressEntry(ip("192.0.2.20"), ip("255.255.255.128"));

@@ -67,8 +67,7 @@ private:
 
 void TestFWSServer::initTestCase()
 {
-    if (!TestNet::isolated())
-        QSKIP(qPrintable(TestNet::reason()));
+    VZ_REQUIRE_NAMESPACE();
     // A link with an address, so that name lookups of the TCP reset see an
     // address family configured (loopback does not count).
     QVERIFY(TestNet::ip(QStringLiteral("link add v0 type veth peer name v1")));

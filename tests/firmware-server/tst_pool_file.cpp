@@ -6,6 +6,7 @@
 #include "fws_server.h"
 #include "personal-name.h"
 #include "pool_fixture.h"
+#include "requirement.h"
 #include "special_file.h"
 
 #include <QDir>
@@ -98,11 +99,12 @@ public:
         fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
         int flags = 0;
         if (fd < 0 || ::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) {
-            failure = true;
+            error = errno;
             return;
         }
         flags |= FS_IMMUTABLE_FL;
-        failure = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) != 0;
+        if (::ioctl(fd, FS_IOC_SETFLAGS, &flags) != 0)
+            error = errno;
     }
     ~Immutable()
     {
@@ -117,12 +119,21 @@ public:
     Immutable(const Immutable &) = delete;
     Immutable &operator=(const Immutable &) = delete;
 
-    // The flag could not be set: the file system keeps none.
-    bool failed() const { return failure; }
+    bool failed() const { return error != 0; }
+    // What it takes to set the flag: root's rights, and a file system that
+    // keeps it.
+    TestNeeds::Need need() const
+    {
+        if (error == EPERM)
+            return TestNeeds::root(QStringLiteral("the right to make a file immutable (CAP_LINUX_IMMUTABLE)"));
+        return {QStringLiteral("the immutable flag in the temporary folder (%1)")
+                    .arg(QString::fromLocal8Bit(strerror(error))),
+                QStringLiteral("set TMPDIR to a folder on a file system that keeps it, such as ext4")};
+    }
 
 private:
     int fd = -1;
-    bool failure = false;
+    int error = 0;
 };
 
 } // namespace
@@ -541,8 +552,7 @@ void TestPoolFile::damagedFileSurvivesSaves()
     FWSPoolItem *pool;
     {
         Immutable frozen(kind == QLatin1String("unlinkable") ? shared : QString());
-        if (frozen.failed())
-            QSKIP("This file system keeps no immutable flag.");
+        VZ_REQUIRE(!frozen.failed(), frozen.need());
         pool = server.model()->loadPool(&project);
     }
     project.setPool(pool);

@@ -45,6 +45,8 @@ quint32 peek(const QByteArray &b, int at)
 
 const quint32 SecA = 0xFFC40000, SecB = 0xFFC40100;
 const quint32 ValA = 0x11C40001, ValB = 0x11C40101;
+// A value whose data covers sections of a damaged image.
+const quint32 Covering = 0x11C40005;
 
 // Root { A { ValA = 1 }, B { ValB = 2 } }
 QByteArray twoSections()
@@ -90,6 +92,7 @@ private slots:
     void deleteRulesAndDetachedHandles();
     void keysAndPositions();
     void damagedSectionEndsAtBadEntry();
+    void handlesCoveredByRemovedBytesDetach_data();
     void handlesCoveredByRemovedBytesDetach();
     void valueTakenFromTheImageItself();
     void dumpLines();
@@ -331,39 +334,77 @@ void TestRegistry::damagedSectionEndsAtBadEntry()
     QVERIFY(reg_count(r.h) >= 1u);
 }
 
+void TestRegistry::handlesCoveredByRemovedBytesDetach_data()
+{
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<bool>("sectionsBehind");
+
+    // The root claims 7 bytes: the start of an entry header whose length (16)
+    // only fits once the root has grown. The image then ends inside the
+    // removed sections, and grows to the buffer's end.
+    QTest::newRow("image ends inside them") << (le32(0xFFFFFFFF) + le32(7) + le32(Covering) + QByteArray("\x10\0\0", 3))
+                                            << 40 << false;
+    // The root claims the whole header, whose length (24) is what the
+    // sections opened behind it come to fill. Sections created after them
+    // slide into their place: B comes to lie where A's handle points.
+    QTest::newRow("a section slides under one") << (le32(0xFFFFFFFF) + le32(8) + le32(Covering) + le32(24)) << 80
+                                                << true;
+}
+
 void TestRegistry::handlesCoveredByRemovedBytesDetach()
 {
-    // A root that claims 7 bytes: the start of an entry header whose length
-    // (16) only fits once the root has grown. Sections opened behind it come
-    // to lie inside that entry's data; deleting the entry removes them.
-    const quint32 Covering = 0x11C40005, A = 0xFFC40000;
-    QByteArray head = le32(0xFFFFFFFF) + le32(7) + le32(Covering) + QByteArray("\x10\0\0", 3);
-    // The image grows to the buffer's end below.
-    QByteArray bytes = image(head, 40);
+    QFETCH(QByteArray, head);
+    QFETCH(int, size);
+    QFETCH(bool, sectionsBehind);
+    const quint32 Empty = 0xFFC40300;
+    // Sections opened behind the damaged entry come to lie inside its data;
+    // deleting the entry removes them.
+    QByteArray bytes = image(head, size);
     Registry r(bytes);
     QVERIFY(!reg_is_dirty(r.h));
     QCOMPARE(reg_count(r.h), 0u);
-    registry_handle *a = reg_create_section(r.h, A);
+    registry_handle *a = reg_create_section(r.h, SecA);
     registry_handle *x = reg_create_section(a, 0xFFC40001);
     registry_handle *y = reg_create_section(a, 0xFFC40002);
     QVERIFY(a && x && y);
     QCOMPARE(reg_index2key(r.h, 0), Covering);
+    registry_handle *b = nullptr;
+    if (sectionsBehind) {
+        QVERIFY(reg_create_section(r.h, Empty));
+        b = reg_create_section(r.h, SecB);
+        QVERIFY(b);
+        QCOMPARE(reg_set_value(b, ValB, le32(2).constData(), 4), 1);
+    }
     QCOMPARE(reg_delete(r.h, Covering), 1);
-    QCOMPARE(reg_used_size(r.h), 15u);
+    if (sectionsBehind) {
+        // A sound image is left, and B is found as itself, not through the
+        // handle of A that pointed where B now lies.
+        QCOMPARE(bytes.left(int(reg_used_size(r.h))),
+                 root(entry(Empty, QByteArray()) + entry(SecB, entry(ValB, le32(2)))));
+        QCOMPARE(reg_find_section(r.h, SecB), b);
+        QCOMPARE(queryNumber(b, ValB), 2u);
+    } else {
+        QCOMPARE(reg_used_size(r.h), 15u);
+    }
 
-    // The handles in the removed bytes are detached: none is carried past the
-    // image when the root then grows to the buffer's end.
-    const QByteArray fill(17, 'f');
-    QCOMPARE(reg_set_value(r.h, 0x11C40006, fill.constData(), 17), 1);
-    QCOMPARE(reg_used_size(r.h), 40u);
+    // The handles in the removed bytes are detached: none reads or writes
+    // another section, and none is carried past the image when the root
+    // then grows to the buffer's end.
+    const unsigned fillLength = unsigned(size) - reg_used_size(r.h) - 8;
+    const QByteArray fill(int(fillLength), 'f');
+    QCOMPARE(reg_set_value(r.h, 0x11C40006, fill.constData(), fillLength), 1);
+    QCOMPARE(reg_used_size(r.h), unsigned(size));
     for (registry_handle *h : {a, x, y}) {
         QCOMPARE(reg_section_key(h), 0u);
         QCOMPARE(reg_count(h), 0u);
         QCOMPARE(reg_set_value(h, 0x11C40007, fill.constData(), 1), 0);
     }
+    if (b)
+        QCOMPARE(queryNumber(b, ValB), 2u);
     QStringList lines;
     reg_dump(r.h, collect, &lines);
-    QCOMPARE(lines.size(), 5);
+    QCOMPARE(lines.size(), sectionsBehind ? 7 : 5);
     for (int i = 2; i < 5; ++i)
         QVERIFY2(lines[i].contains(QLatin1String("key=0x00000000 section=(nil):0")), qPrintable(lines[i]));
 }

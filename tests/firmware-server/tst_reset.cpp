@@ -229,7 +229,7 @@ void TestReset::tcpClosedPortAndEmptyHost()
 
 void TestReset::tcpDefaultPort()
 {
-    VZ_SKIP_WITHOUT_LINK(link);
+    VZ_REQUIRE_LINK(link);
     QTcpServer server;
     QVERIFY(server.listen(QHostAddress(QStringLiteral("192.0.2.1")), 23456));
     const ResetSpec s = spec(ResetSpec::TCP, QStringLiteral("192.0.2.1"), QStringLiteral("RTS"));
@@ -239,7 +239,7 @@ void TestReset::tcpDefaultPort()
 
 void TestReset::tcpUnansweredConnectIsBounded()
 {
-    VZ_SKIP_WITHOUT_LINK(link);
+    VZ_REQUIRE_LINK(link);
     // The peer's frames leave through the veth pair and are dropped at its
     // other end: nothing ever answers the connection attempt.
     QVERIFY(TestNet::ip(QStringLiteral("neigh replace 192.0.2.77 lladdr 02:00:00:00:00:77 dev v0 nud permanent")));
@@ -269,7 +269,7 @@ void TestReset::macFrame_data()
 
 void TestReset::macFrame()
 {
-    VZ_SKIP_WITHOUT_LINK(link);
+    VZ_REQUIRE_LINK(link);
     QFETCH(QString, location);
     QFETCH(QString, source);
     QFETCH(QByteArray, mac);
@@ -318,7 +318,7 @@ void TestReset::macFailures()
 
 void TestReset::macSendFailure()
 {
-    VZ_SKIP_WITHOUT_LINK(link);
+    VZ_REQUIRE_LINK(link);
     // Without a route the limited broadcast cannot go out.
     QVERIFY(TestNet::ip(QStringLiteral("route del default")));
     QVERIFY(TestNet::ip(QStringLiteral("link set v0 down")));

@@ -225,7 +225,7 @@ void TestUDPSocket::diagnosticLines()
 
 void TestUDPSocket::sendToFallsBackToBroadcast()
 {
-    VZ_SKIP_WITHOUT_LINK(link);
+    VZ_REQUIRE_LINK(link);
     const quint16 port = freePort();
     UDPSocket socket;
     QVERIFY(socket.bind(port));
@@ -258,7 +258,7 @@ void TestUDPSocket::sendToFallsBackToBroadcast()
 // and by broadcast.
 void TestUDPSocket::headAndBodyOneDatagram()
 {
-    VZ_SKIP_WITHOUT_LINK(link);
+    VZ_REQUIRE_LINK(link);
     const quint16 port = freePort();
     UDPSocket socket;
     QVERIFY(socket.bind(port));
@@ -275,8 +275,13 @@ void TestUDPSocket::headAndBodyOneDatagram()
 void TestUDPSocket::replyWithinTheTurn_data()
 {
     QTest::addColumn<bool>("due");
-    QTest::newRow("reply due") << true;
-    QTest::newRow("no reply due") << false;
+    QTest::addColumn<bool>("missedBefore");
+    QTest::addColumn<bool>("sameTurn");
+    QTest::newRow("reply due") << true << false << true;
+    QTest::newRow("no reply due") << false << false << false;
+    // A peer that let the wait run out is not waited for again: a slow or
+    // vanished device would hold the event loop at every datagram.
+    QTest::newRow("reply due after one that never came") << true << true << false;
 }
 
 // The peer answers a datagram at once. When the receiver said that a reply
@@ -285,6 +290,8 @@ void TestUDPSocket::replyWithinTheTurn_data()
 void TestUDPSocket::replyWithinTheTurn()
 {
     QFETCH(bool, due);
+    QFETCH(bool, missedBefore);
+    QFETCH(bool, sameTurn);
     const quint16 port = freePort();
     UDPSocket socket;
     QVERIFY(socket.bind(port));
@@ -296,6 +303,8 @@ void TestUDPSocket::replyWithinTheTurn()
     connect(&socket, &UDPSocket::received, this, [&](QHostAddress, int, const void *data, size_t len) {
         const QByteArray datagram(static_cast<const char *>(data), int(len));
         turnOf.insert(datagram, turns);
+        if (datagram == "unanswered")
+            socket.expectReply(); // and nobody answers
         if (datagram != "block")
             return;
         if (due)
@@ -303,9 +312,14 @@ void TestUDPSocket::replyWithinTheTurn()
         // The answer is waiting before this returns.
         other.writeDatagram(QByteArray("ack"), QHostAddress::LocalHost, port);
     });
+    if (missedBefore) {
+        // Delivered once the socket gave up waiting for its reply.
+        QCOMPARE(other.writeDatagram(QByteArray("unanswered"), QHostAddress::LocalHost, port), qint64(10));
+        QTRY_VERIFY_WITH_TIMEOUT(turnOf.contains("unanswered"), 5000);
+    }
     QCOMPARE(other.writeDatagram(QByteArray("block"), QHostAddress::LocalHost, port), qint64(5));
     QTRY_VERIFY_WITH_TIMEOUT(turnOf.contains("ack"), 5000);
-    QCOMPARE(turnOf.value("ack") == turnOf.value("block"), due);
+    QCOMPARE(turnOf.value("ack") == turnOf.value("block"), sameTurn);
 }
 
 void TestUDPSocket::localAddressesSkipLoopback()
@@ -314,12 +328,11 @@ void TestUDPSocket::localAddressesSkipLoopback()
     socket.updateLocalAddresses();
     for (const QNetworkAddressEntry &e : socket.localAddresses())
         QVERIFY(!e.ip().isLoopback());
-    if (link) {
-        bool found = false;
-        for (const QNetworkAddressEntry &e : socket.localAddresses())
-            found = found || e.ip() == QHostAddress(QStringLiteral("192.0.2.1"));
-        QVERIFY(found);
-    }
+    VZ_REQUIRE_LINK(link);
+    bool found = false;
+    for (const QNetworkAddressEntry &e : socket.localAddresses())
+        found = found || e.ip() == QHostAddress(QStringLiteral("192.0.2.1"));
+    QVERIFY(found);
 }
 
 VZ_NETNS_TEST_MAIN(TestUDPSocket)

@@ -4,7 +4,7 @@
 #include "child_process.h"
 #include "font-fixture.h"
 #include "font-load.h"
-#include "required_program.h"
+#include "requirement.h"
 #include "special_file.h"
 #include "test_files.h"
 #include "qtiocompressor.h"

@@ -7,7 +7,7 @@
 #include "font-scanner.h"
 #include "glyph_widget.h"
 #include "glyphkiln-start.h"
-#include "required_program.h"
+#include "requirement.h"
 #include "window_shot.h"
 #include "xr-system.h"
 

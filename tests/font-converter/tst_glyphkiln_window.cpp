@@ -12,7 +12,7 @@
 #include "glyph_widget.h"
 #include "glyphkiln-start.h"
 #include "import_widget.h"
-#include "required_program.h"
+#include "requirement.h"
 #include "test_files.h"
 #include "xr-system.h"
 
@@ -425,8 +425,7 @@ void TestGlyphkilnWindow::failedSave()
         open(window, text);
         QVERIFY(box.answered());   // the unsaved changes
     }
-    if (window.currentFile() != text)
-        QSKIP("the text reader did not take the file");
+    QCOMPARE(window.currentFile(), text);
     makeUnsaved(window);
     {
         BoxAnswer box;

@@ -8,7 +8,7 @@
 #include "font-scanner.h"
 #include "font.h"
 #include "glyphkiln-start.h"
-#include "required_program.h"
+#include "requirement.h"
 #include "test_files.h"
 #include "xr-system.h"
 

@@ -3,7 +3,7 @@
 #include "unicode-lut.h"
 
 #include "child_process.h"
-#include "required_program.h"
+#include "requirement.h"
 
 #include <QFile>
 #include <QSet>

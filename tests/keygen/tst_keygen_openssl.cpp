@@ -3,6 +3,7 @@
 // only replaced when the user agrees, and a failed run loses nothing.
 #include "keygen_fixture.h"
 #include "child_process.h"
+#include "requirement.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -97,8 +98,7 @@ private:
 
 void TestKeygenOpenssl::initTestCase()
 {
-    if (!QFileInfo(Openssl).isExecutable())
-        QSKIP("/usr/bin/openssl is not installed");
+    VZ_REQUIRE_PROGRAM(QFileInfo(Openssl).isExecutable(), "/usr/bin/openssl");
     useManagerSettings();
     Keygen::setProgramForTests(QString());
 }

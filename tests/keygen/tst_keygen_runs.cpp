@@ -2,6 +2,7 @@
 // and ends in chosen ways: how the output is cut into lines and shown, each
 // outcome, the log window, and the old files after a failed run.
 #include "keygen_fixture.h"
+#include "requirement.h"
 
 #include <QPointer>
 
@@ -271,8 +272,8 @@ void TestKeygenRuns::movingAsideFails()
 {
     // A file that cannot be moved (even by root): nothing stays moved, and
     // the reason is given.
-    if (!QFileInfo(QStringLiteral("/proc/version")).isFile())
-        QSKIP("no /proc/version");
+    VZ_REQUIRE(QFileInfo(QStringLiteral("/proc/version")).isFile(),
+               (TestNeeds::Need{QStringLiteral("/proc/version"), QStringLiteral("mount the proc file system on /proc")}));
     QVERIFY(writeAll(work->path("k.key"), "old key\n"));
     QVERIFY(QDir().mkdir(work->path("folder.crt")));
     KeygenOutputFiles outputs;

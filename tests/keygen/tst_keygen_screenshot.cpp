@@ -3,6 +3,7 @@
 // saved as <VZ_SCREENSHOT>-dialog.png and <VZ_SCREENSHOT>-log.png, so that they
 // can be looked at (for example under xvfb-run).
 #include "keygen_fixture.h"
+#include "requirement.h"
 #include "window_shot.h"
 
 #include <QScreen>
@@ -24,8 +25,7 @@ static QImage shot(QWidget *w)
 
 void TestKeygenScreenshot::dialogAndLog()
 {
-    if (!QFileInfo(QStringLiteral("/usr/bin/openssl")).isExecutable())
-        QSKIP("/usr/bin/openssl is not installed");
+    VZ_REQUIRE_PROGRAM(QFileInfo(QStringLiteral("/usr/bin/openssl")).isExecutable(), "/usr/bin/openssl");
     useManagerSettings();
     Workspace work;
     QVERIFY(work.isValid());

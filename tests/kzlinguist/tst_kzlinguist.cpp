@@ -1,6 +1,7 @@
 // kzlinguist hands its argument to Qt's translation editor, which takes its
 // place in the process, or says that the editor is missing.
 #include "child_process.h"
+#include "requirement.h"
 #include "test_tmp.h"
 
 #include <QDir>
@@ -22,8 +23,7 @@ private slots:
 void TestKzlinguist::becomesQtEditor()
 {
     const QString editor = QLibraryInfo::location(QLibraryInfo::BinariesPath) + QStringLiteral("/linguist");
-    if (!QFileInfo::exists(editor))
-        QSKIP("Qt's translation editor is not installed (qttools5-dev-tools)");
+    VZ_REQUIRE_PROGRAM(QFileInfo::exists(editor), "Qt's translation editor linguist (qttools5-dev-tools)");
 
     // A real translation file, so that the editor stays open on it.
     const QString ts = TestTmp::root() + QStringLiteral("/de.ts");

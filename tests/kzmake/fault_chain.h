@@ -6,7 +6,7 @@
 #define KZMAKE_TEST_FAULT_CHAIN_H
 
 #include "chain.h"
-#include "required_program.h"
+#include "requirement.h"
 #include "test_tmp.h"
 
 #include <QElapsedTimer>

@@ -48,8 +48,7 @@ void TestFaults::fullDisk()
     QFETCH(bool, during);
     VZ_REQUIRE_PROGRAM(QFileInfo::exists(QStringLiteral("/usr/bin/luac5.4")), "luac5.4");
     const Run probe = runProgram(QStringLiteral("unshare"), {"-m", "true"}, chain.dir->path());
-    if (probe.exitCode != 0)
-        QSKIP("no mount namespace can be made here (not the superuser)");
+    VZ_REQUIRE(probe.exitCode == 0, TestNeeds::root(QStringLiteral("a mount namespace of the test's own (unshare -m)")));
 
     // A tmpfs over the object folder, filled to leave `free` bytes, in a
     // mount namespace that ends with the script.

@@ -2,7 +2,7 @@
 // relies on, including the single "@file" argument form.
 #include "chain.h"
 #include "private_device.h"
-#include "required_program.h"
+#include "requirement.h"
 #include "special_file.h"
 #include "test_tmp.h"
 

@@ -220,7 +220,7 @@ void TestKzreset::bareMacLikeOption()
     QCOMPARE(r.exitCode, 1);
     QCOMPARE(r.err, QByteArray("kzreset: 00:00:00:00:00:00 is not a valid MAC address\n"));
 
-    VZ_SKIP_WITHOUT_LINK(link);
+    VZ_REQUIRE_LINK(link);
     args.replaceInStrings(QStringLiteral("00:00:00:00:00:00"), QStringLiteral("00:11:22:33:44:55"));
     args.removeAll(QStringLiteral("-q"));
     r = kzreset(args);

@@ -80,8 +80,7 @@ private slots:
 
 void TestKzmDeviceText::initTestCase()
 {
-    if (!TestNet::isolated())
-        QSKIP(qPrintable(TestNet::reason()));
+    VZ_REQUIRE_NAMESPACE();
     QVERIFY(TestNet::ip(QStringLiteral("addr add 192.0.2.1/24 dev lo")));
     QVERIFY(TestNet::ip(QStringLiteral("addr add 192.0.2.10/32 dev lo")));
     QVERIFY(TestNet::ip(QStringLiteral("addr add 192.0.2.99/32 dev lo")));

@@ -4,6 +4,7 @@
 // own and its firmware server disabled, so no port is bound.
 #include "fws_server.h"
 #include "mainwindow.h"
+#include "requirement.h"
 #include "single_instance_guard.h"
 #include "terminal_widget.h"
 #include "test_files.h"
@@ -372,8 +373,8 @@ void TestSingleInstance::refusedFolder()
     const QString tmp = dir->path() + QStringLiteral("/tmp-taken");
     const QString taken = tmp + QStringLiteral("/kzmgr-%1").arg(::getuid());
     QVERIFY(QDir().mkpath(taken));
-    if (::chown(QFile::encodeName(taken).constData(), 65534, 65534) != 0)
-        QSKIP("the folder cannot be given to another user here");
+    VZ_REQUIRE(::chown(QFile::encodeName(taken).constData(), 65534, 65534) == 0,
+               TestNeeds::root(QStringLiteral("the right to give a folder to another user (chown(2))")));
 
     Kzmgr first(dir->path(), QStringLiteral("refused"));
     first.disableServer();

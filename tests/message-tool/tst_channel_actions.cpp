@@ -6,7 +6,7 @@
 #include "channel-fixture.h"
 #include "modal_answer.h"
 #include "netns.h"
-#include "required_program.h"
+#include "requirement.h"
 #include "sim-device.h"
 #include "tls-fixture.h"
 

@@ -13,6 +13,7 @@
 #include "style-dialog.h"
 
 #include "form_check.h"
+#include "requirement.h"
 
 #include <QFontComboBox>
 #include <QFontDatabase>
@@ -115,8 +116,7 @@ void TestMainWindowDialogs::styleStoredAndShown()
     QVERIFY(bookmarks);
     auto *code = child<QFontComboBox>(d, "m_fc_code");
     const QString family = otherFamily(code->currentFont().family());
-    if (family.isEmpty())
-        QSKIP("a single font family is installed");
+    VZ_REQUIRE_PROGRAM(!family.isEmpty(), "a second font family (fonts-dejavu-core, fonts-dejavu-extra)");
     code->setCurrentFont(QFont(family));
     QCOMPARE(w.style()->codeFont.family(), code->currentFont().family());
     QCOMPARE(child<QPlainTextEdit>(bookmarks, "m_te_message")->font().family(), code->currentFont().family());

@@ -7,6 +7,7 @@
 
 #include "form_check.h"
 #include "modal_answer.h"
+#include "requirement.h"
 #include "window_shot.h"
 
 #include <QFontComboBox>
@@ -116,8 +117,7 @@ private:
 void TestStyleDialog::initTestCase()
 {
     qRegisterMetaType<StyleSettings>();
-    if (families().size() < 2)
-        QSKIP("fewer than three font families installed");
+    VZ_REQUIRE_PROGRAM(families().size() >= 2, "three font families (fonts-dejavu-core, fonts-dejavu-extra)");
     // One dialog for all: fifteen pickers of 62 cells take a while to make.
     d = std::make_unique<StyleSettingsDialog>();
 }

@@ -6,7 +6,7 @@
 
 #include <QtTest>
 
-#include "required_program.h"
+#include "requirement.h"
 #include "gen/generate.h"
 
 class TestGenCompile : public QObject

@@ -1,4 +1,4 @@
-#include "required_program.h"
+#include "requirement.h"
 #include "project_creator.h"
 #include "project_parser2.h"
 #include "test_files.h"

@@ -3,6 +3,7 @@
 #include "header.h"
 #include "openfile.h"
 #include "raise.h"
+#include "requirement.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -73,8 +74,10 @@ void TestGeometry::initTestCase()
 {
     QVERIFY(QGuiApplication::primaryScreen());
     screen = QGuiApplication::primaryScreen()->availableGeometry();
-    if (screen.width() < 640 || screen.height() < 480)
-        QSKIP("the screen is too small for these cases");
+    VZ_REQUIRE(screen.width() >= 640 && screen.height() >= 480,
+               (TestNeeds::Need{QStringLiteral("a screen of at least 640x480 pixels"),
+                                QStringLiteral("run the test through ctest, whose cmake/run-test.sh sets the offscreen "
+                                               "platform (800x600)")}));
 }
 
 void TestGeometry::saveBlob()

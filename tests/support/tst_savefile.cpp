@@ -3,6 +3,7 @@
 
 #include "file_size_limit.h"
 #include "forked_child.h"
+#include "private_device.h"
 #include "test_files.h"
 #include "test_tmp.h"
 
@@ -17,7 +18,6 @@
 #include <linux/capability.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -191,9 +191,7 @@ void TestSaveFile::save()
     case NullDevice:
     case FullDevice:
         target = path(QStringLiteral("device"));
-        if (::mknod(QFile::encodeName(target).constData(), S_IFCHR | 0600,
-                    kind == NullDevice ? makedev(1, 3) : makedev(1, 7)) != 0)
-            QSKIP("device nodes cannot be made here (not the superuser)");
+        VZ_PRIVATE_DEVICE(target, kind == NullDevice ? TestDevices::Null : TestDevices::Full);
         break;
     case NamedPipe:
         target = path(QStringLiteral("pipe"));

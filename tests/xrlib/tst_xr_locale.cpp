@@ -3,7 +3,7 @@
 // files are installed. The translation files are made by lrelease here.
 
 #include "child_process.h"
-#include "required_program.h"
+#include "requirement.h"
 #include "test_files.h"
 #include "xr-locale.h"
 

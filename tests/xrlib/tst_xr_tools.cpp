@@ -1,6 +1,7 @@
 // Window geometry and state blobs on the offscreen screen, the file-dialog
 // filter helpers, and the trace line.
 
+#include "requirement.h"
 #include "xr-tools.h"
 #include "xr-trace.h"
 
@@ -57,8 +58,10 @@ void TestXrTools::initTestCase()
 {
     QVERIFY(QGuiApplication::primaryScreen());
     screen = QGuiApplication::primaryScreen()->availableGeometry();
-    if (screen.width() < 200 || screen.height() < 200)
-        QSKIP("the screen is too small for these cases");
+    VZ_REQUIRE(screen.width() >= 200 && screen.height() >= 200,
+               (TestNeeds::Need{QStringLiteral("a screen of at least 200x200 pixels"),
+                                QStringLiteral("run the test through ctest, whose cmake/run-test.sh sets the offscreen "
+                                               "platform (800x600)")}));
 }
 
 void TestXrTools::geometryBlob()

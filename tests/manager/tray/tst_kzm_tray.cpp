@@ -4,6 +4,7 @@
 #include "device_view_resources.h"
 #include "fws_server.h"
 #include "mainwindow.h"
+#include "tray_host.h"
 
 #include <QAction>
 #include <QMenu>
@@ -42,12 +43,7 @@ void TestKzmTray::initTestCase()
     // kzmgr's icon, which the tray shows.
     initDeviceViewResources();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/i16_vantrel.png")));
-    // The tray host may still be starting.
-    if (!QTest::qWaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 20000)) {
-        if (qEnvironmentVariable("CI") == QLatin1String("true"))
-            QFAIL("no system tray: this test needs xvfb-run and trayer (scripts/setup)");
-        QSKIP("no system tray: this test needs xvfb-run and trayer (scripts/setup)");
-    }
+    VZ_REQUIRE_TRAY();
 }
 
 void TestKzmTray::init()

@@ -2,6 +2,7 @@
 // host beside it (see with-tray.sh): one "Build %1" entry per named project,
 // each building its own project.
 #include "../main_window_fixture.h"
+#include "tray_host.h"
 
 #include <QSystemTrayIcon>
 
@@ -18,11 +19,7 @@ private slots:
 
 void TestKzmTrayProjects::buildEntries()
 {
-    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
-        if (qEnvironmentVariable("CI") == QLatin1String("true"))
-            QFAIL("no system tray: this test needs xvfb-run and trayer (scripts/setup)");
-        QSKIP("no system tray: this test needs xvfb-run and trayer (scripts/setup)");
-    }
+    VZ_REQUIRE_TRAY();
     StubPrograms stubs;
     Projects projects;
     QSettings().setValue(QStringLiteral("MainWindow/MinimizeToTray"), true);

@@ -1,11 +1,12 @@
 #!/bin/sh
 # with-tray.sh <test> [args]: runs a test on a virtual X display of its own
-# with a system tray host (trayer). Without xvfb-run or trayer the test runs
-# offscreen and skips itself.
+# with a system tray host (trayer). Without xvfb-run, the xauth it needs or
+# trayer the test runs offscreen, where it finds no tray and says what is
+# missing: a skip, or a failure under CI=true.
 set -u
-if ! command -v xvfb-run >/dev/null 2>&1 || ! command -v trayer >/dev/null 2>&1; then
-    exec "$@"
-fi
+for program in xvfb-run xauth trayer; do
+    command -v "$program" >/dev/null 2>&1 || exec "$@"
+done
 exec xvfb-run -a -s "-screen 0 1280x800x24" sh -c '
     trayer --edge top --align right --widthtype pixel --width 120 --heighttype pixel --height 24 &
     host=$!
