@@ -299,6 +299,8 @@ void MainWindow::restoreLayout()
     // Own tool bars did not exist for the line above; they take their
     // places beside the window's tool bars here.
     m_toolBarManager->restoreState(settings.value(QLatin1String(ToolBarsKey)).toByteArray(), 0);
+    // The form's size, on the screen; a stored geometry replaces it.
+    Tools::placeFirstStart(this, size());
     Tools::restoreWidgetGeometry(this, settings.value(QLatin1String(GeometryKey)).toByteArray());
     if (!m_ui->m_tv_trace->header()->restoreState(Tools::checkedState(settings, QLatin1String(TreeHeaderKey))))
         fitTimeColumnOnce();
