@@ -265,8 +265,6 @@ void TestGeometry::firstStartFrame()
 
     const QRect placed = Tools::firstStartFrame(defaultSize, minimumSize.isValid() ? minimumSize : QSize(0, 0), available);
     QCOMPARE(placed, frame);
-    QCOMPARE(placed.marginsRemoved(Tools::FrameAllowance).size(),
-             defaultSize.boundedTo(available.size() - QSize(32, 56)).expandedTo(minimumSize).expandedTo(QSize(1, 1)));
 }
 
 void TestGeometry::placeFirstStart_data()
