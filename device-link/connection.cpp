@@ -453,10 +453,16 @@ void Connection::newNetworkConnection()
 
 void Connection::networkError(QAbstractSocket::SocketError error)
 {
-    if (error == QAbstractSocket::RemoteHostClosedError)
-        return;
     QSslSocket *socket = qobject_cast<QSslSocket *>(sender());
-    emit message(tr("Connection error: %1").arg(socket ? socket->errorString() : QString()));
+    QString reason = socket ? socket->errorString() : QString();
+    if (error == QAbstractSocket::RemoteHostClosedError) {
+        // An ordinary close is reported by the disconnected notification
+        // that follows; a close before the handshake finished is a failure.
+        if (!socket || socket->mode() == QSslSocket::UnencryptedMode || socket->isEncrypted())
+            return;
+        reason = tr("the peer closed the connection during the TLS handshake");
+    }
+    emit message(tr("Connection error: %1").arg(reason));
     handleDisconnect();
 }
 

@@ -5,6 +5,7 @@
 #include "font-scanner.h"
 #include "font.h"
 #include "font_widget.h"
+#include "geometry.h"
 #include "glyph_editor_resources.h"
 #include "glyph_widget.h"
 #include "import_widget.h"
@@ -134,6 +135,7 @@ GlyphkilnMainWindow::GlyphkilnMainWindow(QWidget *parent)
     createToolbars();
     updateWindowTitle();
 
+    Tools::placeFirstStart(this, sizeHint());
     XrTools::restoreWidgetGeometry(this, g_settings->value(QLatin1String(GeometryKey)).toByteArray());
     XrTools::restoreWindowState(this, g_settings->value(QLatin1String(WindowStateKey)).toByteArray());
     restoreState(Tools::checkedState(*g_settings, QLatin1String(StateKey)));

@@ -113,6 +113,7 @@ KzmMainWindow::KzmMainWindow(FWSServer *fws, QWidget *parent)
 
     QSettings settings;
     restoreState(Tools::checkedState(settings, QLatin1String(KeyState)), 0);
+    Tools::placeFirstStart(this, sizeHint());
     Tools::restoreWidgetGeometry(this, settings.value(QLatin1String(KeyGeometry)).toByteArray());
     messages->reset(-1, -1);
     // The reset shows the cursor again; a log has none, as in the build logs.

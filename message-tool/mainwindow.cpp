@@ -41,7 +41,6 @@
 
 #include <algorithm>
 #include <iterator>
-#include <memory>
 
 bool MainWindow::global[MainWindow::ToggleCount] = {};
 
@@ -299,28 +298,34 @@ void MainWindow::restoreLayout()
     // Own tool bars did not exist for the line above; they take their
     // places beside the window's tool bars here.
     m_toolBarManager->restoreState(settings.value(QLatin1String(ToolBarsKey)).toByteArray(), 0);
+    // The form's size, on the screen; a stored geometry replaces it.
+    Tools::placeFirstStart(this, size());
     Tools::restoreWidgetGeometry(this, settings.value(QLatin1String(GeometryKey)).toByteArray());
     if (!m_ui->m_tv_trace->header()->restoreState(Tools::checkedState(settings, QLatin1String(TreeHeaderKey))))
-        fitTimeColumnOnce();
+        fitColumnsOnFirstStart();
 }
 
-// Without stored column widths the Time column is made as wide as its text
-// once, when the first row is there to measure.
-void MainWindow::fitTimeColumnOnce()
+// Without stored column widths each column but the last is as wide as the
+// texts a start shows in it, whole, and no wider: the last one, the rows'
+// texts, takes the rest of the view.
+void MainWindow::fitColumnsOnFirstStart()
 {
-    QTreeView *view = m_ui->m_tv_trace;
-    if (m_traceModel->rowCount() > 0) {
-        view->resizeColumnToContents(TraceModel::TimeColumn);
-        return;
-    }
-    auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection = connect(m_traceModel, &QAbstractItemModel::rowsInserted, view,
-                          [view, connection](const QModelIndex &parent) {
-                              if (parent.isValid())
-                                  return;
-                              QObject::disconnect(*connection);
-                              view->resizeColumnToContents(TraceModel::TimeColumn);
-                          });
+    RowTreeView *view = m_ui->m_tv_trace;
+    QHeaderView *header = view->header();
+    const QFont &font = m_style->textFont;
+    const QList<QPair<int, QStringList>> columns = {
+        { TraceModel::TimeColumn, { m_traceModel->timestamp(TraceModel::now()) } },
+        // None at start: the header, and the shortest pair of bus addresses.
+        { TraceModel::AddressColumn, { QStringLiteral("0 -> 0") } },
+        { TraceModel::LabelColumn,
+          { m_channel1->name() + QStringLiteral(" Con"), m_channel2->name() + QStringLiteral(" Con"), tr("Main") } },
+    };
+    for (const auto &column : columns)
+        header->resizeSection(column.first, view->columnWidthFor(column.first, column.second, font));
+    // The last column is never narrower than it was before it stretched:
+    // make that its header alone.
+    header->resizeSection(TraceModel::TextColumn, view->columnWidthFor(TraceModel::TextColumn, {}, font));
+    header->setStretchLastSection(true);
 }
 
 void MainWindow::initialize()

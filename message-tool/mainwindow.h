@@ -168,7 +168,7 @@ private:
     void restoreHistory();
     void restoreToggles();
     void restoreLayout();
-    void fitTimeColumnOnce();
+    void fitColumnsOnFirstStart();
     QString logFilter() const;
     void logRow(const QModelIndex &index);
     void logFailed();

@@ -126,7 +126,7 @@ EditorWindow::EditorWindow(QWidget *parent)
     connect(ui->m_wdg_file_changed, &FileChangedWidget::reloadClicked, this, &EditorWindow::onReloadClicked);
 
     setWindowIcon(QIcon(QStringLiteral(":/icons/i16_table_edit.png")));
-    resize(800, 500);
+    Tools::placeFirstStart(this, QSize(800, 500));
     ui->m_view->header()->resizeSection(EditorModel::NameColumn, 250);
     ui->m_view->header()->resizeSection(EditorModel::TagColumn, 60);
     ui->m_wdg_file_changed->hide();

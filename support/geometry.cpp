@@ -3,6 +3,7 @@
 #include <QDataStream>
 #include <QDebug>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QScreen>
 #include <QWidget>
 
@@ -168,6 +169,33 @@ bool restoreWidgetGeometry(QWidget *window, const QByteArray &blob, const Geomet
         return true;
     }
     return false;
+}
+
+const QMargins FrameAllowance(16, 40, 16, 16);
+
+QRect firstStartFrame(const QSize &defaultSize, const QSize &minimumSize, const QRect &available)
+{
+    const QSize room = available.marginsRemoved(FrameAllowance).size();
+    const QSize size = defaultSize.boundedTo(room).expandedTo(minimumSize).expandedTo(QSize(1, 1));
+    QRect frame(QPoint(), size.grownBy(FrameAllowance));
+    frame.moveTopLeft(available.topLeft() + QPoint(qMax(0, (available.width() - frame.width()) / 2),
+                                                   qMax(0, (available.height() - frame.height()) / 2)));
+    return frame;
+}
+
+void placeFirstStart(QWidget *window, const QSize &defaultSize)
+{
+    QScreen *screen = window->screen();
+    if (!screen) {
+        window->resize(defaultSize);
+        return;
+    }
+    // The layout sets a window's minimum size only when it is shown: ask it
+    // now, so that the window is centred at the size it will have.
+    const QSize minimum = QLayout::closestAcceptableSize(window, QSize(0, 0));
+    const QRect frame = firstStartFrame(defaultSize, minimum, screen->availableGeometry());
+    window->resize(frame.marginsRemoved(FrameAllowance).size());
+    window->move(frame.topLeft());
 }
 
 } // namespace Tools

@@ -2,6 +2,8 @@
 #define VZ_GEOMETRY_H
 
 #include <QByteArray>
+#include <QMargins>
+#include <QRect>
 
 class QWidget;
 
@@ -29,6 +31,19 @@ QByteArray saveWidgetGeometry(QWidget *window, const GeometryRules &rules);
 // nothing and gives false.
 bool restoreWidgetGeometry(QWidget *window, const QByteArray &blob);
 bool restoreWidgetGeometry(QWidget *window, const QByteArray &blob, const GeometryRules &rules);
+
+// Room for the frame that a window manager adds once a window is shown
+// (before that its size is unknown): a title bar above, borders elsewhere.
+extern const QMargins FrameAllowance;
+
+// Where a window without stored geometry opens: its default size, no larger
+// than the available area less the frame allowance (unless its minimum size
+// is larger), centred there. The result is the frame, allowance included;
+// a window too large for the area keeps its title bar on the screen.
+QRect firstStartFrame(const QSize &defaultSize, const QSize &minimumSize, const QRect &available);
+// Sizes and centres the window so on the screen it opens on. Every program's
+// main window goes through here before its stored geometry is restored.
+void placeFirstStart(QWidget *window, const QSize &defaultSize);
 
 } // namespace Tools
 

@@ -1,6 +1,8 @@
 #include "tree-view.h"
 
+#include <QHeaderView>
 #include <QStack>
+#include <QStandardItemModel>
 
 RowTreeView::RowTreeView(QWidget *parent)
     : QTreeView(parent)
@@ -11,6 +13,26 @@ QModelIndex RowTreeView::selectedItem() const
 {
     const QModelIndexList indexes = selectedIndexes();
     return indexes.isEmpty() ? QModelIndex() : indexes.first();
+}
+
+int RowTreeView::columnWidthFor(int column, const QStringList &texts, const QFont &font) const
+{
+    // Each text is measured as a cell of the view's own delegate, as the
+    // view measures its rows when it fits a column to them.
+    QAbstractItemDelegate *delegate = itemDelegateForColumn(column);
+    if (!delegate)
+        delegate = itemDelegate();
+    const QStyleOptionViewItem option = viewOptions();
+    const int indent = rootIsDecorated() && column == treePosition() ? indentation() : 0;
+    QStandardItemModel cell(1, 1);
+    const QModelIndex index = cell.index(0, 0);
+    cell.setData(index, font, Qt::FontRole);
+    int width = header()->sectionSizeHint(column);
+    for (const QString &text : texts) {
+        cell.setData(index, text);
+        width = qMax(width, delegate->sizeHint(option, index).width() + indent);
+    }
+    return width;
 }
 
 void RowTreeView::reset()

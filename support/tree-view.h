@@ -14,6 +14,10 @@ public:
     explicit RowTreeView(QWidget *parent = nullptr);
 
     QModelIndex selectedItem() const;
+    // The width that shows each text whole in a top row of the column, in
+    // the font given, and the column's header: a column's size before its
+    // rows are there.
+    int columnWidthFor(int column, const QStringList &texts, const QFont &font) const;
 
     void reset() override;
 

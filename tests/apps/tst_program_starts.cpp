@@ -247,6 +247,8 @@ public:
         env.insert(QStringLiteral("TMPDIR"), m_base + QStringLiteral("/tmp"));
         env.insert(QStringLiteral("DISPLAY"), display);
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        for (auto it = environment.cbegin(); it != environment.cend(); ++it)
+            env.insert(it.key(), it.value());
         process.setProcessEnvironment(env);
         process.setWorkingDirectory(m_home);
         process.setProcessChannelMode(QProcess::ForwardedOutputChannel);
@@ -277,6 +279,8 @@ public:
     QByteArray errors() { return process.readAllStandardError(); }
 
     QProcess process;
+    // Set for the program besides its folders and display.
+    QMap<QString, QString> environment;
 
 private:
     QString m_binary;
@@ -392,6 +396,8 @@ private slots:
     void cleanupTestCase();
     void storedWindowBeyondScreen_data();
     void storedWindowBeyondScreen();
+    void firstStartFits_data();
+    void firstStartFits();
     void randomSettings_data();
     void randomSettings();
     void namedPipe_data();
@@ -401,6 +407,8 @@ private:
     QString folder(const QString &name);
 
     TestX::VirtualDisplay display;
+    // A full HD screen, for scaled starts; started by the first that needs it.
+    std::unique_ptr<TestX::VirtualDisplay> fullHd;
     std::unique_ptr<QTemporaryDir> dir;
     int runs = 0;
 };
@@ -420,6 +428,8 @@ void TestProgramStarts::initTestCase()
 void TestProgramStarts::cleanupTestCase()
 {
     display.stop();
+    if (fullHd)
+        fullHd->stop();
 }
 
 QString TestProgramStarts::folder(const QString &name)
@@ -469,6 +479,53 @@ void TestProgramStarts::storedWindowBeyondScreen()
     in >> x >> y >> w >> h;
     QVERIFY(in.status() == QDataStream::Ok);
     QVERIFY2(w <= Screen.width() && h <= Screen.height(), qPrintable(QStringLiteral("%1x%2").arg(w).arg(h)));
+}
+
+void TestProgramStarts::firstStartFits_data()
+{
+    QTest::addColumn<QString>("binary");
+    QTest::addColumn<QString>("scale");   // QT_SCALE_FACTOR
+    QTest::addColumn<bool>("fullHdScreen"); // 1920x1080, else the test's own screen
+
+    for (const Program &p : programs()) {
+        const QByteArray name(p.binary);
+        QTest::newRow(name + " at scale 2 on 1920x1080") << QString::fromLatin1(p.binary) << "2" << true;
+        QTest::newRow(name + " at scale 1 on 1024x768") << QString::fromLatin1(p.binary) << "1" << false;
+    }
+}
+
+// A first start, with nothing stored: every window the program shows lies
+// on the screen, also where scaling leaves the screen small.
+void TestProgramStarts::firstStartFits()
+{
+    QFETCH(QString, binary);
+    QFETCH(QString, scale);
+    QFETCH(bool, fullHdScreen);
+
+    const QSize screen = fullHdScreen ? QSize(1920, 1080) : Screen;
+    TestX::VirtualDisplay *on = &display;
+    if (fullHdScreen) {
+        if (!fullHd) {
+            fullHd.reset(new TestX::VirtualDisplay);
+            QVERIFY(fullHd->start(screen));
+        }
+        on = fullHd.get();
+    }
+    Start run(folder(binary), binary);
+    if (binary == QLatin1String("kzmgr"))
+        run.settings()->setValue(QStringLiteral("FWSServer/Enabled"), false);
+    run.environment.insert(QStringLiteral("QT_SCALE_FACTOR"), scale);
+    run.start(on->display());
+    QVERIFY2(on->waitForWindow(run.process.processId(), QString(), StartMs, &run.process), "no window was shown");
+    const QList<TestX::Window> windows = on->windowsOf(run.process.processId());
+    QVERIFY(!windows.isEmpty());
+    for (const TestX::Window &w : windows) {
+        const QRect g = w.geometry;
+        QVERIFY2(QRect(QPoint(0, 0), screen).contains(g),
+                 qPrintable(QStringLiteral("%1: %2x%3%4%5").arg(w.title).arg(g.width()).arg(g.height())
+                                .arg(QString::asprintf("%+d", g.x())).arg(QString::asprintf("%+d", g.y()))));
+    }
+    QVERIFY(run.closeAndEnd(on));
 }
 
 void TestProgramStarts::randomSettings_data()

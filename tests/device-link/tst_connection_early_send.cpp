@@ -126,8 +126,11 @@ void TestConnectionEarlySend::tlsClientSendsNothingEarly()
     // The first byte on the wire opens the handshake.
     QVERIFY2(onWire.startsWith("\x16\x03"), onWire.toHex().constData());
     if (!realServer) {
-        // The listener hung up on the hello: the handshake failed.
-        QVERIFY2(log.hasRow("Dropped 2 payloads that were waiting to be sent"), qPrintable(log.dump()));
+        // The listener hung up on the hello: the handshake failed, and says so
+        // before what it dropped.
+        const int failed = log.rows.indexOf("Connection error: the peer closed the connection during the TLS handshake");
+        QVERIFY2(failed >= 0, qPrintable(log.dump()));
+        QCOMPARE(log.rows.indexOf("Dropped 2 payloads that were waiting to be sent"), failed + 1);
         QVERIFY(log.sent.isEmpty());
     }
 }

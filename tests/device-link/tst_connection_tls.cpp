@@ -13,6 +13,8 @@
 #include <QProcess>
 #include <QSslCipher>
 #include <QSslSocket>
+#include <QStandardPaths>
+#include <QRegularExpression>
 #include <QtTest>
 
 #include <memory>
@@ -34,6 +36,8 @@ private slots:
     void keyProblemsStop();
     void anonymousClient();
     void generatedPairServes();
+    void peerEndsHandshake_data();
+    void peerEndsHandshake();
 
 private:
     ConnectionSettings tlsServer(quint16 port, int verify) const;
@@ -297,6 +301,94 @@ void TestConnectionTls::generatedPairServes()
     client.setSettings(c);
     client.connect();
     QVERIFY2(clientLog.waitForRow("Encryption activated"), qPrintable(clientLog.dump() + " / " + serverLog.dump()));
+}
+
+void TestConnectionTls::peerEndsHandshake_data()
+{
+    QTest::addColumn<bool>("server");      // the connection under test listens, else it connects
+    QTest::addColumn<QString>("peer");     // "openssl", killed on the way in, or a file socat sends, then closes
+    QTest::addColumn<QString>("reason");   // the error row's text after "Connection error: "; empty: the TLS library's
+
+    const QString closed = "the peer closed the connection during the TLS handshake";
+    for (const bool server : { false, true }) {
+        const QByteArray side = server ? "server, " : "client, ";
+        QTest::newRow(side + "peer closes at once") << server << "nothing" << closed;
+        QTest::newRow(side + "openssl killed in the handshake") << server << "openssl" << closed;
+        QTest::newRow(side + "peer sends garbage") << server << "garbage" << QString();
+        QTest::newRow(side + "peer sends an oversized record") << server << "oversized" << QString();
+    }
+}
+
+// A peer that ends the handshake, by closing or with bytes that are no TLS,
+// is a failure with its reason, once: the link never carried anything.
+void TestConnectionTls::peerEndsHandshake()
+{
+    QFETCH(bool, server);
+    QFETCH(QString, peer);
+    QFETCH(QString, reason);
+    VZ_REQUIRE_PROGRAM(!QStandardPaths::findExecutable("socat").isEmpty(), "socat");
+
+    tls->write("nothing", QByteArray());
+    tls->write("garbage", server ? "GET / HTTP/1.0\r\n\r\n" : "HTTP/1.0 400 Bad Request\r\n\r\n");
+    // A record that announces more than any TLS record may hold.
+    tls->write("oversized", QByteArray("\x16\x03\x03\xff\xff", 5) + QByteArray(64, '\x01'));
+
+    Connection c;
+    ConnectionLog log(&c);
+    std::unique_ptr<PeerProcess> other;
+    const QString socat = QStandardPaths::findExecutable("socat");
+    const bool killed = peer == "openssl";
+    // Killed before the handshake can go any further than the hello.
+    QObject::connect(&c, &Connection::message, &c, [&](const QString &row) {
+        if (killed && other && (row.startsWith("Connection established") || row.startsWith("Incoming connection")))
+            other->process.kill();
+    });
+    if (server) {
+        c.setSettings(tlsServer(0, ConnectionSettings::Verify));
+        c.connect();
+        const quint16 port = listeningPort(c);
+        QVERIFY2(port, qPrintable(log.dump()));
+        const QString address = QString("127.0.0.1:%1").arg(port);
+        if (killed)
+            other.reset(new OpensslPeer({ "s_client", "-connect", address, "-CAfile", tls->path("ca/ca.crt"), "-cert",
+                                          tls->path("client.crt"), "-key", tls->path("client.key"), "-quiet" }));
+        else
+            other.reset(new PeerProcess(socat, { "-u", "OPEN:" + tls->path(peer), "TCP:" + address }));
+    } else {
+        quint16 port = 0;
+        if (killed) {
+            other.reset(new OpensslPeer({ "s_server", "-accept", "127.0.0.1:0", "-naccept", "1", "-cert",
+                                          tls->path("server.crt"), "-key", tls->path("server.key") }));
+            port = other->waitForPort("ACCEPT ");
+        } else {
+            port = freePort();
+            other.reset(new PeerProcess(socat, { "-d", "-d", "-u", "OPEN:" + tls->path(peer),
+                                                 QString("TCP-LISTEN:%1,bind=127.0.0.1").arg(port) }));
+            if (!other->waitFor("listening on"))
+                port = 0;
+        }
+        QVERIFY2(port, other->collected().constData());
+        c.setSettings(tlsClient(port, "127.0.0.1"));
+        c.connect();
+    }
+
+    QVERIFY2(log.waitForRow("Connection error: "), qPrintable(log.dump()));
+    // Over: a server forgets the peer and listens on, a client is closed.
+    if (server) {
+        QTRY_COMPARE_WITH_TIMEOUT(c.socket(), nullptr, 10000);
+        QVERIFY(c.isListening());
+    } else {
+        QVERIFY2(log.waitForRow("Connection closed"), qPrintable(log.dump()));
+    }
+    QTest::qWait(200);   // nothing more comes
+    const QStringList errors = log.rows.filter(QRegularExpression("^Connection error: "));
+    QCOMPARE(errors.size(), 1);
+    if (reason.isEmpty())
+        QVERIFY2(!errors.first().contains("closed"), qPrintable(errors.first()));
+    else
+        QCOMPARE(errors.first(), "Connection error: " + reason);
+    QVERIFY(!log.hasRow("Encryption activated"));
+    QVERIFY(!c.isConnected());
 }
 
 // Its own network namespace: no other program can take a port that

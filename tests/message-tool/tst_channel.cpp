@@ -5,9 +5,13 @@
 #include "channel-fixture.h"
 #include "mtd16-message-parser.h"
 #include "netns.h"
+#include "required_program.h"
 #include "sim-device.h"
+#include "tls-fixture.h"
 
 #include <QApplication>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QtTest>
 
 using MTD16::Message;
@@ -42,6 +46,9 @@ class TestChannel : public QObject
 {
     Q_OBJECT
 
+private:
+    std::unique_ptr<TlsFixture> tls;
+
 private slots:
     void init();
     void memdump_data();
@@ -62,6 +69,8 @@ private slots:
     void busTracePieces();
     void busTraceLineLimit();
     void statusRows();
+    void handshakeCutRow_data();
+    void handshakeCutRow();
 };
 
 void TestChannel::init()
@@ -490,6 +499,55 @@ void TestChannel::statusRows()
     rig.two.disturb();
     QCOMPARE(rig.rows(), QStringList({ "2 Con|Not configured|-1", "2 Con|DISTURBANCE GENERATED|-1" }));
     QCOMPARE(rig.logLines.last().section(',', 1), "\"2 Con\",\"DISTURBANCE GENERATED\",,,\n");
+}
+
+void TestChannel::handshakeCutRow_data()
+{
+    QTest::addColumn<bool>("server");
+    QTest::newRow("client") << false;
+    QTest::newRow("server") << true;
+}
+
+// A TLS peer that closes before the handshake is done leaves an error row
+// with the reason in the trace, not a plain "Connection closed".
+void TestChannel::handshakeCutRow()
+{
+    QFETCH(bool, server);
+    VZ_REQUIRE_PROGRAM(TlsFixture::available(), "openssl");
+    if (!tls) {
+        tls.reset(new TlsFixture);
+        const QString failure = tls->make();
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    }
+    ChannelRig rig;
+    QTcpServer listener;
+    QTcpSocket peer;
+    ConnectionSettings s;
+    if (server) {
+        s = serverOn(freePort());
+        s.privateKeyFile = tls->path("server.key");
+        s.localCertFile = tls->path("server.crt");
+    } else {
+        QVERIFY(listener.listen(QHostAddress::LocalHost));
+        QObject::connect(&listener, &QTcpServer::newConnection, &listener, [&listener]() {
+            while (QTcpSocket *taken = listener.nextPendingConnection())
+                taken->abort();
+        });
+        s = clientOf(listener.serverPort());
+    }
+    s.sslEnabled = true;
+    s.peerVerifyMode = ConnectionSettings::VerifyNone;
+    rig.one.connection()->setSettings(s);
+    rig.one.connect();
+    if (server) {
+        QVERIFY(rig.one.connection()->isListening());
+        peer.connectToHost(QHostAddress::LocalHost, quint16(s.serverPort));
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.rows().filter("1 Con|Incoming connection from 127.0.0.1:").isEmpty(), Wait);
+        peer.abort();
+    }
+    const QString row = "1 Con|Connection error: the peer closed the connection during the TLS handshake|-1";
+    QTRY_VERIFY2_WITH_TIMEOUT(rig.rows().contains(row), qPrintable(rig.rows().join('\n')), Wait);
+    QCOMPARE(rig.appended, rig.labels());
 }
 
 // Its own network namespace: no other program can take a port that

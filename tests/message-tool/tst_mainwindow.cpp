@@ -5,6 +5,7 @@
 
 #include "mainwindow-fixture.h"
 #include "connection.h"
+#include "style-settings.h"
 #include "trace-view-follower.h"
 
 #include <QDockWidget>
@@ -40,6 +41,8 @@ private slots:
     void closeWritesLayout();
     void destroyedWhileShown();
     void timeColumnFitsOnFirstStart();
+    void columnsHoldStartTexts_data();
+    void columnsHoldStartTexts();
     void expandedTraceTakesMessagesCheaply();
 };
 
@@ -526,6 +529,64 @@ void TestMainWindow::timeColumnFitsOnFirstStart()
     rig.window->message(QStringLiteral("again"));
     QCoreApplication::processEvents();
     QCOMPARE(rig.view()->header()->sectionSize(TraceModel::TimeColumn), narrowed);
+}
+
+void TestMainWindow::columnsHoldStartTexts_data()
+{
+    QTest::addColumn<int>("pointSize");  // of the stored text font; 0: the default font
+    QTest::addColumn<bool>("definitions");
+
+    QTest::newRow("default font") << 0 << false;
+    QTest::newRow("default font, definitions loaded") << 0 << true;
+    QTest::newRow("large font") << 32 << false;
+    QTest::newRow("large font, definitions loaded") << 32 << true;
+}
+
+// Without stored widths each column but the last holds whole its header and
+// the texts of the rows a start makes, in the fonts they are shown in; the
+// last one, the rows' texts, takes the rest of the view where there is any.
+void TestMainWindow::columnsHoldStartTexts()
+{
+    QFETCH(int, pointSize);
+    QFETCH(bool, definitions);
+
+    if (pointSize > 0) {
+        StyleSettings style;
+        style.textFont.setPointSize(pointSize);
+        style.saveToSettings(QStringLiteral("MainWindow/Style"));
+    }
+    QStringList options;
+    if (definitions)
+        options << "-d" << WindowRig::writeDefinitions(QStringLiteral("start.mtdef"));
+    WindowRig rig(options);
+    rig.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(rig.window.get(), 10000));
+    rig.waitForStart();
+    const TraceModel *model = rig.window->traceModel();
+    QCOMPARE(rig.topLabels().contains("Main"), definitions);
+
+    QTreeView *view = rig.view();
+    QHeaderView *header = view->header();
+    const QFontMetrics headerMetrics(header->font());
+    int needed[TraceModel::ColumnCount] = {};
+    for (int column = 0; column < TraceModel::ColumnCount; ++column)
+        needed[column] = headerMetrics.horizontalAdvance(model->headerData(column, Qt::Horizontal).toString());
+    for (int row = 0; row < model->rowCount(); ++row) {
+        for (int column = 0; column < TraceModel::TextColumn; ++column) {
+            const QModelIndex cell = model->index(row, column);
+            const QFontMetrics metrics(cell.data(Qt::FontRole).value<QFont>());
+            const int indent = column == 0 ? view->indentation() : 0;
+            needed[column] = qMax(needed[column], metrics.horizontalAdvance(cell.data().toString()) + indent);
+        }
+    }
+    for (int column = 0; column < TraceModel::ColumnCount; ++column)
+        QVERIFY2(needed[column] < header->sectionSize(column),
+                 qPrintable(QString("column %1: %2 of %3").arg(column).arg(needed[column]).arg(header->sectionSize(column))));
+    // Room for the others, with their cells' margins, and the last one.
+    const int others = needed[0] + needed[1] + needed[2] + 3 * 16;
+    if (others + header->minimumSectionSize() <= view->viewport()->width())
+        QCOMPARE(header->sectionPosition(TraceModel::TextColumn) + header->sectionSize(TraceModel::TextColumn),
+                 view->viewport()->width());
 }
 
 // Expand all on a full trace, with Auto scroll off and no current row: a

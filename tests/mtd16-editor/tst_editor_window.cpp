@@ -11,6 +11,7 @@
 #include "mtd16-lua.h"
 #include "mtd16-writer.h"
 
+#include "geometry.h"
 #include "highlighter-c.h"
 #include "highlighter-lua.h"
 
@@ -22,6 +23,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -115,7 +117,9 @@ void TestEditorWindow::form()
     QCOMPARE(dock(w, "MessageDock")->windowTitle(), QStringLiteral("Messages"));
     QVERIFY(!dock(w, "MessageDock")->isFloating());
     QCOMPARE(stack(w)->undoLimit(), 1000);
-    QCOMPARE(w.size(), QSize(800, 500));
+    // 800 by 500, as far as the screen has room for it and a frame.
+    const QRect room = w.screen()->availableGeometry().marginsRemoved(Tools::FrameAllowance);
+    QCOMPARE(w.size(), QSize(800, 500).boundedTo(room.size()));
 
     const auto texts = [&w](const char *title) {
         QStringList list;

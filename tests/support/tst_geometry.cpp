@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QHeaderView>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QScreen>
 #include <QStandardItemModel>
@@ -62,6 +63,10 @@ private slots:
     void restoreExtremeSize();
     void restoreBeyondScreen_data();
     void restoreBeyondScreen();
+    void firstStartFrame_data();
+    void firstStartFrame();
+    void placeFirstStart_data();
+    void placeFirstStart();
     void headerSizes();
     void raiseMinimized();
     void openFileShowsNotice();
@@ -223,6 +228,77 @@ void TestGeometry::restoreBeyondScreen()
     QWidget full;
     QVERIFY(Tools::restoreWidgetGeometry(&full, blob(screen.left(), screen.top(), screen.width(), screen.height(), false)));
     QCOMPARE(full.size(), screen.size());
+}
+
+void TestGeometry::firstStartFrame_data()
+{
+    QTest::addColumn<QSize>("defaultSize");
+    QTest::addColumn<QSize>("minimumSize");
+    QTest::addColumn<QRect>("available");   // as the screen reports it, in device-independent pixels
+    QTest::addColumn<QRect>("frame");       // the window with the frame allowance around it
+
+    // The allowance: 16 on the sides and below, 40 above.
+    QTest::newRow("fits, 1920x1080 at scale 1, panel below")
+        << QSize(800, 600) << QSize() << QRect(0, 0, 1920, 1040) << QRect(544, 192, 832, 656);
+    QTest::newRow("fits, 1920x1080 at scale 1.5")
+        << QSize(800, 600) << QSize() << QRect(0, 0, 1280, 720) << QRect(224, 32, 832, 656);
+    QTest::newRow("too tall, 1920x1080 at scale 2")
+        << QSize(800, 600) << QSize() << QRect(0, 0, 960, 540) << QRect(64, 0, 832, 540);
+    QTest::newRow("larger than the screen both ways")
+        << QSize(3000, 2000) << QSize() << QRect(0, 0, 1280, 1024) << QRect(0, 0, 1280, 1024);
+    QTest::newRow("second screen below a panel")
+        << QSize(400, 300) << QSize() << QRect(1920, 32, 1280, 992) << QRect(2344, 350, 432, 356);
+    QTest::newRow("odd remainders round down")
+        << QSize(100, 100) << QSize() << QRect(0, 0, 1001, 701) << QRect(434, 272, 132, 156);
+    // A window cannot be smaller than its minimum: its title bar stays on the screen.
+    QTest::newRow("minimum taller than the room")
+        << QSize(800, 600) << QSize(655, 523) << QRect(0, 0, 960, 540) << QRect(64, 0, 832, 579);
+    QTest::newRow("minimum wider than the screen")
+        << QSize(800, 600) << QSize(1200, 100) << QRect(100, 50, 960, 540) << QRect(100, 50, 1232, 540);
+    QTest::newRow("screen smaller than the allowance")
+        << QSize(800, 600) << QSize() << QRect(0, 0, 20, 20) << QRect(0, 0, 33, 57);
+}
+
+void TestGeometry::firstStartFrame()
+{
+    QFETCH(QSize, defaultSize);
+    QFETCH(QSize, minimumSize);
+    QFETCH(QRect, available);
+    QFETCH(QRect, frame);
+
+    const QRect placed = Tools::firstStartFrame(defaultSize, minimumSize.isValid() ? minimumSize : QSize(0, 0), available);
+    QCOMPARE(placed, frame);
+}
+
+void TestGeometry::placeFirstStart_data()
+{
+    QTest::addColumn<double>("part");   // of the available area, each way
+    QTest::newRow("smaller than the screen") << 0.5;
+    QTest::newRow("as large as the screen") << 1.0;
+    QTest::newRow("larger than the screen") << 3.0;
+}
+
+// A shown window: its frame lies within the screen's available area, and a
+// default that fits is kept and centred.
+void TestGeometry::placeFirstStart()
+{
+    QFETCH(double, part);
+    const QSize defaultSize(int(screen.width() * part), int(screen.height() * part));
+    QMainWindow window;
+    window.setCentralWidget(new QWidget);
+    Tools::placeFirstStart(&window, defaultSize);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window, 10000));
+    QVERIFY2(screen.contains(window.frameGeometry()),
+             qPrintable(QString("%1x%2%3%4").arg(window.frameGeometry().width()).arg(window.frameGeometry().height())
+                            .arg(window.frameGeometry().x(), 0, 10).arg(window.frameGeometry().y())));
+    if (part < 1) {
+        QCOMPARE(window.size(), defaultSize);
+        // The place is the frame's, before the frame is known.
+        const QRect frame(window.pos(), window.size().grownBy(Tools::FrameAllowance));
+        QVERIFY(qAbs(frame.center().x() - screen.center().x()) <= 1);
+        QVERIFY(qAbs(frame.center().y() - screen.center().y()) <= 1);
+    }
 }
 
 void TestGeometry::headerSizes()

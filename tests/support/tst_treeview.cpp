@@ -1,5 +1,6 @@
 #include "tree-view.h"
 
+#include <QHeaderView>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QtTest>
@@ -19,6 +20,8 @@ private slots:
     void wholeTree();
     void currentSubtree();
     void withoutModel();
+    void columnWidthFor_data();
+    void columnWidthFor();
 
 private:
     QModelIndex item(const QString &name) const;
@@ -154,6 +157,50 @@ void TestTreeView::withoutModel()
     empty.reset();
     QCOMPARE(spy.count(), 1);
     QVERIFY(!empty.selectedItem().isValid());
+}
+
+void TestTreeView::columnWidthFor_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<bool>("decorated");
+    QTest::addColumn<QString>("header");
+    QTest::addColumn<QStringList>("texts");
+
+    const QStringList texts = { "short", "2026-12-15 07:01:59.952", "" };
+    QTest::newRow("first column, decorated") << 0 << true << "Time" << texts;
+    QTest::newRow("first column, plain") << 0 << false << "Time" << texts;
+    QTest::newRow("second column") << 1 << true << "#" << texts;
+    QTest::newRow("header wider than the texts") << 1 << true << "A rather long column title" << QStringList{ "x" };
+}
+
+// The width for texts not yet in the view is the one the view fits the
+// column to once they are its top rows, in their font.
+void TestTreeView::columnWidthFor()
+{
+    QFETCH(int, column);
+    QFETCH(bool, decorated);
+    QFETCH(QString, header);
+    QFETCH(QStringList, texts);
+
+    QFont font = view->font();
+    font.setPointSize(font.pointSize() * 2);
+    QStandardItemModel rows(0, 2);
+    rows.setHorizontalHeaderItem(column, new QStandardItem(header));
+    RowTreeView fresh;
+    fresh.setRootIsDecorated(decorated);
+    fresh.header()->setStretchLastSection(false);
+    fresh.setModel(&rows);
+    const int expected = fresh.columnWidthFor(column, texts, font);
+
+    for (const QString &text : texts) {
+        QList<QStandardItem *> row = { new QStandardItem, new QStandardItem };
+        row.at(column)->setText(text);
+        row.at(column)->setFont(font);
+        rows.appendRow(row);
+    }
+    fresh.resizeColumnToContents(column);
+    QCOMPARE(expected, fresh.header()->sectionSize(column));
+    QVERIFY(expected > QFontMetrics(font).horizontalAdvance(texts.first()));
 }
 
 QTEST_MAIN(TestTreeView)
