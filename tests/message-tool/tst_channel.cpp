@@ -5,7 +5,7 @@
 #include "channel-fixture.h"
 #include "mtd16-message-parser.h"
 #include "netns.h"
-#include "required_program.h"
+#include "requirement.h"
 #include "sim-device.h"
 #include "tls-fixture.h"
 

@@ -6,7 +6,7 @@
 #include "window-test.h"
 
 #include "child_process.h"
-#include "required_program.h"
+#include "requirement.h"
 #include "test_files.h"
 
 #include <QAbstractButton>
