@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QSignalSpy>
 #include <QThread>
 #include <QTimer>
@@ -100,8 +101,16 @@ void TestKzBuildResets::resetsAfterBuildLeaveTheWindowFree()
         f.addDevice(0x02a75e000100 + quint64(i))->resets = {hanging};
     // The pool is written before the measure starts.
     QTRY_VERIFY(!f.project->pool()->isDirty());
+    // The wait runs an event loop as kzmgr's: QTRY_ would sleep between
+    // its rounds and so add gaps of its own.
+    const QString failed = QStringLiteral("[FWS] \x1b[33mCannot connect to 192.0.2.77\x1b[0m");
     QStringList lines;
-    connect(f.server, qOverload<QString>(&FWSServer::message), this, [&lines](const QString &line) { lines << line; });
+    QEventLoop allFailed;
+    connect(f.server, qOverload<QString>(&FWSServer::message), this, [&](const QString &line) {
+        lines << line;
+        if (lines.count(failed) == devices)
+            allFailed.quit();
+    });
 
     auto *app = static_cast<TimedApplication *>(qApp);
     // The gaps between ticks, as they are and less the time the machine's
@@ -130,16 +139,18 @@ void TestKzBuildResets::resetsAfterBuildLeaveTheWindowFree()
     sinceTick.start();
     ticker.start();
 
-    QVERIFY(done.wait(30000));
-    QCOMPARE(done[0][0].toBool(), true);
-    const QString failed = QStringLiteral("[FWS] \x1b[33mCannot connect to 192.0.2.77\x1b[0m");
-    QTRY_COMPARE_WITH_TIMEOUT(lines.count(failed), devices, 180000);
+    QTimer::singleShot(180000, &allFailed, &QEventLoop::quit);
+    allFailed.exec();
     // The ticks due by now come, and the wait since the last one counts.
-    QTest::qWait(30);
+    QTimer::singleShot(30, &allFailed, &QEventLoop::quit);
+    allFailed.exec();
     app->measuring = false;
     ticker.stop();
     tick();
 
+    QCOMPARE(done.count(), 1);
+    QCOMPARE(done[0][0].toBool(), true);
+    QCOMPARE(lines.count(failed), devices);
     QCOMPARE(lines.count(QStringLiteral("[FWS] Reset TCP(192.0.2.77,RTS)")), devices);
     QCOMPARE(lines.size(), 2 * devices);
     QVERIFY(withoutReloads(f.log).contains(QStringLiteral("[Build] \x1b[32mdone\x1b[0m")));
