@@ -80,7 +80,10 @@ public slots:
     void start();
     void stop();
     void setConfig(const FWSConfig &config);
+    // Returns at once: a device's entries run in their order, those that
+    // wait (serial pulse, host lookup, TCP connect) on worker threads.
     void resetClient(FWSClientItem *cli);
+    // The first frame now, the other two by a timer.
     void scanClients();
     void buzzClient(FWSClientItem *cli);
     void loadClientRegistry(FWSClientItem *cli);
