@@ -46,15 +46,15 @@ bool sameTime(const timespec &a, const timespec &b)
 bool FWSBootImage::open(const QString &filePath, const QString &root, qint64 limit)
 {
     path = filePath;
-    file.setFileName(path);
-    if (!file.exists())
+    file = std::make_shared<QFile>(path);
+    if (!file->exists())
         return fail(NotFound, QStringLiteral("No such file or directory"));
     // Not blocking on a pipe that stands under the name now.
     QString reason;
-    if (!Tools::openRegularFile(&file, -1, &reason))
+    if (!Tools::openRegularFile(file.get(), -1, &reason))
         return fail(Refused, reason);
     struct stat opened;
-    if (::fstat(file.handle(), &opened) != 0)
+    if (::fstat(file->handle(), &opened) != 0)
         return fail(Refused, Tools::systemErrorString());
     // The file that was opened must be the one its resolved path names, so
     // that a link changed between the check and the open serves nothing.
@@ -68,8 +68,19 @@ bool FWSBootImage::open(const QString &filePath, const QString &root, qint64 lim
         return fail(Refused, QStringLiteral("File changed while it was opened"));
     if (opened.st_size > limit)
         return fail(Refused, QStringLiteral("File too large"));
+    device = opened.st_dev;
+    inode = opened.st_ino;
     fileSize = opened.st_size;
     modified = opened.st_mtim;
+    return true;
+}
+
+bool FWSBootImage::shareFileOf(const FWSBootImage &other)
+{
+    if (!file || !other.file || other.device != device || other.inode != inode || other.fileSize != fileSize
+        || !sameTime(other.modified, modified))
+        return false;
+    file = other.file;
     return true;
 }
 
@@ -80,7 +91,7 @@ QString FWSBootImage::fileName() const
 
 const char *FWSBootImage::bytes(quint64 offset, unsigned length)
 {
-    if (!file.isOpen())
+    if (!file)
         return nullptr;
     if (length == 0)
         return "";
@@ -94,7 +105,7 @@ const char *FWSBootImage::bytes(quint64 offset, unsigned length)
     window.resize(int(want));
     qint64 done = 0;
     while (done < want) {
-        const ssize_t n = ::pread(file.handle(), window.data() + done, size_t(want - done), off_t(offset) + done);
+        const ssize_t n = ::pread(file->handle(), window.data() + done, size_t(want - done), off_t(offset) + done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
@@ -118,12 +129,13 @@ const char *FWSBootImage::bytes(quint64 offset, unsigned length)
 bool FWSBootImage::unchanged()
 {
     struct stat now;
-    return ::fstat(file.handle(), &now) == 0 && now.st_size == fileSize && sameTime(now.st_mtim, modified);
+    return ::fstat(file->handle(), &now) == 0 && now.st_size == fileSize && sameTime(now.st_mtim, modified);
 }
 
 bool FWSBootImage::fail(Failure failure, const QString &text)
 {
-    file.close();
+    // Other transfers of the file keep it open.
+    file.reset();
     window.clear();
     windowStart = 0;
     why = failure;

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QString>
 
+#include <memory>
 #include <sys/types.h>
 #include <time.h>
 
@@ -14,7 +15,8 @@
 // to be the regular file that the path resolves to, inside its folder once
 // links are resolved; a file rewritten or cut short while it is served ends
 // the transfer instead of sending a mix of two images. A file replaced by
-// renaming keeps being served from the open one.
+// renaming keeps being served from the open one. Transfers of one file
+// share its descriptor, so that a whole pool booting one image holds one.
 class FWSBootImage
 {
 public:
@@ -44,13 +46,19 @@ public:
     // read since it was opened; errorString() says why.
     const char *bytes(quint64 offset, unsigned length);
 
+    // Takes over the open file of `other` when both opened the same file
+    // unchanged; then this one's own descriptor is closed.
+    bool shareFileOf(const FWSBootImage &other);
+
 private:
     bool fail(Failure failure, const QString &text);
     // Whether the open file still has the size and time it was opened with.
     bool unchanged();
 
-    QFile file;
+    std::shared_ptr<QFile> file;
     QString path;
+    dev_t device = 0;
+    ino_t inode = 0;
     qint64 fileSize = 0;
     timespec modified = {0, 0};
     QByteArray window;

@@ -157,6 +157,10 @@ void FWSTFTPService::processTFTPRead(IPv4 sender, const unsigned char *data, uns
         sendTFTPError(cli, name, int(image->failure()), image->errorString());
         return;
     }
+    const QList<FWSClientItem *> others = server.tftpTransfers.clients();
+    for (const FWSClientItem *other : others)
+        if (other->tftp && other->tftp->image && image->shareFileOf(*other->tftp->image))
+            break;
     state->image = std::move(image);
     state->position = 1;
     emit server.message(sender,

@@ -8,11 +8,13 @@
 #include "special_file.h"
 #include "test_files.h"
 
+#include <QMap>
 #include <QSettings>
 #include <QTcpServer>
 #include <QUdpSocket>
 #include <QtTest>
 
+#include <algorithm>
 #include <cstdio>
 #include <sys/stat.h>
 
@@ -61,6 +63,7 @@ private slots:
     void poolSwitchedOffMidTransfer();
     void imageChangedMidTransfer_data();
     void imageChangedMidTransfer();
+    void transfersShareTheOpenImage();
 
 private:
     void startServer();
@@ -994,6 +997,55 @@ void TestFWSServer::imageChangedMidTransfer()
     QCOMPARE(fx->sent.last().data, QByteArray("\0\5", 2) + be16(2) + "File changed during the transfer" + '\0');
     QCOMPARE(texts(*byIp, 1).last(),
              QStringLiteral("[FWS] \x1b[33mZ7r3-demo-firmware.kzf for 192.0.2.20: File changed during the transfer\x1b[0m"));
+}
+
+// Devices booting one image hold one descriptor of it between them, each
+// served whole at its own pace; it is closed when the last transfer ends.
+void TestFWSServer::transfersShareTheOpenImage()
+{
+    const auto openFiles = [] { return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size(); };
+    const qint64 size = 100 * 1024 + 10;
+    const QString path = fx->writeImage(QStringLiteral("Z7r3-demo-firmware.kzf"), size);
+    const QByteArray content = TestFiles::readAll(path);
+    fx->assign();
+    fx->device->vendorClass = QStringLiteral("Z7r3");
+    FWSClientItem *second = addDevice(fx->pool, 0x020000000002);
+    second->properties.address = FWSAddressEntry(ip("192.0.2.21"), ip("255.255.255.128"));
+    second->info.address = second->properties.address;
+    second->dhcp = FWSClientItem::Assigned;
+    second->stateTime = fx->now;
+    second->vendorClass = QStringLiteral("Z7r3");
+    startServer();
+
+    const int before = openFiles();
+    fx->receive(tftpRead("Z7r3-demo-firmware.kzf"));
+    QCOMPARE(openFiles(), before + 1);
+    fx->receive(tftpRead("Z7r3-demo-firmware.kzf"), "192.0.2.21");
+    QCOMPARE(openFiles(), before + 1);
+
+    // The first device runs ahead by a reading window and more.
+    QMap<QString, QByteArray> received;
+    const auto step = [&](const char *from) {
+        const FWSClientItem *cli = QByteArray(from) == "192.0.2.20" ? fx->device : second;
+        const FWSServer::Datagram &last = *std::find_if(fx->sent.crbegin(), fx->sent.crend(), [&](const FWSServer::Datagram &d) {
+            return d.peer.ip() == cli->properties.address.ip();
+        });
+        QCOMPARE(last.data.left(2), QByteArray("\0\3", 2));
+        received[QLatin1String(from)] += last.data.mid(4);
+        fx->receive(tftpAck(quint16(cli->tftp->position)), from);
+    };
+    for (int i = 0; i < 150; ++i)
+        step("192.0.2.20");
+    while (second->tftp) {
+        step("192.0.2.21");
+        if (fx->device->tftp)
+            step("192.0.2.20");
+    }
+    while (fx->device->tftp)
+        step("192.0.2.20");
+    QCOMPARE(received.value(QStringLiteral("192.0.2.20")), content);
+    QCOMPARE(received.value(QStringLiteral("192.0.2.21")), content);
+    QCOMPARE(openFiles(), before);
 }
 
 VZ_NETNS_TEST_MAIN(TestFWSServer)
