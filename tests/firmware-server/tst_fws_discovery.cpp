@@ -209,7 +209,9 @@ void TestFWSDiscovery::scanFramesApart()
     QCOMPARE(fx->sent.size(), 3);
     for (int i = 1; i < sentAt.size(); ++i)
         QVERIFY2(sentAt[i] - sentAt[i - 1] >= qint64(50) * 1000 * 1000,
-                 qPrintable(QStringLiteral("frame %1 came %2 ns after the one before").arg(i).arg(sentAt[i] - sentAt[i - 1])));
+                 qPrintable(QStringLiteral("frame %1 came %2 ns after the one before")
+                                .arg(i)
+                                .arg(sentAt[i] - sentAt[i - 1])));
     for (const FWSServer::Datagram &d : qAsConst(fx->sent))
         QCOMPARE(d.data.toHex(), QByteArray("444953434f5645520001c3"));
 

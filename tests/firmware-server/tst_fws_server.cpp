@@ -962,7 +962,9 @@ void TestFWSServer::imageChangedMidTransfer()
     const QByteArray other(int(size), 'x');
     if (change == QLatin1String("rename")) {
         TestFiles::writeAll(path + QStringLiteral(".new"), other);
-        QVERIFY(::rename(QFile::encodeName(path + QStringLiteral(".new")).constData(), QFile::encodeName(path).constData()) == 0);
+        QVERIFY(::rename(QFile::encodeName(path + QStringLiteral(".new")).constData(),
+                         QFile::encodeName(path).constData())
+                == 0);
     } else {
         QFile f(path);
         QVERIFY(f.open(change == QLatin1String("append") ? QIODevice::Append : QIODevice::ReadWrite));
@@ -996,14 +998,17 @@ void TestFWSServer::imageChangedMidTransfer()
     QCOMPARE(received, content.left(received.size()));
     QCOMPARE(fx->sent.last().data, QByteArray("\0\5", 2) + be16(2) + "File changed during the transfer" + '\0');
     QCOMPARE(texts(*byIp, 1).last(),
-             QStringLiteral("[FWS] \x1b[33mZ7r3-demo-firmware.kzf for 192.0.2.20: File changed during the transfer\x1b[0m"));
+             QStringLiteral("[FWS] \x1b[33mZ7r3-demo-firmware.kzf for 192.0.2.20: "
+                            "File changed during the transfer\x1b[0m"));
 }
 
 // Devices booting one image hold one descriptor of it between them, each
 // served whole at its own pace; it is closed when the last transfer ends.
 void TestFWSServer::transfersShareTheOpenImage()
 {
-    const auto openFiles = [] { return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size(); };
+    const auto openFiles = [] {
+        return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size();
+    };
     const qint64 size = 100 * 1024 + 10;
     const QString path = fx->writeImage(QStringLiteral("Z7r3-demo-firmware.kzf"), size);
     const QByteArray content = TestFiles::readAll(path);
@@ -1027,9 +1032,8 @@ void TestFWSServer::transfersShareTheOpenImage()
     QMap<QString, QByteArray> received;
     const auto step = [&](const char *from) {
         const FWSClientItem *cli = QByteArray(from) == "192.0.2.20" ? fx->device : second;
-        const FWSServer::Datagram &last = *std::find_if(fx->sent.crbegin(), fx->sent.crend(), [&](const FWSServer::Datagram &d) {
-            return d.peer.ip() == cli->properties.address.ip();
-        });
+        const auto toDevice = [cli](const FWSServer::Datagram &d) { return d.peer.ip() == cli->properties.address.ip(); };
+        const FWSServer::Datagram &last = *std::find_if(fx->sent.crbegin(), fx->sent.crend(), toDevice);
         QCOMPARE(last.data.left(2), QByteArray("\0\3", 2));
         received[QLatin1String(from)] += last.data.mid(4);
         fx->receive(tftpAck(quint16(cli->tftp->position)), from);
