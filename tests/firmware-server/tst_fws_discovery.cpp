@@ -215,14 +215,16 @@ void TestFWSDiscovery::scanFramesApart()
     for (const FWSServer::Datagram &d : qAsConst(fx->sent))
         QCOMPARE(d.data.toHex(), QByteArray("444953434f5645520001c3"));
 
-    // A second scan during the pauses starts the three frames again.
+    // A second scan during the pauses starts the three frames again (how
+    // many of the first went out meanwhile depends on the machine's speed).
     fx->sent.clear();
     server.scanClients();
     QTest::qWait(20);
+    const int before = fx->sent.size();
     server.scanClients();
-    QTRY_COMPARE_WITH_TIMEOUT(fx->sent.size(), 4, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(fx->sent.size(), before + 3, 10000);
     QTest::qWait(200);
-    QCOMPARE(fx->sent.size(), 4);
+    QCOMPARE(fx->sent.size(), before + 3);
     server.setSendHook(nullptr);
 }
 
