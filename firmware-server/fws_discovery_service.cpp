@@ -6,7 +6,6 @@
 #include "registry.h"
 #include "visible-controls.h"
 
-#include <QThread>
 #include <QTimer>
 
 #include <cstring>
@@ -33,6 +32,12 @@ bool hasValidRoot(const FWSClientRegistry &registry)
 FWSDiscoveryService::FWSDiscoveryService(FWSServer &owner)
     : server(owner)
 {
+    // Each pause runs from the frame before it: a late frame never brings
+    // the next one closer.
+    scanPause.setSingleShot(true);
+    scanPause.setTimerType(Qt::PreciseTimer);
+    scanPause.setInterval(ScanPause);
+    QObject::connect(&scanPause, &QTimer::timeout, &scanPause, [this] { sendScanFrame(); });
 }
 
 void FWSDiscoveryService::processDiscovery(IPv4, const unsigned char *d, unsigned len)
@@ -88,11 +93,17 @@ void FWSDiscoveryService::sendDiscovery(const FWSClientItem *cli, DiscoveryComma
 void FWSDiscoveryService::scanClients()
 {
     server.scanWindow->start(FWSServer::ScanWindow);
-    for (int i = 0; i < 3; ++i) {
-        if (i)
-            QThread::msleep(50);
-        sendDiscovery(Mac(), DiscoveryCommand::Scan);
-    }
+    scanFramesLeft = ScanFrames;
+    sendScanFrame();
+}
+
+void FWSDiscoveryService::sendScanFrame()
+{
+    if (scanFramesLeft <= 0)
+        return;
+    sendDiscovery(Mac(), DiscoveryCommand::Scan);
+    if (--scanFramesLeft > 0)
+        scanPause.start();
 }
 
 void FWSDiscoveryService::buzzClient(FWSClientItem *cli)

@@ -8,6 +8,7 @@
 #include "mac.h"
 
 #include <QCoreApplication>
+#include <QTimer>
 
 class FWSServer;
 struct DiscoveryData;
@@ -24,6 +25,9 @@ public:
     static constexpr quint32 MaxDownload = 1048576;
     // Data bytes per upload block.
     static constexpr unsigned UploadBlock = 1280;
+    // A scan is this many frames, this many ms apart.
+    static constexpr int ScanFrames = 3;
+    static constexpr int ScanPause = 50;
 
     explicit FWSDiscoveryService(FWSServer &server);
 
@@ -32,6 +36,7 @@ public:
     // Broadcasts a frame (nothing while the server is stopped).
     void sendDiscovery(const unsigned char *frame, unsigned length);
 
+    // Sends the first scan frame now and the others by a timer.
     void scanClients();
     void buzzClient(FWSClientItem *cli);
     void loadClientRegistry(FWSClientItem *cli);
@@ -41,6 +46,7 @@ public:
     void failDiscovery(FWSClientItem *cli);
 
 private:
+    void sendScanFrame();
     void sendDiscovery(Mac mac, DiscoveryCommand command);
     void sendDiscovery(const FWSClientItem *cli, DiscoveryCommand command);
     void updateClientInfo(const FWSClientInfo &info);
@@ -61,6 +67,8 @@ private:
 
     FWSServer &server;
     bool otherFullWarned = false;
+    QTimer scanPause;
+    int scanFramesLeft = 0;
 };
 
 #endif

@@ -4,6 +4,7 @@
 #include "discovery_packet.h"
 #include "fws_address_service.h"
 #include "fws_discovery_service.h"
+#include "fws_reset_runner.h"
 #include "fws_state_model.h"
 #include "fws_syslog_receiver.h"
 #include "fws_tftp_service.h"
@@ -29,10 +30,15 @@ FWSServer::FWSServer(QObject *parent)
     stateModel = new FWSStateModel(this);
     scanWindow = new QTimer(this);
     scanWindow->setSingleShot(true);
+    resetRunner = new FWSResetRunner([this](const ResetSpec &spec) { return sendOwnReset(spec); }, this);
+    connect(resetRunner, &FWSResetRunner::message, this, qOverload<QString>(&FWSServer::message));
 }
 
 FWSServer::~FWSServer()
 {
+    // Resets still running are given a moment, then left behind.
+    delete resetRunner;
+    resetRunner = nullptr;
     delete socket;
     socket = nullptr;
     // The devices go before the transfer sets that watch them.
@@ -260,31 +266,27 @@ void FWSServer::resetClient(FWSClientItem *cli)
 {
     if (!cli)
         return;
-    if (cli->resets.isEmpty()) {
+    QList<ResetSpec> entries = cli->resets;
+    if (entries.isEmpty()) {
         ResetSpec own;
         own.mode = ResetSpec::MAC;
         own.location = cli->info.mac.toString();
-        sendReset(own);
-        return;
+        entries << own;
     }
-    // A reset may block for a while; work on a copy of the list.
-    const QList<ResetSpec> entries = cli->resets;
-    for (const ResetSpec &spec : entries)
-        sendReset(spec);
+    // The runner gets copies: a serial pulse or a TCP connect runs on a
+    // worker thread, which must not see the device.
+    resetRunner->run(cli, entries);
 }
 
-void FWSServer::sendReset(const ResetSpec &spec)
+bool FWSServer::sendOwnReset(const ResetSpec &spec)
 {
     Mac mac;
-    if (spec.mode == ResetSpec::MAC && mac.fromString(spec.location)) {
-        emit message(mac, QLatin1String("[FWS] Reset ") + spec.dump(), false);
-        unsigned char frame[DiscoveryPacket::ResetLength];
-        discoveryService->sendDiscovery(frame, DiscoveryPacket::resetFrame(mac, frame));
-        return;
-    }
-    emit message(QLatin1String("[FWS] Reset ") + spec.dump());
-    if (!spec.resetTarget())
-        emit message(toWarning(spec.error));
+    if (spec.mode != ResetSpec::MAC || !mac.fromString(spec.location))
+        return false;
+    emit message(mac, QLatin1String("[FWS] Reset ") + spec.dump(), false);
+    unsigned char frame[DiscoveryPacket::ResetLength];
+    discoveryService->sendDiscovery(frame, DiscoveryPacket::resetFrame(mac, frame));
+    return true;
 }
 
 void FWSServer::clientEnableChanged(FWSClientItem *cli)

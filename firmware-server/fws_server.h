@@ -18,6 +18,7 @@
 
 class FWSAddressService;
 class FWSDiscoveryService;
+class FWSResetRunner;
 class FWSStateModel;
 class FWSSyslogReceiver;
 class FWSTFTPService;
@@ -79,7 +80,10 @@ public slots:
     void start();
     void stop();
     void setConfig(const FWSConfig &config);
+    // Returns at once: a device's entries run in their order, those that
+    // wait (serial pulse, host lookup, TCP connect) on worker threads.
     void resetClient(FWSClientItem *cli);
+    // The first frame now, the other two by a timer.
     void scanClients();
     void buzzClient(FWSClientItem *cli);
     void loadClientRegistry(FWSClientItem *cli);
@@ -116,7 +120,9 @@ private:
 
     void traceRx(IPv4 sender, unsigned len, const char *label);
     IPv4 findInterfaceAddress(const FWSAddressEntry &entry);
-    void sendReset(const ResetSpec &spec);
+    // A MAC entry through the server's own socket; false for any other
+    // entry, which the reset runner carries out.
+    bool sendOwnReset(const ResetSpec &spec);
     bool broadcast(const void *data, unsigned length, const char *label);
     bool sendTo(const FWSAddressEntry &peer, const void *data, unsigned length, const char *label);
     // A device's answer to what was just sent is due soon.
@@ -135,6 +141,7 @@ private:
     std::unique_ptr<FWSTFTPService> tftpService;
     std::unique_ptr<FWSDiscoveryService> discoveryService;
     std::unique_ptr<FWSSyslogReceiver> syslogReceiver;
+    FWSResetRunner *resetRunner;
 
     std::function<void(const Datagram &)> sendHook;
     QList<QNetworkAddressEntry> fixedLocal;

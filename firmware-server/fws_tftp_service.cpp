@@ -1,21 +1,19 @@
 #include "fws_tftp_service.h"
 
+#include "fws_boot_image.h"
 #include "fws_server.h"
 #include "fws_state_model.h"
 #include "fws_tftp_state.h"
-#include "regularfile.h"
 #include "sizeprint.h"
 #include "tftp_packet.h"
 #include "udp-socket.h"
 #include "visible-controls.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
 
 #include <cstring>
-#include <sys/mman.h>
 
 using TFTP::ErrorCode;
 using TFTP::Opcode;
@@ -31,31 +29,6 @@ bool isBootFileFor(const QString &file, const QString &name)
     static const QString suffix = QStringLiteral("firmware.kzf");
     return file.size() >= prefix.size() + suffix.size() && file.startsWith(prefix, Qt::CaseInsensitive)
         && file.endsWith(suffix, Qt::CaseInsensitive);
-}
-
-// The whole image, read once; blocks are cut from it. The buffer asks for
-// large pages, and reading fills every page before the first block goes
-// out, so that sending a block never waits for the memory behind it (on
-// some virtual machines the first touch of a page costs as much as a block).
-QByteArray readImage(QFile &file)
-{
-    const qint64 size = file.size();
-    QByteArray data(int(size), Qt::Uninitialized);
-#ifdef MADV_HUGEPAGE
-    const quintptr begin = (quintptr(data.data()) + 4095) & ~quintptr(4095);
-    const quintptr end = quintptr(data.data() + size) & ~quintptr(4095);
-    if (end > begin)
-        madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
-#endif
-    qint64 done = 0;
-    while (done < size) {
-        const qint64 n = file.read(data.data() + done, size - done);
-        if (n <= 0)
-            break; // the file shrank: serve what there is
-        done += n;
-    }
-    data.truncate(int(done));
-    return data;
 }
 
 // A name the server would ever serve: printable, no folder separator or
@@ -176,30 +149,25 @@ void FWSTFTPService::processTFTPRead(IPv4 sender, const unsigned char *data, uns
     QObject::connect(state, &FWSTFTPState::retry, &server, &FWSServer::resendTFTPBlock);
     QObject::connect(state, &FWSTFTPState::fail, &server, &FWSServer::failTFTP);
 
-    // The file was looked at when the device was given it; what stands under
-    // its name now may be a pipe, which a plain open would wait on.
-    QFile file(boot);
-    QString refusal;
-    ErrorCode code = ErrorCode::AccessViolation;
-    if (!file.exists()) {
-        code = ErrorCode::FileNotFound;
-        refusal = QStringLiteral("No such file or directory");
-    } else if (Tools::openRegularFile(&file, -1, &refusal) && file.size() > MaxBootFile) {
-        refusal = QStringLiteral("File too large");
-    }
-    if (!refusal.isEmpty()) {
+    // The file was looked at when the device was given it; what stands
+    // under its name now is checked again as it is opened.
+    auto image = std::make_unique<FWSBootImage>();
+    if (!image->open(boot, cli->pool()->firmwareFolder(), MaxBootFile)) {
         endTFTP(cli);
-        sendTFTPError(cli, name, int(code), refusal);
+        sendTFTPError(cli, name, int(image->failure()), image->errorString());
         return;
     }
-    state->fileData = readImage(file);
-    file.close();
+    const QList<FWSClientItem *> others = server.tftpTransfers.clients();
+    for (const FWSClientItem *other : others)
+        if (other->tftp && other->tftp->image && image->shareFileOf(*other->tftp->image))
+            break;
+    state->image = std::move(image);
     state->position = 1;
     emit server.message(sender,
                         QLatin1String("[FWS] ")
                             + tr("Read %1 for %2 (%3)")
                                   .arg(Tools::visibleControls(name), sender.toString(),
-                                       Tools::formatSize(quint64(state->fileData.size()))),
+                                       Tools::formatSize(quint64(state->image->size()))),
                         true);
     emit server.deviceBooting(sender);
     updateTFTPPercent(cli);
@@ -214,7 +182,7 @@ void FWSTFTPService::sendTFTPBlock(FWSClientItem *cli)
     if (!state || state->position == 0)
         return;
     const quint64 offset = blockOffset(state);
-    const quint64 size = quint64(state->fileData.size());
+    const quint64 size = imageSize(state);
     const unsigned count = offset < size ? unsigned(qMin<quint64>(size - offset, TFTP::BlockSize)) : 0;
     state->packet[0] = 0;
     state->packet[1] = quint8(Opcode::Data);
@@ -229,12 +197,26 @@ quint64 FWSTFTPService::blockOffset(const FWSTFTPState *state)
     return (quint64(state->position) - 1) * TFTP::BlockSize;
 }
 
-void FWSTFTPService::sendPacket(FWSClientItem *cli, const FWSTFTPState *state)
+quint64 FWSTFTPService::imageSize(const FWSTFTPState *state)
 {
-    // The packet holds the header; the data goes out from the image itself.
-    const char *data = state->fileData.constData() + (state->packetLength > TFTP::HeaderLength ? blockOffset(state) : 0);
-    server.sendTo(cli->properties.address, state->packet, TFTP::HeaderLength, data,
-                  state->packetLength - TFTP::HeaderLength, nullptr);
+    return state->image ? quint64(state->image->size()) : 0;
+}
+
+void FWSTFTPService::sendPacket(FWSClientItem *cli, FWSTFTPState *state)
+{
+    // The packet holds the header; the data goes out from the image's window.
+    const unsigned count = state->packetLength - TFTP::HeaderLength;
+    const char *data = state->image ? state->image->bytes(blockOffset(state), count) : nullptr;
+    if (!data) {
+        // The file changed or cannot be read: the transfer ends, and the
+        // device may ask again.
+        const QString name = state->image ? state->image->fileName() : QString();
+        const QString why = state->image ? state->image->errorString() : QString();
+        endTFTP(cli);
+        sendTFTPError(cli, name, int(ErrorCode::AccessViolation), why);
+        return;
+    }
+    server.sendTo(cli->properties.address, state->packet, TFTP::HeaderLength, data, count, nullptr);
     server.expectReply();
 }
 
@@ -251,7 +233,7 @@ void FWSTFTPService::processTFTPAck(IPv4 sender, const unsigned char *data, unsi
         return;
     state->stopRetryTimer();
     state->packetLength = 0;
-    if (quint64(state->position) * TFTP::BlockSize <= quint64(state->fileData.size())) {
+    if (quint64(state->position) * TFTP::BlockSize <= imageSize(state)) {
         ++state->position;
         sendTFTPBlock(cli);
         updateTFTPPercent(cli);
@@ -276,7 +258,7 @@ void FWSTFTPService::updateTFTPPercent(FWSClientItem *cli)
         return;
     // The bytes up to the end of the block in flight, less one percent, in
     // 64 bits and never above 100.
-    const quint64 size = quint64(state->fileData.size());
+    const quint64 size = imageSize(state);
     quint64 value = 0;
     if (size > 0) {
         value = quint64(state->position) * TFTP::BlockSize * 100 / size;

@@ -20,7 +20,7 @@ class FWSTFTPService
 public:
     // Boot files larger than this are neither announced nor served: their
     // block count no longer fits the boot-file-size option's idea of an
-    // image, and the file is read into memory whole.
+    // image.
     static constexpr qint64 MaxBootFile = 1073741823;
 
     explicit FWSTFTPService(FWSServer &server);
@@ -42,9 +42,10 @@ private:
     void processTFTPAck(IPv4 sender, const unsigned char *data, unsigned len);
     void sendTFTPBlock(FWSClientItem *cli);
     // Sends the block in flight: the header from the packet, the data
-    // from the image.
-    void sendPacket(FWSClientItem *cli, const FWSTFTPState *state);
+    // from the image. A file that changed meanwhile ends the transfer.
+    void sendPacket(FWSClientItem *cli, FWSTFTPState *state);
     static quint64 blockOffset(const FWSTFTPState *state);
+    static quint64 imageSize(const FWSTFTPState *state);
     void updateTFTPPercent(FWSClientItem *cli);
     void sendTFTPError(FWSClientItem *cli, const QString &name, int code, const QString &text);
 

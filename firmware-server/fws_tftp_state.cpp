@@ -1,5 +1,7 @@
 #include "fws_tftp_state.h"
 
+#include "fws_boot_image.h"
+
 #include <QRandomGenerator>
 
 namespace {
@@ -29,6 +31,8 @@ FWSTFTPState::FWSTFTPState(FWSClientItem *cli, Direction dir, QObject *parent)
     connect(&failTimer, &QTimer::timeout, this, &FWSTFTPState::onFailTimeout);
     setFailTimeout(DefaultFailTimeout);
 }
+
+FWSTFTPState::~FWSTFTPState() = default;
 
 void FWSTFTPState::setFailTimeout(unsigned ms)
 {
@@ -72,7 +76,7 @@ void FWSTFTPState::stopRetryTimer()
 void FWSTFTPState::close()
 {
     position = 0;
-    fileData.clear();
+    image.reset();
     registryData.clear();
 }
 

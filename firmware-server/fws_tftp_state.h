@@ -6,6 +6,9 @@
 #include <QObject>
 #include <QTimer>
 
+#include <memory>
+
+class FWSBootImage;
 class FWSClientItem;
 
 // One transfer with one device: a boot file read by TFTP, or a
@@ -27,6 +30,7 @@ public:
     enum { PacketSize = 2048, DefaultFailTimeout = 60000 };
 
     FWSTFTPState(FWSClientItem *device, Direction direction, QObject *parent = nullptr);
+    ~FWSTFTPState() override;
 
     void setFailTimeout(unsigned ms);
     int failTimeout() const { return failMs; }
@@ -34,7 +38,7 @@ public:
     void startRetryTimer();
     // Progress came: both waits end.
     void stopRetryTimer();
-    // Position 0, no data.
+    // Position 0, no data, the boot file closed.
     void close();
 
     // The waits that run, and the length of the last retry wait drawn.
@@ -46,7 +50,8 @@ public:
     FWSClientItem *device;
     int retryInterval = 0;
     quint32 position = 0;
-    QByteArray fileData;
+    // TFTP: the boot file, open while it is served.
+    std::unique_ptr<FWSBootImage> image;
     QByteArray registryData;
     int progress = -1;
     quint32 packetLength = 0;

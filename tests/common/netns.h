@@ -195,6 +195,24 @@ inline bool linkPeer(const NamedNamespace &peer, const QString &local, const QSt
         && peer.ip(QStringLiteral("route add default via %1 dev vB").arg(localAddress));
 }
 
+// A host that never answers: `target` (e.g. "192.0.2.77") behind a veth
+// pair of this program's namespace whose near end ("vzs0") has `local` with
+// its prefix (e.g. "192.0.2.1/24") and whose far end nobody listens on. The
+// target's link address is fixed, so a connect to it waits until it times
+// out. True when it is there, made now or before.
+inline bool silentHost(const QString &local, const QString &target)
+{
+    QByteArray links;
+    if (!run(QStringLiteral("ip"), {QStringLiteral("-o"), QStringLiteral("link"), QStringLiteral("show")}, &links))
+        return false;
+    if (!links.contains(" vzs0@")
+        && !(ip(QStringLiteral("link add vzs0 type veth peer name vzs1"))
+             && ip(QStringLiteral("addr add %1 dev vzs0").arg(local)) && ip(QStringLiteral("link set vzs0 up"))
+             && ip(QStringLiteral("link set vzs1 up"))))
+        return false;
+    return ip(QStringLiteral("neigh replace %1 lladdr 02:00:00:00:00:77 dev vzs0 nud permanent").arg(target));
+}
+
 } // namespace TestNet
 
 // Ends the test function, a skip or in CI a failure, when the program runs

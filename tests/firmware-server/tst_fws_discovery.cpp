@@ -85,6 +85,7 @@ private slots:
     void cleanup();
 
     void managerFrames();
+    void scanFramesApart();
     void receive_data();
     void receive();
     void information();
@@ -148,11 +149,8 @@ QList<int> TestFWSDiscovery::progress() const
 void TestFWSDiscovery::managerFrames()
 {
     FWSServer &server = fx->server;
-    QElapsedTimer t;
-    t.start();
     server.scanClients();
-    QVERIFY(t.elapsed() >= 95); // two pauses of 50 ms
-    QCOMPARE(fx->sent.size(), 3);
+    QTRY_COMPARE_WITH_TIMEOUT(fx->sent.size(), 3, 10000);
     for (const FWSServer::Datagram &d : qAsConst(fx->sent)) {
         QVERIFY(d.broadcast);
         QCOMPARE(d.label, QStringLiteral("DISCOVER"));
@@ -183,11 +181,50 @@ void TestFWSDiscovery::managerFrames()
     QCOMPARE(lastSent().size(), 1321);
     QCOMPARE(lastSent(), dataBlock(ServerFixture::Device, 4096, 0, QByteArray(1280, '\0')));
 
-    // Stopped: nothing goes out.
+    // Stopped: nothing goes out, neither now nor after the pauses.
     server.stop();
     fx->sent.clear();
     server.scanClients();
+    QTest::qWait(200);
     QCOMPARE(fx->sent.size(), 0);
+}
+
+// The scan's three frames go out 50 ms apart (each pause at least that long)
+// while the event loop runs: the call itself returns after the first.
+void TestFWSDiscovery::scanFramesApart()
+{
+    FWSServer &server = fx->server;
+    QElapsedTimer clock;
+    clock.start();
+    QList<qint64> sentAt;
+    server.setSendHook([&](const FWSServer::Datagram &d) {
+        fx->sent << d;
+        sentAt << clock.nsecsElapsed();
+    });
+    server.scanClients();
+    QCOMPARE(fx->sent.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(fx->sent.size(), 3, 10000);
+    QTest::qWait(200);
+    QCOMPARE(fx->sent.size(), 3);
+    for (int i = 1; i < sentAt.size(); ++i)
+        QVERIFY2(sentAt[i] - sentAt[i - 1] >= qint64(50) * 1000 * 1000,
+                 qPrintable(QStringLiteral("frame %1 came %2 ns after the one before")
+                                .arg(i)
+                                .arg(sentAt[i] - sentAt[i - 1])));
+    for (const FWSServer::Datagram &d : qAsConst(fx->sent))
+        QCOMPARE(d.data.toHex(), QByteArray("444953434f5645520001c3"));
+
+    // A second scan during the pauses starts the three frames again (how
+    // many of the first went out meanwhile depends on the machine's speed).
+    fx->sent.clear();
+    server.scanClients();
+    QTest::qWait(20);
+    const int before = fx->sent.size();
+    server.scanClients();
+    QTRY_COMPARE_WITH_TIMEOUT(fx->sent.size(), before + 3, 10000);
+    QTest::qWait(200);
+    QCOMPARE(fx->sent.size(), before + 3);
+    server.setSendHook(nullptr);
 }
 
 // A frame either lands (an entry for the stranger in "Other") or is dropped.

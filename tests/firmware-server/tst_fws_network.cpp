@@ -4,6 +4,7 @@
 #include "netns.h"
 #include "pool_fixture.h"
 #include "fws_server.h"
+#include "test_files.h"
 
 #include <QCryptographicHash>
 #include <QElapsedTimer>
@@ -15,6 +16,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <unistd.h>
 
 namespace {
 
@@ -44,6 +47,8 @@ private slots:
     void otherSubnetGetsNoOffer();
     void discoverEndToEnd();
     void emptyImage();
+    void bootFileLinks_data();
+    void bootFileLinks();
 
 private:
     // Runs a program in the peer namespace while this event loop keeps
@@ -311,6 +316,66 @@ void TestFWSNetwork::emptyImage()
     QCOMPARE(QFileInfo(got).size(), qint64(0));
     QCOMPARE(booting->count(), before + 1);
     QTRY_VERIFY_WITH_TIMEOUT(!device->tftp, 5000);
+}
+
+// The boot file may be a link, but what it leads to must lie inside the
+// firmware folder once every link is resolved: a link out (directly or
+// through a linked folder) gets ERROR code 2, which curl reports as a
+// permission problem (exit code 69), a warning line and not a byte.
+void TestFWSNetwork::bootFileLinks_data()
+{
+    QTest::addColumn<QString>("target"); // of the boot file's link; empty: a plain file
+    QTest::addColumn<QString>("served"); // the file served; empty: refused
+    QTest::newRow("plain file") << "" << "firmware/" + QString::fromLatin1(ImageName);
+    QTest::newRow("link inside the folder") << "images/real.kzf" << "firmware/images/real.kzf";
+    QTest::newRow("link out of the folder") << "../outside.txt" << "";
+    QTest::newRow("link out through a linked folder") << "linked/outside.txt" << "";
+}
+
+void TestFWSNetwork::bootFileLinks()
+{
+    QFETCH(QString, target);
+    QFETCH(QString, served);
+    if (curlProgram.isEmpty())
+        QSKIP("curl is not installed (scripts/setup installs it)");
+    const QString image = dir->filePath(QStringLiteral("firmware/")) + QLatin1String(ImageName);
+    QFile::remove(image);
+    QVERIFY(QDir().mkpath(dir->filePath(QStringLiteral("firmware/images"))));
+    QVERIFY(QDir().mkpath(dir->filePath(QStringLiteral("elsewhere"))));
+    TestFiles::writeAll(dir->filePath(QStringLiteral("outside.txt")), "secret outside the folder\n");
+    TestFiles::writeAll(dir->filePath(QStringLiteral("elsewhere/outside.txt")), "secret in a linked folder\n");
+    TestFiles::writeAll(dir->filePath(QStringLiteral("firmware/images/real.kzf")), "an image inside the folder\n");
+    const QString linked = dir->filePath(QStringLiteral("firmware/linked"));
+    if (!QFileInfo(linked).isSymLink())
+        QVERIFY(QFile::link(QStringLiteral("../elsewhere"), linked));
+    if (target.isEmpty())
+        writeImage(70000);
+    else
+        QVERIFY(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(image).constData()) == 0);
+
+    FWSClientItem *device = pool->client(0);
+    device->dhcp = FWSClientItem::Assigned;
+    device->info.address = FWSAddressEntry(ip("192.0.2.20"), ip("255.255.255.128"));
+    device->vendorClass = QStringLiteral("Z7r3");
+    QSignalSpy byIp(server, qOverload<IPv4, QString, bool>(&FWSServer::message));
+    const QString got = dir->filePath(QStringLiteral("linked.kzf"));
+    QFile::remove(got);
+    const Result fetch = curl(got, true, 10);
+    if (!served.isEmpty()) {
+        QCOMPARE(fetch.exitCode, 0);
+        QCOMPARE(TestFiles::readAll(got), TestFiles::readAll(dir->filePath(served)));
+        QCOMPARE(booting->count(), 1);
+        return;
+    }
+    QCOMPARE(fetch.exitCode, 69);
+    QVERIFY(!QFileInfo(got).exists() || QFileInfo(got).size() == 0);
+    QCOMPARE(booting->count(), 0);
+    QStringList texts;
+    for (const QList<QVariant> &args : qAsConst(byIp))
+        texts << args.at(1).toString();
+    QCOMPARE(texts, QStringList{"[FWS] \x1b[33m" + QLatin1String(ImageName)
+                                + " for 192.0.2.20: File lies outside the firmware folder\x1b[0m"});
+    QVERIFY(!device->tftp);
 }
 
 VZ_NETNS_TEST_MAIN(TestFWSNetwork)

@@ -2,15 +2,20 @@
 // its own: start and stop, the dispatcher, the address service, the boot
 // file lookup and the TFTP read service.
 #include "forked_child.h"
+#include "fws_reset_runner.h"
 #include "netns.h"
 #include "server_fixture.h"
 #include "special_file.h"
+#include "test_files.h"
 
+#include <QMap>
 #include <QSettings>
 #include <QTcpServer>
 #include <QUdpSocket>
 #include <QtTest>
 
+#include <algorithm>
+#include <cstdio>
 #include <sys/stat.h>
 
 using namespace Fixture;
@@ -28,6 +33,8 @@ private slots:
     void startStopLines();
     void failedStart();
     void resets();
+    void resetsRunAside();
+    void destroyedWhileResetRuns();
 
     void dispatch_data();
     void dispatch();
@@ -54,6 +61,9 @@ private slots:
     void waitsFollowTheLastSend();
     void timeoutSendsNoError();
     void poolSwitchedOffMidTransfer();
+    void imageChangedMidTransfer_data();
+    void imageChangedMidTransfer();
+    void transfersShareTheOpenImage();
 
 private:
     void startServer();
@@ -173,11 +183,78 @@ void TestFWSServer::resets()
     fx->sent.clear();
     byMac->clear();
     fx->server.resetClient(fx->device);
-    QCOMPARE(texts(*plain, 0), (QStringList{"[FWS] Reset TCP(127.0.0.1:" + QString::number(closed) + ",RTS)",
-                                            "[FWS] \x1b[33mCannot connect to 127.0.0.1\x1b[0m"}));
-    QCOMPARE(texts(*byMac, 1), QStringList{"[FWS] Reset MAC(02:00:00:00:00:09)"});
+    // The TCP entry runs on a worker; the MAC entry waits for it.
+    QCOMPARE(texts(*plain, 0), QStringList{"[FWS] Reset TCP(127.0.0.1:" + QString::number(closed) + ",RTS)"});
+    QTRY_COMPARE_WITH_TIMEOUT(texts(*plain, 0),
+                              (QStringList{"[FWS] Reset TCP(127.0.0.1:" + QString::number(closed) + ",RTS)",
+                                           "[FWS] \x1b[33mCannot connect to 127.0.0.1\x1b[0m"}),
+                              20000);
+    QTRY_COMPARE_WITH_TIMEOUT(texts(*byMac, 1), QStringList{"[FWS] Reset MAC(02:00:00:00:00:09)"}, 10000);
     QCOMPARE(fx->sent.size(), 1);
     fx->server.resetClient(nullptr);
+}
+
+namespace {
+
+// A TCP reset of a host that never answers: its connect waits until it
+// times out.
+ResetSpec hangingReset()
+{
+    ResetSpec spec;
+    spec.mode = ResetSpec::TCP;
+    spec.location = QStringLiteral("192.0.2.177");
+    spec.pin = QStringLiteral("reboot");
+    return spec;
+}
+
+bool haveSilentHost()
+{
+    return TestNet::silentHost(QStringLiteral("192.0.2.129/25"), QStringLiteral("192.0.2.177"));
+}
+
+} // namespace
+
+// A reset that waits runs aside: the call returns at once, the device's
+// next entry waits for it, and another device's reset does not.
+void TestFWSServer::resetsRunAside()
+{
+    VZ_SKIP_WITHOUT_LINK(haveSilentHost());
+    startServer();
+    ResetSpec after;
+    after.mode = ResetSpec::MAC;
+    after.location = QStringLiteral("02:00:00:00:00:09");
+    fx->device->resets = {hangingReset(), after};
+    FWSClientItem *other = addDevice(fx->pool, 0x020000000002);
+    fx->server.resetClient(fx->device);
+    fx->server.resetClient(other);
+    QCOMPARE(texts(*plain, 0), QStringList{"[FWS] Reset TCP(192.0.2.177,reboot)"});
+    QCOMPARE(texts(*byMac, 1), QStringList{"[FWS] Reset MAC(02:00:00:00:00:02)"});
+    QCOMPARE(fx->sent.size(), 1);
+
+    QTRY_COMPARE_WITH_TIMEOUT(byMac->count(), 2, 30000);
+    QCOMPARE(texts(*plain, 0), (QStringList{"[FWS] Reset TCP(192.0.2.177,reboot)",
+                                            "[FWS] \x1b[33mCannot connect to 192.0.2.177\x1b[0m"}));
+    QCOMPARE(texts(*byMac, 1).last(), QStringLiteral("[FWS] Reset MAC(02:00:00:00:00:09)"));
+    QCOMPARE(fx->sent.size(), 2);
+    QCOMPARE(fx->sent.last().data.mid(14, 6), macBytes(0x020000000009));
+}
+
+// kzmgr's exit does not wait for a reset that hangs: the server goes while
+// the connect still waits, and the reset that ends later reaches nothing of
+// it (the sanitizers watch).
+void TestFWSServer::destroyedWhileResetRuns()
+{
+    VZ_SKIP_WITHOUT_LINK(haveSilentHost());
+    QTRY_COMPARE_WITH_TIMEOUT(FWSResetRunner::liveWorkers(), 0, 30000);
+    fx->device->resets = {hangingReset(), hangingReset()};
+    fx->server.resetClient(fx->device);
+    QCOMPARE(FWSResetRunner::liveWorkers(), 1);
+    delete fx;
+    fx = nullptr;
+    QCOMPARE(FWSResetRunner::liveWorkers(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(FWSResetRunner::liveWorkers(), 0, 30000);
+    // One line: the entry that waited never started.
+    QCOMPARE(texts(*plain, 0), QStringList{"[FWS] Reset TCP(192.0.2.177,reboot)"});
 }
 
 void TestFWSServer::dispatch_data()
@@ -717,7 +794,7 @@ void TestFWSServer::blocks()
 void TestFWSServer::blockNumbersWrap()
 {
     const qint64 size = qint64(65536) * 512 + 100;
-    fx->writeImage(QStringLiteral("Z7r3-demo-firmware.kzf"), size);
+    const QString path = fx->writeImage(QStringLiteral("Z7r3-demo-firmware.kzf"), size);
     fx->assign();
     fx->device->vendorClass = QStringLiteral("Z7r3");
     startServer();
@@ -732,7 +809,9 @@ void TestFWSServer::blockNumbersWrap()
     fx->receive(tftpAck(0));
     QCOMPARE(fx->sent.last().data.left(4), QByteArray("\0\3\0\1", 4)); // block 65537
     QCOMPARE(fx->sent.last().data.size(), 4 + 100);
-    QCOMPARE(fx->sent.last().data.mid(4), state->fileData.right(100));
+    QFile image(path);
+    QVERIFY(image.open(QIODevice::ReadOnly) && image.seek(size - 100));
+    QCOMPARE(fx->sent.last().data.mid(4), image.read(100));
     QCOMPARE(state->progress, 99);
     fx->receive(tftpAck(1));
     QVERIFY(!fx->device->tftp);
@@ -847,6 +926,129 @@ void TestFWSServer::poolSwitchedOffMidTransfer()
     QCOMPARE(fx->sent.size(), 1); // no ERROR packet
     QTest::qWait(200);
     QCOMPARE(fx->sent.size(), 1);
+}
+
+// An image that changes while it is served: one replaced by renaming is
+// served whole from the open file; one written to or cut short in place ends
+// the transfer with an ERROR packet and a warning line, never a mix of two
+// images. The image spans several reading windows.
+void TestFWSServer::imageChangedMidTransfer_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("servedWhole");
+    QTest::newRow("replaced by renaming") << "rename" << true;
+    QTest::newRow("grown in place") << "append" << false;
+    QTest::newRow("cut short") << "truncate" << false;
+    QTest::newRow("rewritten in place") << "rewrite" << false;
+}
+
+void TestFWSServer::imageChangedMidTransfer()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, servedWhole);
+    const qint64 size = 200 * 1024 + 300;
+    const QString path = fx->writeImage(QStringLiteral("Z7r3-demo-firmware.kzf"), size);
+    QFile original(path);
+    QVERIFY(original.open(QIODevice::ReadOnly));
+    const QByteArray content = original.readAll();
+    original.close();
+    fx->assign();
+    fx->device->vendorClass = QStringLiteral("Z7r3");
+    startServer();
+    fx->receive(tftpRead("Z7r3-demo-firmware.kzf"));
+    QCOMPARE(fx->sent.size(), 1);
+
+    const QByteArray other(int(size), 'x');
+    if (change == QLatin1String("rename")) {
+        TestFiles::writeAll(path + QStringLiteral(".new"), other);
+        QVERIFY(::rename(QFile::encodeName(path + QStringLiteral(".new")).constData(),
+                         QFile::encodeName(path).constData())
+                == 0);
+    } else {
+        QFile f(path);
+        QVERIFY(f.open(change == QLatin1String("append") ? QIODevice::Append : QIODevice::ReadWrite));
+        if (change == QLatin1String("append"))
+            QVERIFY(f.write("more") == 4);
+        else if (change == QLatin1String("truncate"))
+            QVERIFY(f.resize(size / 2));
+        else
+            QVERIFY(f.write(other) == size);
+        f.close();
+        // A later time, as a write of a build leaves it.
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime));
+        f.close();
+    }
+
+    QByteArray received;
+    for (quint16 block = 1; fx->device->tftp && block < 1000; ++block) {
+        const QByteArray data = fx->sent.last().data;
+        QCOMPARE(data.left(4), QByteArray("\0\3", 2) + be16(block));
+        received += data.mid(4);
+        fx->receive(tftpAck(block));
+    }
+    QVERIFY(!fx->device->tftp);
+    if (servedWhole) {
+        QCOMPARE(received, content);
+        return;
+    }
+    // Served up to the end of a window of the old image, then refused.
+    QVERIFY(received.size() < size);
+    QCOMPARE(received, content.left(received.size()));
+    QCOMPARE(fx->sent.last().data, QByteArray("\0\5", 2) + be16(2) + "File changed during the transfer" + '\0');
+    QCOMPARE(texts(*byIp, 1).last(),
+             QStringLiteral("[FWS] \x1b[33mZ7r3-demo-firmware.kzf for 192.0.2.20: "
+                            "File changed during the transfer\x1b[0m"));
+}
+
+// Devices booting one image hold one descriptor of it between them, each
+// served whole at its own pace; it is closed when the last transfer ends.
+void TestFWSServer::transfersShareTheOpenImage()
+{
+    const auto openFiles = [] {
+        return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size();
+    };
+    const qint64 size = 100 * 1024 + 10;
+    const QString path = fx->writeImage(QStringLiteral("Z7r3-demo-firmware.kzf"), size);
+    const QByteArray content = TestFiles::readAll(path);
+    fx->assign();
+    fx->device->vendorClass = QStringLiteral("Z7r3");
+    FWSClientItem *second = addDevice(fx->pool, 0x020000000002);
+    second->properties.address = FWSAddressEntry(ip("192.0.2.21"), ip("255.255.255.128"));
+    second->info.address = second->properties.address;
+    second->dhcp = FWSClientItem::Assigned;
+    second->stateTime = fx->now;
+    second->vendorClass = QStringLiteral("Z7r3");
+    startServer();
+
+    const int before = openFiles();
+    fx->receive(tftpRead("Z7r3-demo-firmware.kzf"));
+    QCOMPARE(openFiles(), before + 1);
+    fx->receive(tftpRead("Z7r3-demo-firmware.kzf"), "192.0.2.21");
+    QCOMPARE(openFiles(), before + 1);
+
+    // The first device runs ahead by a reading window and more.
+    QMap<QString, QByteArray> received;
+    const auto step = [&](const char *from) {
+        const FWSClientItem *cli = QByteArray(from) == "192.0.2.20" ? fx->device : second;
+        const auto toDevice = [cli](const FWSServer::Datagram &d) { return d.peer.ip() == cli->properties.address.ip(); };
+        const FWSServer::Datagram &last = *std::find_if(fx->sent.crbegin(), fx->sent.crend(), toDevice);
+        QCOMPARE(last.data.left(2), QByteArray("\0\3", 2));
+        received[QLatin1String(from)] += last.data.mid(4);
+        fx->receive(tftpAck(quint16(cli->tftp->position)), from);
+    };
+    for (int i = 0; i < 150; ++i)
+        step("192.0.2.20");
+    while (second->tftp) {
+        step("192.0.2.21");
+        if (fx->device->tftp)
+            step("192.0.2.20");
+    }
+    while (fx->device->tftp)
+        step("192.0.2.20");
+    QCOMPARE(received.value(QStringLiteral("192.0.2.20")), content);
+    QCOMPARE(received.value(QStringLiteral("192.0.2.21")), content);
+    QCOMPARE(openFiles(), before);
 }
 
 VZ_NETNS_TEST_MAIN(TestFWSServer)
