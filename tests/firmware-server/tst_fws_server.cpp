@@ -218,7 +218,7 @@ bool haveSilentHost()
 // next entry waits for it, and another device's reset does not.
 void TestFWSServer::resetsRunAside()
 {
-    VZ_SKIP_WITHOUT_LINK(haveSilentHost());
+    VZ_REQUIRE_LINK(haveSilentHost());
     startServer();
     ResetSpec after;
     after.mode = ResetSpec::MAC;
@@ -244,7 +244,7 @@ void TestFWSServer::resetsRunAside()
 // it (the sanitizers watch).
 void TestFWSServer::destroyedWhileResetRuns()
 {
-    VZ_SKIP_WITHOUT_LINK(haveSilentHost());
+    VZ_REQUIRE_LINK(haveSilentHost());
     QTRY_COMPARE_WITH_TIMEOUT(FWSResetRunner::liveWorkers(), 0, 30000);
     fx->device->resets = {hangingReset(), hangingReset()};
     fx->server.resetClient(fx->device);

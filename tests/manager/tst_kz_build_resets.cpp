@@ -86,7 +86,7 @@ private slots:
 
 void TestKzBuildResets::resetsAfterBuildLeaveTheWindowFree()
 {
-    VZ_SKIP_WITHOUT_LINK(TestNet::silentHost(QStringLiteral("192.0.2.1/24"), QStringLiteral("192.0.2.77")));
+    VZ_REQUIRE_LINK(TestNet::silentHost(QStringLiteral("192.0.2.1/24"), QStringLiteral("192.0.2.77")));
     const int devices = 20;
     StubPrograms stubs;
     stubs.setOutput("[kzmake] working\n");
