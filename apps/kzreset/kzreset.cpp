@@ -3,6 +3,7 @@
 // of the pool state file in the current folder.
 #include "constants.h"
 #include "identity.h"
+#include "namebytes.h"
 #include "personal-name.h"
 #include "reset.h"
 #include "reset_reader.h"
@@ -79,6 +80,18 @@ QString optionText(const char *value)
     return value ? QString::fromLocal8Bit(value) : QString();
 }
 
+// A file named on the command line (a serial device, a state file). False,
+// with the refusal printed, for a name that Qt would change: it would name
+// another file.
+bool fileArgument(const char *value, QString *name)
+{
+    QString error;
+    if (Tools::fileNameFromBytes(value, name, &error))
+        return true;
+    std::fprintf(stderr, "%s: %s\n", programName.constData(), error.toLocal8Bit().constData());
+    return false;
+}
+
 // This user's personal copy of the file on this machine when there is one,
 // since that is the pool kzmgr keeps; else the file itself.
 QString preferPersonalCopy(const QString &shared)
@@ -114,13 +127,14 @@ struct StateFileChoice
     QStringList several; // the projects' files when there are several
 };
 
-// The pool state file of the current folder as kzmgr picks it: among the
-// projects' shared files the one named like the folder, else the only one;
-// then this user's personal copy of it on this machine when there is one.
-StateFileChoice chooseStateFile()
+// The pool state file of the current folder (`folder`) as kzmgr picks it:
+// among the projects' shared files the one named like the folder, else the
+// only one; then this user's personal copy of it on this machine when there
+// is one.
+StateFileChoice chooseStateFile(const QString &folder)
 {
     StateFileChoice choice;
-    const QDir dir(QDir::currentPath());
+    const QDir dir(folder);
     // Name filters compare without regard to case; hidden files are left
     // out. Pipes and devices are listed, so that the reader can refuse them.
     const QStringList names = dir.entryList(QStringList(QStringLiteral("*.kzn")),
@@ -241,7 +255,8 @@ int main(int argc, char **argv)
             return usage();
         ResetSpec spec;
         spec.mode = ResetSpec::Serial;
-        spec.location = optionText(device);
+        if (!fileArgument(device, &spec.location))
+            return 1;
         spec.pin = pin ? optionText(pin) : QStringLiteral("RTS");
         entries.append(spec);
     } else if (mac) {
@@ -264,13 +279,22 @@ int main(int argc, char **argv)
     } else {
         QString file;
         if (named) {
-            file = preferPersonalCopy(QString::fromLocal8Bit(named));
+            if (!fileArgument(named, &file))
+                return 1;
+            file = preferPersonalCopy(file);
             if (!QFileInfo::exists(file)) {
                 std::fprintf(stderr, "%s: %s: No such state file.\n", programName.constData(), named);
                 return 1;
             }
         } else {
-            const StateFileChoice choice = chooseStateFile();
+            // Listed under a name that Qt changed, the folder would be another.
+            QString folder;
+            QString error;
+            if (!Tools::currentFolder(&folder, &error)) {
+                std::fprintf(stderr, "%s: %s\n", programName.constData(), error.toLocal8Bit().constData());
+                return 1;
+            }
+            const StateFileChoice choice = chooseStateFile(folder);
             if (!choice.several.isEmpty()) {
                 std::fprintf(stderr, "%s: Several state files in current directory: %s\n", programName.constData(),
                              choice.several.join(QStringLiteral(", ")).toLocal8Bit().constData());

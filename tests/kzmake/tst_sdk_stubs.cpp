@@ -37,6 +37,8 @@ private slots:
     void boundedReads();
     void messages_data();
     void messages();
+    void namesAsBytes_data();
+    void namesAsBytes();
 
 private:
     QString path(const QString &name) const { return dir->path() + QLatin1Char('/') + name; }
@@ -487,6 +489,69 @@ void TestSdkStubs::messages()
     const Run r = runProgram(QStringLiteral(VZ_BIN_DIR "/") + tool, args, dir->path());
     QCOMPARE(r.exitCode, 1);
     QCOMPARE(QString::fromLocal8Bit(r.err), message + QLatin1Char('\n'));
+}
+
+void TestSdkStubs::namesAsBytes_data()
+{
+    QTest::addColumn<QString>("tool");
+    QTest::addColumn<QList<QByteArray>>("args"); // "@rsp": a response file holding `lines`
+    QTest::addColumn<QList<QByteArray>>("lines");
+    QTest::addColumn<QByteArray>("err"); // empty: the run succeeds
+    QTest::addColumn<QList<QByteArray>>("made");
+
+    const auto refused = [](const char *tool, const QByteArray &shown) {
+        return QByteArray(tool) + ": " + shown + ": this name is not valid UTF-8 and cannot be used\n";
+    };
+    const QList<QByteArray> none;
+    QTest::newRow("output") << "kzluac" << QList<QByteArray>{"-o", "o\xff.luo", "a.lua"} << none
+                            << refused("kzluac", "o\\xFF.luo") << none;
+    QTest::newRow("input") << "kzlink" << QList<QByteArray>{"--kernel", "k\xff", "--data", "a.lua", "--output", "x.kzf"}
+                           << none << refused("kzlink", "k\\xFF") << none;
+    QTest::newRow("response file line") << "kzmkromfs" << QList<QByteArray>{"@rsp"}
+                                        << QList<QByteArray>{"-o", "x.romfs", "-i", "k\xff"}
+                                        << refused("kzmkromfs", "k\\xFF") << none;
+    QTest::newRow("response file name") << "lrelease" << QList<QByteArray>{"@r\xff"} << none
+                                        << refused("lrelease", "r\\xFF") << none;
+    // Passed over, the file would be missing from the image unseen.
+    QTest::newRow("file in a packed folder") << "kzmkromfs" << QList<QByteArray>{"-o", "x.romfs", "-i", "src"} << none
+                                             << refused("kzmkromfs", "src/y\\xFF.txt") << none;
+    QTest::newRow("UTF-8 names") << "kzmkromfs" << QList<QByteArray>{"@rsp"}
+                                 << QList<QByteArray>{"-o", "\xc3\xb6.romfs", "-D", "/\xc3\xbc", "-i", "\xc3\xb6"}
+                                 << QByteArray() << QList<QByteArray>{"\xc3\xb6.romfs"};
+}
+
+// A name that is no text in the locale's encoding, on the command line, in
+// a response file or in a packed folder, stops the tool before it writes:
+// Qt would turn it into another name (that of a decoy here).
+void TestSdkStubs::namesAsBytes()
+{
+    QFETCH(QString, tool);
+    QFETCH(QList<QByteArray>, args);
+    QFETCH(QList<QByteArray>, lines);
+    QFETCH(QByteArray, err);
+    QFETCH(QList<QByteArray>, made);
+
+    const TestFiles::EmptiedAtEnd cleanup(dir->path());
+    write(QStringLiteral("a.lua"), "print(1)\n");
+    write(QStringLiteral("src/a.txt"), "a");
+    TestFiles::writeAt(path(QStringLiteral("src")), "y\xff.txt", "y");
+    for (const QByteArray &name : {QByteArray("k\xff"), QByteArray("k\xef\xbf\xbd"), QByteArray("\xc3\xb6")})
+        TestFiles::writeAt(dir->path(), name, "kernel");
+    if (!lines.isEmpty())
+        TestFiles::writeAt(dir->path(), "rsp", lines.join('\n') + '\n');
+    TestFiles::writeAt(dir->path(), "r\xef\xbf\xbd", "-silent\n");
+    const QList<QByteArray> before = TestFiles::namesIn(dir->path());
+
+    TestChild::Options options;
+    options.workingDirectory = dir->path();
+    const Run r = TestChild::runBytes(QStringLiteral(VZ_BIN_DIR "/") + tool, args, options);
+    QCOMPARE(r.err, err);
+    QCOMPARE(r.exitCode, err.isEmpty() ? 0 : 1);
+    QList<QByteArray> after = before + made;
+    std::sort(after.begin(), after.end());
+    QCOMPARE(TestFiles::namesIn(dir->path()), after);
+    if (!made.isEmpty())
+        QCOMPARE(imageFiles(path(QStringLiteral("\u00f6.romfs"))).keys(), QStringList(QStringLiteral("/\u00fc")));
 }
 
 QTEST_GUILESS_MAIN(TestSdkStubs)

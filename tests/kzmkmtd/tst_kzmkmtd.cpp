@@ -3,8 +3,11 @@
 
 #include <QtTest>
 
+#include "child_process.h"
 #include "private_device.h"
 #include "special_file.h"
+#include "test_files.h"
+#include "test_tmp.h"
 
 #include <sys/stat.h>
 
@@ -36,6 +39,8 @@ private slots:
     void emptyIndent();
     void indentTooLarge_data();
     void indentTooLarge();
+    void namesAsBytes_data();
+    void namesAsBytes();
 
 private:
     struct Result
@@ -380,6 +385,64 @@ void TestKzmkmtd::indentTooLarge()
     QCOMPARE(r.exitCode, 1);
     QCOMPARE(r.err, "kzmkmtd: Indentation too large: " + indent.toLatin1() + "\n");
     QVERIFY(!QFile::exists(tmp("i.h")));
+}
+
+void TestKzmkmtd::namesAsBytes_data()
+{
+    QTest::addColumn<QList<QByteArray>>("arguments");
+    QTest::addColumn<QString>("locale"); // LC_ALL; empty: the test's own
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("err");
+    QTest::addColumn<QList<QByteArray>>("made"); // the files the run adds
+
+    const auto refused = [](const QByteArray &shown) {
+        return "kzmkmtd: " + shown + ": this name is not valid UTF-8 and cannot be used\n";
+    };
+    QTest::newRow("outputs") << QList<QByteArray>{"-H", "h\xff.h", "-L", "l\xfe.lua", "d.mtdef"} << QString() << 1
+                             << refused("h\\xFF.h") << QList<QByteArray>();
+    QTest::newRow("outputs, C locale") << QList<QByteArray>{"--c++-lut=c\xff.h", "--csharp", "s\xfe.cs", "d.mtdef"}
+                                       << "C" << 1 << refused("c\\xFF.h") << QList<QByteArray>();
+    QTest::newRow("prepend file") << QList<QByteArray>{"--prepend=p\xff.txt", "--c++-header=e.h", "d.mtdef"}
+                                  << QString() << 1 << refused("p\\xFF.txt") << QList<QByteArray>();
+    QTest::newRow("input") << QList<QByteArray>{"-H", "x.h", "d\xff.mtdef"} << QString() << 1
+                           << refused("d\\xFF.mtdef") << QList<QByteArray>();
+    QTest::newRow("UTF-8 names") << QList<QByteArray>{"-H", "\xc3\xb6.h", "\xc3\xb6.mtdef"} << QString() << 0
+                                 << QByteArray() << QList<QByteArray>{"\xc3\xb6.h"};
+}
+
+// A name that is no text in the locale's encoding is refused before
+// anything is read or written: Qt would turn it into another name (that of
+// a decoy here), and two such names into one.
+void TestKzmkmtd::namesAsBytes()
+{
+    QFETCH(QList<QByteArray>, arguments);
+    QFETCH(QString, locale);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, err);
+    QFETCH(QList<QByteArray>, made);
+
+    QTemporaryDir dir(TestTmp::folderTemplate(QStringLiteral("names")));
+    QVERIFY(dir.isValid());
+    const TestFiles::EmptiedAtEnd cleanup(dir.path());
+    const QByteArray definitions = readFile(gen("example.mtdef"));
+    for (const char *name : {"d.mtdef", "d\xff.mtdef", "d\xef\xbf\xbd.mtdef", "\xc3\xb6.mtdef"})
+        TestFiles::writeAt(dir.path(), name, definitions);
+    TestFiles::writeAt(dir.path(), "p\xff.txt", "// prepended\n");
+    TestFiles::writeAt(dir.path(), "p\xef\xbf\xbd.txt", "// decoy\n");
+    const QList<QByteArray> before = TestFiles::namesIn(dir.path());
+
+    TestChild::Options options;
+    options.workingDirectory = dir.path();
+    if (!locale.isEmpty())
+        options.environment.insert(QStringLiteral("LC_ALL"), locale);
+    const TestChild::Run r = TestChild::runBytes(m_program, arguments, options);
+    QCOMPARE(r.err, err);
+    QCOMPARE(r.exitCode, exitCode);
+    QList<QByteArray> after = before + made;
+    std::sort(after.begin(), after.end());
+    QCOMPARE(TestFiles::namesIn(dir.path()), after);
+    for (const QByteArray &name : made)
+        QCOMPARE(readFile(dir.path() + QLatin1Char('/') + QFile::decodeName(name)), readFile(gen("example.h")));
 }
 
 QTEST_GUILESS_MAIN(TestKzmkmtd)
