@@ -6,10 +6,10 @@
 
 #include <sys/stat.h>
 
+#include "bytes_folder.h"
 #include "child_process.h"
 #include "private_device.h"
 #include "special_file.h"
-#include "test_files.h"
 #include "test_tmp.h"
 
 namespace {
@@ -425,26 +425,19 @@ void TestCli::namesAsBytes()
     QFETCH(QByteArray, err);
     QFETCH(QList<QByteArray>, made);
 
-    QTemporaryDir dir(TestTmp::folderTemplate(QStringLiteral("names")));
+    BytesFolder dir;
     QVERIFY(dir.isValid());
-    const TestFiles::EmptiedAtEnd cleanup(dir.path());
-    TestFiles::writeAt(dir.path(), "a.lua", "a\n");
-    TestFiles::writeAt(dir.path(), "i\xff.lua", "i\n");
-    TestFiles::writeAt(dir.path(), "i\xef\xbf\xbd.lua", "decoy\n");
-    TestFiles::writeAt(dir.path(), "inc.lua", "#include \"i\xff.lua\"\n");
-    TestFiles::writeAt(dir.path(), "\xc3\xb6.lua", "\xc3\xb6\n");
-    const QList<QByteArray> before = TestFiles::namesIn(dir.path());
+    dir.write("a.lua", "a\n");
+    dir.write("i\xff.lua", "i\n");
+    dir.write("i\xef\xbf\xbd.lua", "decoy\n");
+    dir.write("inc.lua", "#include \"i\xff.lua\"\n");
+    dir.write("\xc3\xb6.lua", "\xc3\xb6\n");
+    const QList<QByteArray> before = dir.names();
 
-    TestChild::Options options;
-    options.workingDirectory = dir.path();
-    if (!locale.isEmpty())
-        options.environment.insert(QStringLiteral("LC_ALL"), locale);
-    const Run r = TestChild::runBytes(QStringLiteral(VZ_BIN_DIR "/kzlpp"), args, options);
+    const Run r = dir.run(QStringLiteral(VZ_BIN_DIR "/kzlpp"), args, locale);
     QCOMPARE(r.err, err);
     QCOMPARE(r.exitCode, exitCode);
-    QList<QByteArray> after = before + made;
-    std::sort(after.begin(), after.end());
-    QCOMPARE(TestFiles::namesIn(dir.path()), after);
+    QCOMPARE(dir.names(), BytesFolder::with(before, made));
     for (const QByteArray &name : made)
         QCOMPARE(readFile(dir.path() + QLatin1Char('/') + QFile::decodeName(name)), QByteArray("\xc3\xb6\n"));
 }

@@ -1,5 +1,6 @@
 // The stand-in SDK tools: what kzmake passes to each and the outputs it
 // relies on, including the single "@file" argument form.
+#include "bytes_folder.h"
 #include "chain.h"
 #include "private_device.h"
 #include "required_program.h"
@@ -531,27 +532,26 @@ void TestSdkStubs::namesAsBytes()
     QFETCH(QByteArray, err);
     QFETCH(QList<QByteArray>, made);
 
-    const TestFiles::EmptiedAtEnd cleanup(dir->path());
-    write(QStringLiteral("a.lua"), "print(1)\n");
-    write(QStringLiteral("src/a.txt"), "a");
-    TestFiles::writeAt(path(QStringLiteral("src")), "y\xff.txt", "y");
-    for (const QByteArray &name : {QByteArray("k\xff"), QByteArray("k\xef\xbf\xbd"), QByteArray("\xc3\xb6")})
-        TestFiles::writeAt(dir->path(), name, "kernel");
+    BytesFolder folder;
+    QVERIFY(folder.isValid());
+    folder.write("a.lua", "print(1)\n");
+    QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("src")));
+    folder.write("src/a.txt", "a");
+    folder.write("src/y\xff.txt", "y");
+    for (const char *name : {"k\xff", "k\xef\xbf\xbd", "\xc3\xb6"})
+        folder.write(name, "kernel");
     if (!lines.isEmpty())
-        TestFiles::writeAt(dir->path(), "rsp", lines.join('\n') + '\n');
-    TestFiles::writeAt(dir->path(), "r\xef\xbf\xbd", "-silent\n");
-    const QList<QByteArray> before = TestFiles::namesIn(dir->path());
+        folder.write("rsp", lines.join('\n') + '\n');
+    folder.write("r\xef\xbf\xbd", "-silent\n");
+    const QList<QByteArray> before = folder.names();
 
-    TestChild::Options options;
-    options.workingDirectory = dir->path();
-    const Run r = TestChild::runBytes(QStringLiteral(VZ_BIN_DIR "/") + tool, args, options);
+    const Run r = folder.run(QStringLiteral(VZ_BIN_DIR "/") + tool, args);
     QCOMPARE(r.err, err);
     QCOMPARE(r.exitCode, err.isEmpty() ? 0 : 1);
-    QList<QByteArray> after = before + made;
-    std::sort(after.begin(), after.end());
-    QCOMPARE(TestFiles::namesIn(dir->path()), after);
+    QCOMPARE(folder.names(), BytesFolder::with(before, made));
     if (!made.isEmpty())
-        QCOMPARE(imageFiles(path(QStringLiteral("\u00f6.romfs"))).keys(), QStringList(QStringLiteral("/\u00fc")));
+        QCOMPARE(imageFiles(folder.path() + QStringLiteral("/\u00f6.romfs")).keys(),
+                 QStringList(QStringLiteral("/\u00fc")));
 }
 
 QTEST_GUILESS_MAIN(TestSdkStubs)

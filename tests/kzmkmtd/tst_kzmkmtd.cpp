@@ -3,11 +3,9 @@
 
 #include <QtTest>
 
-#include "child_process.h"
+#include "bytes_folder.h"
 #include "private_device.h"
 #include "special_file.h"
-#include "test_files.h"
-#include "test_tmp.h"
 
 #include <sys/stat.h>
 
@@ -421,26 +419,19 @@ void TestKzmkmtd::namesAsBytes()
     QFETCH(QByteArray, err);
     QFETCH(QList<QByteArray>, made);
 
-    QTemporaryDir dir(TestTmp::folderTemplate(QStringLiteral("names")));
+    BytesFolder dir;
     QVERIFY(dir.isValid());
-    const TestFiles::EmptiedAtEnd cleanup(dir.path());
     const QByteArray definitions = readFile(gen("example.mtdef"));
     for (const char *name : {"d.mtdef", "d\xff.mtdef", "d\xef\xbf\xbd.mtdef", "\xc3\xb6.mtdef"})
-        TestFiles::writeAt(dir.path(), name, definitions);
-    TestFiles::writeAt(dir.path(), "p\xff.txt", "// prepended\n");
-    TestFiles::writeAt(dir.path(), "p\xef\xbf\xbd.txt", "// decoy\n");
-    const QList<QByteArray> before = TestFiles::namesIn(dir.path());
+        dir.write(name, definitions);
+    dir.write("p\xff.txt", "// prepended\n");
+    dir.write("p\xef\xbf\xbd.txt", "// decoy\n");
+    const QList<QByteArray> before = dir.names();
 
-    TestChild::Options options;
-    options.workingDirectory = dir.path();
-    if (!locale.isEmpty())
-        options.environment.insert(QStringLiteral("LC_ALL"), locale);
-    const TestChild::Run r = TestChild::runBytes(m_program, arguments, options);
+    const TestChild::Run r = dir.run(m_program, arguments, locale);
     QCOMPARE(r.err, err);
     QCOMPARE(r.exitCode, exitCode);
-    QList<QByteArray> after = before + made;
-    std::sort(after.begin(), after.end());
-    QCOMPARE(TestFiles::namesIn(dir.path()), after);
+    QCOMPARE(dir.names(), BytesFolder::with(before, made));
     for (const QByteArray &name : made)
         QCOMPARE(readFile(dir.path() + QLatin1Char('/') + QFile::decodeName(name)), readFile(gen("example.h")));
 }

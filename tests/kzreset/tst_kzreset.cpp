@@ -2,6 +2,7 @@
 // and runs through pool state files in temporary folders. The program runs
 // in a network namespace of its own with one link address, so that TCP
 // targets on loopback resolve and the broadcast is routable.
+#include "bytes_folder.h"
 #include "child_process.h"
 #include "netns.h"
 #include "personal-name.h"
@@ -502,26 +503,22 @@ void TestKzreset::namesAsBytes()
 
     QTcpServer listener;
     QVERIFY(listener.listen(QHostAddress::LocalHost));
-    QTemporaryDir parent;
-    const TestFiles::EmptiedAtEnd cleanup(parent.path());
-    const QByteArray root = QFile::encodeName(parent.path());
-    for (const char *name : {"p", "w\xff"})
-        QVERIFY(::mkdir((root + '/' + name).constData(), 0755) == 0);
+    BytesFolder parent;
+    QVERIFY(parent.isValid() && parent.makeFolder("p") && parent.makeFolder("w\xff"));
     const auto client = [&listener](const QByteArray &text) {
         return stateFile(tcpClient("00:11:22:33:44:01", listener.serverPort(), text));
     };
-    TestFiles::writeAt(root + "/p/t\xef\xbf\xbd", "not a port");
-    TestFiles::writeAt(root + "/p/s\xff.kzn", client("named"));
-    TestFiles::writeAt(root + "/p/s\xef\xbf\xbd.kzn", client("decoy"));
-    TestFiles::writeAt(root + "/p/\xc3\xb6.kzn", client("\xc3\xb6"));
-    TestFiles::writeAt(root + "/w\xff/pool.kzn", client("folder"));
+    parent.write("p/t\xef\xbf\xbd", "not a port");
+    parent.write("p/s\xff.kzn", client("named"));
+    parent.write("p/s\xef\xbf\xbd.kzn", client("decoy"));
+    parent.write("p/\xc3\xb6.kzn", client("\xc3\xb6"));
+    parent.write("w\xff/pool.kzn", client("folder"));
 
+    const QByteArray root = QFile::encodeName(parent.path());
     TestChild::Options options;
     options.workingDirectoryBytes = root + '/' + folder;
     options.environment.insert(QStringLiteral("USER"), QStringLiteral("ann"));
-    if (!locale.isEmpty())
-        options.environment.insert(QStringLiteral("LC_ALL"), locale);
-    const TestChild::Run r = TestChild::runBytes(Program, args, options);
+    const TestChild::Run r = parent.run(Program, args, locale, options);
     QCOMPARE(r.err, err.replace("%ROOT", root));
     QCOMPARE(r.exitCode, err.isEmpty() ? 0 : 1);
     QCOMPARE(r.out, QByteArray());

@@ -2,7 +2,7 @@
 // other, and the test process serving a real main window while the real
 // kzmgr starts second. Every first kzmgr runs offscreen with folders of its
 // own and its firmware server disabled, so no port is bound.
-#include "child_process.h"
+#include "bytes_folder.h"
 #include "fws_server.h"
 #include "mainwindow.h"
 #include "single_instance_guard.h"
@@ -30,6 +30,9 @@ namespace {
 
 const char Program[] = VZ_BIN_DIR "/kzmgr";
 const char Id[] = "MorvaneVantrelManager";
+// A project file of the smallest kind, the project "Demo".
+const QByteArray DemoProject = "<?xml version=\"1.0\"?>\n<VantrelProject xmlns=\"http://morvane.example/Vantrel/"
+                               "Project/2009/42\"><Project Name=\"Demo\" Version=\"1.0\"/></VantrelProject>\n";
 
 // One kzmgr process with a home and settings folder of its own; the
 // runtime folder, where the instances meet, is the test's.
@@ -312,9 +315,7 @@ void TestSingleInstance::relativeArguments()
     QSettings().setValue(QStringLiteral("FWSServer/Enabled"), false);
     QTemporaryDir projects(TestFiles::tempBase("elsewhere"));
     const QString folder = QDir(projects.path()).canonicalPath();
-    TestFiles::writeAll(folder + QStringLiteral("/demo.kzp"),
-                        "<?xml version=\"1.0\"?>\n<VantrelProject xmlns=\"http://morvane.example/Vantrel/Project/2009/42\">"
-                        "<Project Name=\"Demo\" Version=\"1.0\"/></VantrelProject>\n");
+    TestFiles::writeAll(folder + QStringLiteral("/demo.kzp"), DemoProject);
     QVERIFY(QDir::currentPath() != folder);
 
     SingleInstanceGuard guard{QLatin1String(Id)};
@@ -365,12 +366,10 @@ void TestSingleInstance::namesAsBytes()
     QCoreApplication::setApplicationName(QStringLiteral("VantrelManager"));
     QSettings().clear();
     QSettings().setValue(QStringLiteral("FWSServer/Enabled"), false);
-    QTemporaryDir projects(TestFiles::tempBase("names"));
-    const TestFiles::EmptiedAtEnd cleanup(projects.path());
-    const QByteArray project = "<?xml version=\"1.0\"?>\n<VantrelProject xmlns=\"http://morvane.example/Vantrel/"
-                               "Project/2009/42\"><Project Name=\"Demo\" Version=\"1.0\"/></VantrelProject>\n";
+    BytesFolder projects;
+    QVERIFY(projects.isValid());
     for (const char *name : {"p\xff.kzp", "p\xef\xbf\xbd.kzp", "\xc3\xb6.kzp"})
-        TestFiles::writeAt(projects.path(), name, project);
+        projects.write(name, DemoProject);
 
     SingleInstanceGuard guard{QLatin1String(Id)};
     QVERIFY(!guard.isRunning());
@@ -399,12 +398,10 @@ void TestSingleInstance::namesAsBytes()
 // serves all the same.
 void TestSingleInstance::firstStartRefusesName()
 {
-    QTemporaryDir projects(TestFiles::tempBase("first"));
-    const TestFiles::EmptiedAtEnd cleanup(projects.path());
-    const QByteArray project = "<?xml version=\"1.0\"?>\n<VantrelProject xmlns=\"http://morvane.example/Vantrel/"
-                               "Project/2009/42\"><Project Name=\"Demo\" Version=\"1.0\"/></VantrelProject>\n";
-    TestFiles::writeAt(projects.path(), "p\xff.kzp", project);
-    TestFiles::writeAt(projects.path(), "p\xef\xbf\xbd.kzp", project);
+    BytesFolder projects;
+    QVERIFY(projects.isValid());
+    projects.write("p\xff.kzp", DemoProject);
+    projects.write("p\xef\xbf\xbd.kzp", DemoProject);
 
     Kzmgr first(dir->path(), QStringLiteral("first-names"));
     first.disableServer();
