@@ -1,5 +1,6 @@
 // kzlpp: applies C-preprocessor-style directives to one Lua source.
 #include "lua-parser.h"
+#include "namebytes.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -66,9 +67,19 @@ bool takesNextWord(const char *word)
     return false;
 }
 
-QString pathArgument(const char *text)
+// A path argument with its separators made '/'. False, with the refusal on
+// standard error, for a name that Qt cannot carry unchanged.
+bool pathArgument(const char *text, QString *path)
 {
-    return QDir::fromNativeSeparators(QFile::decodeName(text));
+    QString name;
+    QString error;
+    if (!Tools::fileNameFromBytes(text, &name, &error)) {
+        const QByteArray line = myname + ": " + error.toLocal8Bit() + '\n';
+        std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+        return false;
+    }
+    *path = QDir::fromNativeSeparators(name);
+    return true;
 }
 
 int run(int argc, char **argv)
@@ -105,6 +116,7 @@ int run(int argc, char **argv)
     static const char shortOptions[] = "o:I:R:D:U:stCEPvh?";
 
     QString outputName;
+    QString path;
     optind = 1;
     opterr = 1;
     for (;;) {
@@ -113,13 +125,18 @@ int run(int argc, char **argv)
             break;
         switch (c) {
         case 'o':
-            outputName = pathArgument(optarg);
+            if (!pathArgument(optarg, &outputName))
+                return 1;
             break;
         case 'I':
-            parser.addIncludePath(pathArgument(optarg));
+            if (!pathArgument(optarg, &path))
+                return 1;
+            parser.addIncludePath(path);
             break;
         case 'R':
-            parser.setRootDirectory(pathArgument(optarg));
+            if (!pathArgument(optarg, &path))
+                return 1;
+            parser.setRootDirectory(path);
             break;
         case 'D': {
             const QByteArray text(optarg);
@@ -165,8 +182,8 @@ int run(int argc, char **argv)
         usage();
         return 1;
     }
-    if (rest == 1)
-        inputName = pathArgument(args[size_t(optind)]);
+    if (rest == 1 && !pathArgument(args[size_t(optind)], &inputName))
+        return 1;
 
     const bool ok = parser.parse(inputName, outputName);
     if (parser.scannerFailed())

@@ -1,6 +1,7 @@
 // The engine: driver, token flow, output, messages and the directives. The
 // condition evaluator and the macro expander have units of their own.
 #include "lua-parser.h"
+#include "namebytes.h"
 #include "regularfile.h"
 #include "savefile.h"
 
@@ -645,9 +646,16 @@ void LuaParser::parseInclude()
         return;
     }
     const QByteArray name = contents.mid(1, contents.size() - 2);
+    // A name that Qt cannot carry unchanged would find another file.
+    QString fileName;
+    QString refusal;
+    if (!Tools::fileNameFromBytes(name, &fileName, &refusal)) {
+        fatal(refusal.toLocal8Bit());
+        return;
+    }
     QString path;
     QByteArray data;
-    if (!openIncludeFile(QString::fromUtf8(name), &path, &data)) {
+    if (!openIncludeFile(fileName, &path, &data)) {
         fatal("Failed to open input file " + name);
         return;
     }
@@ -663,8 +671,6 @@ void LuaParser::parseInclude()
 
 bool LuaParser::openIncludeFile(const QString &name, QString *path, QByteArray *data)
 {
-    if (name.contains(QChar(0)))
-        return false;
     QStringList candidates(name);
     for (const QString &dir : qAsConst(includePaths))
         candidates.append(dir.endsWith(QLatin1Char('/')) ? dir + name : dir + QLatin1Char('/') + name);

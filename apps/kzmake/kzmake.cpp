@@ -3,6 +3,7 @@
 #include "filetime.h"
 #include "findprofile.h"
 #include "interruption.h"
+#include "namebytes.h"
 #include "project.h"
 #include "project_loader.h"
 #include "report_parser.h"
@@ -101,10 +102,24 @@ int main(int argc, char *argv[])
 
     QString file;
     if (optind < argc) {
-        // Names are file-system bytes: decoded the way Qt encodes them again.
-        file = QFile::decodeName(argv[optind]);
         if (optind + 1 < argc)
             return usage();
+        // Names are file-system bytes: one that Qt would change is refused.
+        QString error;
+        if (!Tools::fileNameFromBytes(argv[optind], &file, &error)) {
+            printLine(error);
+            return 1;
+        }
+    }
+    {
+        // The build makes paths absolute from here: under a changed name
+        // they would lead into another folder.
+        QString folder;
+        QString error;
+        if (!Tools::currentFolder(&folder, &error)) {
+            printLine(error);
+            return 1;
+        }
     }
     if (file.isEmpty()) {
         file = Tools::findProfile(QString(), QStringLiteral("kzp"));

@@ -6,6 +6,7 @@
 #include "fileext.h"
 #include "filetime.h"
 #include "local8bit.h"
+#include "namebytes.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -258,11 +259,18 @@ bool ProjectMake::compileFolder(const QString &relative, const QString &sourcePa
                 return false;
             continue;
         }
+        // A name that Qt would change is no file of this build; passed
+        // over, it would be missing from the image unseen.
+        QString path;
+        QString refusal;
+        if (!Tools::fileNameFromBytes(QFile::encodeName(sourceBase) + QByteArray::fromRawData(name, entry.length),
+                                      &path, &refusal))
+            return raiseError(refusal);
         // Whatever it is, or became since the listing, the general way
         // finds it; the folders stay closed meanwhile.
         source.close();
         objectFolder.close();
-        if (!doCompile(prefix + QFile::decodeName(QByteArray::fromRawData(name, entry.length))))
+        if (!doCompile(prefix + path.mid(sourceBase.size())))
             return false;
     }
     return true;

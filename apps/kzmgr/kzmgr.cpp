@@ -6,6 +6,7 @@
 #include "identity.h"
 #include "mainwindow.h"
 #include "manager_resources.h"
+#include "namebytes.h"
 #include "qtsingleapplication.h"
 
 #include <QFileInfo>
@@ -49,10 +50,19 @@ QStringList Kzmgr::forwardedArguments(const QStringList &args)
 int Kzmgr::run(int &argc, char **argv)
 {
     QtSingleApplication app(QLatin1String(InstanceId), argc, argv);
+    // The command line as the application left it (its own options taken
+    // out). An argument that Qt would change could name another project:
+    // it is refused, and the command is not carried out.
+    QStringList args;
+    QString refusal;
+    const bool usable = Tools::argumentsFromBytes(argc, argv, &args, &refusal);
     if (app.isRunning()) {
         // A second start only hands its command line over.
-        const QStringList args = forwardedArguments(QCoreApplication::arguments());
-        if (!app.sendMessage(args.join(ArgumentSeparator), SendLimitMs)) {
+        if (!usable) {
+            std::fprintf(stderr, "kzmgr: %s\n", qPrintable(refusal));
+            return 1;
+        }
+        if (!app.sendMessage(forwardedArguments(args).join(ArgumentSeparator), SendLimitMs)) {
             std::fprintf(stderr, "kzmgr: %s\n",
                          qPrintable(QCoreApplication::translate("Kzmgr", "the running kzmgr cannot be reached: %1")
                                         .arg(app.errorString())));
@@ -77,9 +87,12 @@ int Kzmgr::run(int &argc, char **argv)
         std::fprintf(stderr, "kzmgr: %s\n", qPrintable(text));
         mainWindow->appendMessage(QStringLiteral("[kzmgr] \x1b[33m") + text + QStringLiteral("\x1b[0m"));
     }
-    const QStringList args = QCoreApplication::arguments();
-    if (args.size() > 1)
+    if (!usable) {
+        std::fprintf(stderr, "kzmgr: %s\n", qPrintable(refusal));
+        mainWindow->appendMessage(QStringLiteral("[kzmgr] \x1b[31m") + refusal + QStringLiteral("\x1b[0m"));
+    } else if (args.size() > 1) {
         mainWindow->processCommand(args);
+    }
 
     const int result = app.exec();
     KzmMainWindow *window = mainWindow;

@@ -18,6 +18,7 @@
 #include "mtd16-csharp.h"
 #include "mtd16-lua.h"
 #include "mtd16-parser.h"
+#include "namebytes.h"
 #include "regularfile.h"
 
 QByteArray myname;
@@ -100,11 +101,6 @@ int usage()
     return 1;
 }
 
-QString pathArgument(const char *arg)
-{
-    return QDir::fromNativeSeparators(QString::fromLocal8Bit(arg));
-}
-
 unsigned indentCount(const QString &text)
 {
     bool ok = false;
@@ -132,6 +128,26 @@ namespace {
 void printMessage(const QString &message)
 {
     fputs(prefixappname(message).toLocal8Bit().constData(), stderr);
+}
+
+// A file named on the command line. False, with the refusal printed, for a
+// name that Qt cannot carry unchanged.
+bool nameArgument(const char *arg, QString *name)
+{
+    QString error;
+    if (Tools::fileNameFromBytes(arg, name, &error))
+        return true;
+    printMessage(error);
+    return false;
+}
+
+// The same with its separators made '/'.
+bool pathArgument(const char *arg, QString *path)
+{
+    if (!nameArgument(arg, path))
+        return false;
+    *path = QDir::fromNativeSeparators(*path);
+    return true;
 }
 
 // --indent: one count for both indentations, or two separated by ",".
@@ -165,25 +181,32 @@ ParseResult parseOptions(int argc, char *argv[], Options *options)
             ++verbose;
             break;
         case 'H':
-            options->header = pathArgument(optarg);
+            if (!pathArgument(optarg, &options->header))
+                return ParseFailed;
             break;
         case 'L':
-            options->lua = pathArgument(optarg);
+            if (!pathArgument(optarg, &options->lua))
+                return ParseFailed;
             break;
         case '#':
-            options->csharp = pathArgument(optarg);
+            if (!pathArgument(optarg, &options->csharp))
+                return ParseFailed;
             break;
         case OptCppHeader:
-            options->cppHeader = pathArgument(optarg);
+            if (!pathArgument(optarg, &options->cppHeader))
+                return ParseFailed;
             break;
         case OptCppLut:
-            options->cppLut = pathArgument(optarg);
+            if (!pathArgument(optarg, &options->cppLut))
+                return ParseFailed;
             break;
         case OptPrepend:
-            options->prepend = pathArgument(optarg);
+            if (!pathArgument(optarg, &options->prepend))
+                return ParseFailed;
             break;
         case OptAppend:
-            options->append = pathArgument(optarg);
+            if (!pathArgument(optarg, &options->append))
+                return ParseFailed;
             break;
         case OptSuffix:
             options->suffix = QString::fromLocal8Bit(optarg);
@@ -201,8 +224,8 @@ ParseResult parseOptions(int argc, char *argv[], Options *options)
     }
     if (argc - optind != 1)
         return ParseUsage;
-    options->input = QString::fromLocal8Bit(argv[optind]);
-    return ParseOk;
+    // Only decoded, as the reader takes it.
+    return nameArgument(argv[optind], &options->input) ? ParseOk : ParseFailed;
 }
 
 // Reads the whole of a prepend or append file as UTF-8.

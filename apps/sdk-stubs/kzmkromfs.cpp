@@ -18,6 +18,7 @@
 #include "stubtool.h"
 
 #include "boundedread.h"
+#include "namebytes.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -26,12 +27,37 @@
 #include <QMap>
 #include <QRegularExpression>
 
+#include <dirent.h>
+
 namespace {
 
 const char Tool[] = "kzmkromfs";
 const char Usage[] =
     "kzmkromfs [-v...] [-x <pattern>]... -o <image> [--label <label>] "
     "{--merge <image> | -D <path> | -i <path>}...";
+
+// Qt lists a name that it cannot carry unchanged as another name, under
+// which no file is found: the file would be left out of the image unseen.
+// False, with `error` naming it, when the folder holds such a name.
+bool namesUsable(const QString &folder, QString *error)
+{
+    QByteArray path = QFile::encodeName(folder);
+    if (!path.endsWith('/'))
+        path += '/';
+    DIR *dir = ::opendir(path.constData());
+    if (!dir)
+        return true;
+    bool usable = true;
+    while (const dirent *entry = ::readdir(dir)) {
+        QString name;
+        if (!Tools::fileNameFromBytes(path + entry->d_name, &name, error)) {
+            usable = false;
+            break;
+        }
+    }
+    ::closedir(dir);
+    return usable;
+}
 
 struct Builder
 {
@@ -78,6 +104,8 @@ struct Builder
             return false;
         }
         walk->append(canonical);
+        if (!namesUsable(folder, &error))
+            return false;
         const QFileInfoList list = QDir(folder).entryInfoList(
             QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
         for (const QFileInfo &item : list) {

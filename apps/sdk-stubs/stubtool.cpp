@@ -2,6 +2,7 @@
 
 #include "boundedread.h"
 #include "interruption.h"
+#include "namebytes.h"
 #include "savefile.h"
 
 #include <QFile>
@@ -10,14 +11,35 @@
 
 namespace StubTool {
 
+namespace {
+
+// An argument, of the command line or a response file, that names a file or
+// may: one that Qt would change is refused, with the reason on standard error.
+bool append(const char *tool, const QByteArray &bytes, QStringList *args)
+{
+    QString arg;
+    QString error;
+    if (!Tools::fileNameFromBytes(bytes, &arg, &error)) {
+        message(tool, error);
+        return false;
+    }
+    args->append(arg);
+    return true;
+}
+
+} // namespace
+
 bool arguments(const char *tool, int argc, char **argv, QStringList *args)
 {
     args->clear();
     if (argc == 2 && argv[1][0] == '@') {
-        const QString path = QFile::decodeName(argv[1] + 1);
+        QStringList response;
+        if (!append(tool, argv[1] + 1, &response))
+            return false;
         QByteArray data;
         QString error;
-        if (!Tools::readBounded(path, MaxResponseFileSize, QStringLiteral("a response file"), &data, &error)) {
+        if (!Tools::readBounded(response.first(), MaxResponseFileSize, QStringLiteral("a response file"), &data,
+                                &error)) {
             message(tool, error);
             return false;
         }
@@ -25,12 +47,16 @@ bool arguments(const char *tool, int argc, char **argv, QStringList *args)
         // The last line feed ends the last argument; it starts no new one.
         if (!lines.isEmpty() && lines.last().isEmpty())
             lines.removeLast();
-        for (const QByteArray &line : qAsConst(lines))
-            args->append(QString::fromLocal8Bit(line));
+        for (const QByteArray &line : qAsConst(lines)) {
+            if (!append(tool, line, args))
+                return false;
+        }
         return true;
     }
-    for (int i = 1; i < argc; ++i)
-        args->append(QString::fromLocal8Bit(argv[i]));
+    for (int i = 1; i < argc; ++i) {
+        if (!append(tool, argv[i], args))
+            return false;
+    }
     return true;
 }
 

@@ -20,7 +20,8 @@ const qint64 MaxImageSize = 256ll << 20;         // images merged or linked, and
 // The arguments of the tool: the command line, or, when it is the single
 // argument "@" and a path, the lines of that file (one argument per line).
 // False, with the reason written to standard error, when the file is
-// unreadable.
+// unreadable or an argument is a name that Qt would change (bytes that are
+// no text in the locale's encoding, a NUL byte): it would name another file.
 bool arguments(const char *tool, int argc, char **argv, QStringList *args);
 
 // Writes "<tool>: usage: <synopsis>" to standard error and returns 1.

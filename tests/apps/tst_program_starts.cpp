@@ -5,6 +5,7 @@
 // must show its window and stay responsive. The test runs in a network
 // namespace of its own, so that whatever address a setting names, nothing
 // leaves the machine.
+#include "child_process.h"
 #include "netns.h"
 #include "requirement.h"
 #include "special_file.h"
@@ -236,23 +237,16 @@ public:
 
     void start(const QString &display, const QStringList &args = {})
     {
-        if (m_settings) {
-            m_settings->sync();
-            m_settings.reset();
-        }
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), m_home);
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_base + QStringLiteral("/config"));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_base + QStringLiteral("/runtime"));
-        env.insert(QStringLiteral("TMPDIR"), m_base + QStringLiteral("/tmp"));
-        env.insert(QStringLiteral("DISPLAY"), display);
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        for (auto it = environment.cbegin(); it != environment.cend(); ++it)
-            env.insert(it.key(), it.value());
-        process.setProcessEnvironment(env);
-        process.setWorkingDirectory(m_home);
-        process.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+        prepare(display);
         process.start(QStringLiteral(VZ_BIN_DIR "/") + m_binary, args);
+    }
+
+    // The same with arguments as bytes, also those that are no text in the
+    // locale's encoding.
+    void startBytes(const QString &display, const QList<QByteArray> &args)
+    {
+        prepare(display);
+        TestChild::startBytes(process, QStringLiteral(VZ_BIN_DIR "/") + m_binary, args);
     }
 
     // Closes every window of the program, again while it runs, until it
@@ -283,6 +277,26 @@ public:
     QMap<QString, QString> environment;
 
 private:
+    void prepare(const QString &display)
+    {
+        if (m_settings) {
+            m_settings->sync();
+            m_settings.reset();
+        }
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), m_home);
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_base + QStringLiteral("/config"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_base + QStringLiteral("/runtime"));
+        env.insert(QStringLiteral("TMPDIR"), m_base + QStringLiteral("/tmp"));
+        env.insert(QStringLiteral("DISPLAY"), display);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        for (auto it = environment.cbegin(); it != environment.cend(); ++it)
+            env.insert(it.key(), it.value());
+        process.setProcessEnvironment(env);
+        process.setWorkingDirectory(m_home);
+        process.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+    }
+
     QString m_binary;
     QString m_base;
     QString m_home;
@@ -402,6 +416,8 @@ private slots:
     void randomSettings();
     void namedPipe_data();
     void namedPipe();
+    void namesAsBytes_data();
+    void namesAsBytes();
 
 private:
     QString folder(const QString &name);
@@ -637,6 +653,59 @@ void TestProgramStarts::namedPipe()
     }
     if (waitFor.isEmpty())
         QVERIFY2(run.closeAndEnd(&display), "the program did not end when its window was closed");
+}
+
+void TestProgramStarts::namesAsBytes_data()
+{
+    QTest::addColumn<QList<QByteArray>>("args");
+    QTest::addColumn<QByteArray>("refused"); // empty: the tool starts with the file
+
+    QTest::newRow("definitions") << QList<QByteArray>{"-d", "d\xff.mtdef"}
+                                 << QByteArray("kzmsgui: d\\xFF.mtdef: this name is not valid UTF-8 and cannot be "
+                                               "used\n");
+    QTest::newRow("bookmarks") << QList<QByteArray>{"--bookmarks", "b\xff.mtdbm"}
+                               << QByteArray("kzmsgui: b\\xFF.mtdbm: this name is not valid UTF-8 and cannot be "
+                                             "used\n");
+    QTest::newRow("UTF-8 name") << QList<QByteArray>{"-d", "\xc3\xb6.mtdef"} << QByteArray();
+}
+
+// kzmsgui refuses a file named by bytes that are no text in the locale's
+// encoding: it shows why and ends before its window opens, instead of
+// loading the file of the name Qt makes of them (a decoy here) or the one
+// it remembers.
+void TestProgramStarts::namesAsBytes()
+{
+    QFETCH(QList<QByteArray>, args);
+    QFETCH(QByteArray, refused);
+
+    const QString base = folder(QStringLiteral("kzmsgui"));
+    Start run(base, QStringLiteral("kzmsgui"));
+    const QString home = base + QStringLiteral("/home");
+    const TestFiles::EmptiedAtEnd cleanup(home);
+    const QByteArray definitions = TestFiles::readAll(QStringLiteral(VZ_SOURCE_DIR "/examples/demo/demo.mtdef"));
+    for (const char *name : {"d\xff.mtdef", "d\xef\xbf\xbd.mtdef", "\xc3\xb6.mtdef"})
+        TestFiles::writeAt(home, name, definitions);
+    run.startBytes(display.display(), args);
+    QVERIFY2(display.waitForWindow(run.process.processId(), QString(), StartMs, &run.process),
+             "no window was shown");
+    if (refused.isEmpty()) {
+        QVERIFY2(run.closeAndEnd(&display), "the program did not end when its window was closed");
+        return;
+    }
+    QStringList titles;
+    for (const TestX::Window &w : display.windowsOf(run.process.processId()))
+        titles << w.title;
+    QCOMPARE(titles, QStringList(QStringLiteral("kzmsgui")));
+    QSignalSpy finished(&run.process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished));
+    QElapsedTimer clock;
+    clock.start();
+    while (run.process.state() != QProcess::NotRunning && clock.elapsed() < EndMs) {
+        display.closeWindowsOf(run.process.processId());
+        finished.wait(500);
+    }
+    QCOMPARE(run.process.state(), QProcess::NotRunning);
+    QCOMPARE(run.process.exitCode(), 1);
+    QCOMPARE(run.errors(), refused);
 }
 
 VZ_NETNS_TEST_MAIN_APP(QGuiApplication, TestProgramStarts)

@@ -9,10 +9,16 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
 #include <QString>
 
+#include <algorithm>
+#include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
+#include <ftw.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace TestFiles {
 
@@ -68,6 +74,69 @@ inline bool copyTree(const QString &from, const QString &to)
     }
     return true;
 }
+
+// The names in a folder as the file system holds them, sorted, without "."
+// and "..". Qt's listing would change a name that is no text in the
+// locale's encoding.
+inline QList<QByteArray> namesIn(const QByteArray &folder)
+{
+    QList<QByteArray> names;
+    if (DIR *dir = ::opendir(folder.constData())) {
+        while (const dirent *entry = ::readdir(dir)) {
+            const QByteArray name(entry->d_name);
+            if (name != "." && name != "..")
+                names << name;
+        }
+        ::closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+inline QList<QByteArray> namesIn(const QString &folder)
+{
+    return namesIn(QFile::encodeName(folder));
+}
+
+// Writes a new or truncated file named by bytes; a failure ends the test,
+// which cannot go on without its input.
+inline void writeAt(const QByteArray &path, const QByteArray &data)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const bool written = fd >= 0 && ::write(fd, data.constData(), size_t(data.size())) == ssize_t(data.size());
+    if (fd >= 0)
+        ::close(fd);
+    if (!written)
+        qFatal("cannot write %s", path.constData());
+}
+
+// The same for a file named by bytes in `folder`.
+inline void writeAt(const QString &folder, const QByteArray &name, const QByteArray &data)
+{
+    writeAt(QFile::encodeName(folder) + '/' + name, data);
+}
+
+// Empties a folder at the end of a scope, names that are no text in the
+// locale's encoding included, which QTemporaryDir cannot remove (it lists
+// them under changed names). Made after the QTemporaryDir, it goes first.
+class EmptiedAtEnd
+{
+public:
+    explicit EmptiedAtEnd(const QString &folder) : path(QFile::encodeName(folder)) {}
+    EmptiedAtEnd(const EmptiedAtEnd &) = delete;
+    EmptiedAtEnd &operator=(const EmptiedAtEnd &) = delete;
+    ~EmptiedAtEnd()
+    {
+        ::nftw(path.constData(), [](const char *entry, const struct stat *, int, FTW *walk) {
+            if (walk->level > 0)
+                std::remove(entry);
+            return 0;
+        }, 32, FTW_DEPTH | FTW_PHYS);
+    }
+
+private:
+    QByteArray path;
+};
 
 } // namespace TestFiles
 

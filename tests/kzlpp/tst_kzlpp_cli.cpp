@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include "bytes_folder.h"
 #include "child_process.h"
 #include "private_device.h"
 #include "special_file.h"
@@ -94,6 +95,8 @@ private slots:
     void includes_data();
     void includes();
     void includesKeepNoFilesOpen();
+    void namesAsBytes_data();
+    void namesAsBytes();
 };
 
 void TestCli::commandLine_data()
@@ -382,6 +385,61 @@ void TestCli::includesKeepNoFilesOpen()
     QVERIFY(p.waitForFinished(60000));
     QCOMPARE(p.readAllStandardError(), QByteArray("self.lua:2: Nesting depth busted\n"));
     QCOMPARE(p.exitCode(), 1);
+}
+
+void TestCli::namesAsBytes_data()
+{
+    QTest::addColumn<QList<QByteArray>>("args");
+    QTest::addColumn<QString>("locale"); // LC_ALL; empty: the test's own
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("err");
+    QTest::addColumn<QList<QByteArray>>("made"); // the files the run adds
+
+    const auto refused = [](const QByteArray &shown) {
+        return "kzlpp: " + shown + ": this name is not valid UTF-8 and cannot be used\n";
+    };
+    QTest::newRow("output") << QList<QByteArray>{"-P", "a.lua", "-o", "o\xff.lua"} << QString() << 1
+                            << refused("o\\xFF.lua") << QList<QByteArray>();
+    QTest::newRow("output, C locale") << QList<QByteArray>{"-P", "a.lua", "--out=o\xfe.lua"} << "C" << 1
+                                      << refused("o\\xFE.lua") << QList<QByteArray>();
+    QTest::newRow("input") << QList<QByteArray>{"-P", "i\xff.lua", "-o", "out.lua"} << QString() << 1
+                           << refused("i\\xFF.lua") << QList<QByteArray>();
+    QTest::newRow("include folder") << QList<QByteArray>{"-P", "-I", "inc\xff", "a.lua"} << QString() << 1
+                                    << refused("inc\\xFF") << QList<QByteArray>();
+    QTest::newRow("include directive") << QList<QByteArray>{"-P", "inc.lua", "-o", "out.lua"} << QString() << 1
+                                       << QByteArray("inc.lua:1: i\\xFF.lua: this name is not valid UTF-8 and "
+                                                     "cannot be used\n")
+                                       << QList<QByteArray>();
+    QTest::newRow("UTF-8 names") << QList<QByteArray>{"-P", "\xc3\xb6.lua", "-o", "\xc3\xbc.lua"} << QString() << 0
+                                 << QByteArray() << QList<QByteArray>{"\xc3\xbc.lua"};
+}
+
+// A name that is no text in the locale's encoding is refused before
+// anything is written: Qt would turn it into another name (that of the
+// decoy here), and two such names into one.
+void TestCli::namesAsBytes()
+{
+    QFETCH(QList<QByteArray>, args);
+    QFETCH(QString, locale);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, err);
+    QFETCH(QList<QByteArray>, made);
+
+    BytesFolder dir;
+    QVERIFY(dir.isValid());
+    dir.write("a.lua", "a\n");
+    dir.write("i\xff.lua", "i\n");
+    dir.write("i\xef\xbf\xbd.lua", "decoy\n");
+    dir.write("inc.lua", "#include \"i\xff.lua\"\n");
+    dir.write("\xc3\xb6.lua", "\xc3\xb6\n");
+    const QList<QByteArray> before = dir.names();
+
+    const Run r = dir.run(QStringLiteral(VZ_BIN_DIR "/kzlpp"), args, locale);
+    QCOMPARE(r.err, err);
+    QCOMPARE(r.exitCode, exitCode);
+    QCOMPARE(dir.names(), BytesFolder::with(before, made));
+    for (const QByteArray &name : made)
+        QCOMPARE(readFile(dir.path() + QLatin1Char('/') + QFile::decodeName(name)), QByteArray("\xc3\xb6\n"));
 }
 
 QTEST_GUILESS_MAIN(TestCli)

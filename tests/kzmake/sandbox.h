@@ -132,6 +132,21 @@ public:
         return r;
     }
 
+    // The same with arguments and working folder as bytes, as a shell gives
+    // them, also names that are no text in the locale's encoding.
+    Result runBytes(const QList<QByteArray> &args, const QByteArray &cwd,
+                    const QMap<QString, QString> &extra = {}) const
+    {
+        TestChild::Options options;
+        options.workingDirectoryBytes = cwd;
+        options.timeoutMs = 180000;
+        options.environment = extra;
+        options.environment.insert(QStringLiteral("KZSTUB_LOG"), log);
+        Result r;
+        static_cast<Run &>(r) = TestChild::runBytes(bin + QStringLiteral("/kzmake"), args, options);
+        return r;
+    }
+
     QList<Call> calls() const
     {
         QList<Call> list;

@@ -26,6 +26,8 @@ private slots:
     void verbosity();
     void lastOperationWins();
     void nonAsciiFileName();
+    void namesAsBytes_data();
+    void namesAsBytes();
     void cleanFirmwareFolder_data();
     void cleanFirmwareFolder();
     void cleanFirmwareFolderFailure();
@@ -242,6 +244,89 @@ void TestCli::nonAsciiFileName()
     const Result r = box.run({QStringLiteral("-q"), file});
     QVERIFY2(r.exitCode == 0, r.err.constData());
     QCOMPARE(box.tools().size(), 4);
+}
+
+void TestCli::namesAsBytes_data()
+{
+    QTest::addColumn<QList<QByteArray>>("args");
+    QTest::addColumn<QByteArray>("folder"); // where kzmake runs, below the sandbox
+    QTest::addColumn<QList<QByteArray>>("files"); // made there beside the project
+    QTest::addColumn<QString>("locale");          // LC_ALL; empty: the test's own
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message"); // kzmake's last line; %ROOT: the sandbox
+    QTest::addColumn<QStringList>("tools");
+    QTest::addColumn<QList<QByteArray>>("made"); // what the run adds to the folder
+
+    const QString refused = QStringLiteral(": this name is not valid UTF-8 and cannot be used");
+    // The project named by the changed name of p\xff.kzp stands beside it.
+    const QList<QByteArray> decoy{"p\xef\xbf\xbd.kzp"};
+    QTest::newRow("project file") << QList<QByteArray>{"-q", "p\xff.kzp"} << QByteArray("p") << decoy << QString()
+                                  << 1 << "p\\xFF.kzp" + refused << QStringList() << QList<QByteArray>();
+    QTest::newRow("project file, C locale") << QList<QByteArray>{"p\xff.kzp"} << QByteArray("p") << decoy << "C" << 1
+                                            << "p\\xFF.kzp" + refused << QStringList() << QList<QByteArray>();
+    // Absolute paths made from a changed name of the folder lead elsewhere.
+    QTest::newRow("current folder") << QList<QByteArray>{"-q", "demo.kzp"} << QByteArray("w\xff") << QList<QByteArray>()
+                                    << QString() << 1 << "%ROOT/w\\xFF" + refused << QStringList()
+                                    << QList<QByteArray>();
+    // Passed over, the file would be missing from the image unseen. Only
+    // the object folder is made before.
+    QTest::newRow("Lua file of a processed merge")
+        << QList<QByteArray>{"-q"} << QByteArray("p") << QList<QByteArray>{"root/x\xff.lua"} << QString() << 1
+        << "root/x\\xFF.lua" + refused << QStringList() << QList<QByteArray>{"obj"};
+    QTest::newRow("UTF-8 names") << QList<QByteArray>{"-q"} << QByteArray("p")
+                                 << QList<QByteArray>{"root/\xc3\xb6.lua"} << QString() << 0 << QString()
+                                 << strings({"kzlpp", "kzmkromfs", "kzlink", "kzmkromfs", "kzlink"})
+                                 << QList<QByteArray>();
+}
+
+// A name that is no text in the locale's encoding is refused before
+// anything is written: Qt would turn it into another name.
+void TestCli::namesAsBytes()
+{
+    QFETCH(QList<QByteArray>, args);
+    QFETCH(QByteArray, folder);
+    QFETCH(QList<QByteArray>, files);
+    QFETCH(QString, locale);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+    QFETCH(QStringList, tools);
+    QFETCH(QList<QByteArray>, made);
+
+    Sandbox box;
+    QVERIFY(box.setUp());
+    box.writeProject(QStringLiteral("Name=\"N\""),
+                     QStringLiteral("<Process><Preprocess Type=\"Kzlpp\" Enabled=\"true\"/>"
+                                    "<Compile Type=\"Lua\" Enabled=\"false\"/></Process><Target Model=\"M\"/>"
+                                    "<Filesystem Type=\"romfs\"><Merge Type=\"Directory\"><Source>root</Source>"
+                                    "</Merge></Filesystem>"));
+    const TestFiles::EmptiedAtEnd cleanup(box.root);
+    const QByteArray root = QFile::encodeName(box.root);
+    const QByteArray cwd = root + '/' + folder;
+    QVERIFY(::mkdir(cwd.constData(), 0755) == 0 || errno == EEXIST);
+    QVERIFY(::mkdir((cwd + "/root").constData(), 0755) == 0);
+    TestFiles::writeAt(cwd + "/demo.kzp", box.read(QStringLiteral("demo.kzp")));
+    for (const QByteArray &file : files)
+        TestFiles::writeAt(cwd + '/' + file, box.read(QStringLiteral("demo.kzp")));
+    const QList<QByteArray> sandbox = TestFiles::namesIn(root);
+    const QList<QByteArray> before = TestFiles::namesIn(cwd);
+
+    QMap<QString, QString> env;
+    if (!locale.isEmpty())
+        env.insert(QStringLiteral("LC_ALL"), locale);
+    const Result r = box.runBytes(args, cwd, env);
+    QVERIFY2(r.exitCode == exitCode, r.err.constData());
+    QVERIFY2(box.tools() == tools, qPrintable(box.tools().join(QLatin1Char(' '))));
+    if (exitCode == 0) {
+        QVERIFY2(r.messages().isEmpty(), r.err.constData());
+        QCOMPARE(box.calls().first().args.last(), QStringLiteral("root/\u00f6.lua"));
+        return;
+    }
+    QVERIFY2(!r.messages().isEmpty(), r.err.constData());
+    QCOMPARE(r.messages().last(), message.replace(QLatin1String("%ROOT"), box.root));
+    QCOMPARE(TestFiles::namesIn(root), sandbox);
+    QList<QByteArray> after = before + made;
+    std::sort(after.begin(), after.end());
+    QCOMPARE(TestFiles::namesIn(cwd), after);
 }
 
 void TestCli::cleanFirmwareFolder_data()

@@ -1,5 +1,6 @@
 // The stand-in SDK tools: what kzmake passes to each and the outputs it
 // relies on, including the single "@file" argument form.
+#include "bytes_folder.h"
 #include "chain.h"
 #include "private_device.h"
 #include "requirement.h"
@@ -37,6 +38,8 @@ private slots:
     void boundedReads();
     void messages_data();
     void messages();
+    void namesAsBytes_data();
+    void namesAsBytes();
 
 private:
     QString path(const QString &name) const { return dir->path() + QLatin1Char('/') + name; }
@@ -487,6 +490,68 @@ void TestSdkStubs::messages()
     const Run r = runProgram(QStringLiteral(VZ_BIN_DIR "/") + tool, args, dir->path());
     QCOMPARE(r.exitCode, 1);
     QCOMPARE(QString::fromLocal8Bit(r.err), message + QLatin1Char('\n'));
+}
+
+void TestSdkStubs::namesAsBytes_data()
+{
+    QTest::addColumn<QString>("tool");
+    QTest::addColumn<QList<QByteArray>>("args"); // "@rsp": a response file holding `lines`
+    QTest::addColumn<QList<QByteArray>>("lines");
+    QTest::addColumn<QByteArray>("err"); // empty: the run succeeds
+    QTest::addColumn<QList<QByteArray>>("made");
+
+    const auto refused = [](const char *tool, const QByteArray &shown) {
+        return QByteArray(tool) + ": " + shown + ": this name is not valid UTF-8 and cannot be used\n";
+    };
+    const QList<QByteArray> none;
+    QTest::newRow("output") << "kzluac" << QList<QByteArray>{"-o", "o\xff.luo", "a.lua"} << none
+                            << refused("kzluac", "o\\xFF.luo") << none;
+    QTest::newRow("input") << "kzlink" << QList<QByteArray>{"--kernel", "k\xff", "--data", "a.lua", "--output", "x.kzf"}
+                           << none << refused("kzlink", "k\\xFF") << none;
+    QTest::newRow("response file line") << "kzmkromfs" << QList<QByteArray>{"@rsp"}
+                                        << QList<QByteArray>{"-o", "x.romfs", "-i", "k\xff"}
+                                        << refused("kzmkromfs", "k\\xFF") << none;
+    QTest::newRow("response file name") << "lrelease" << QList<QByteArray>{"@r\xff"} << none
+                                        << refused("lrelease", "r\\xFF") << none;
+    // Passed over, the file would be missing from the image unseen.
+    QTest::newRow("file in a packed folder") << "kzmkromfs" << QList<QByteArray>{"-o", "x.romfs", "-i", "src"} << none
+                                             << refused("kzmkromfs", "src/y\\xFF.txt") << none;
+    QTest::newRow("UTF-8 names") << "kzmkromfs" << QList<QByteArray>{"@rsp"}
+                                 << QList<QByteArray>{"-o", "\xc3\xb6.romfs", "-D", "/\xc3\xbc", "-i", "\xc3\xb6"}
+                                 << QByteArray() << QList<QByteArray>{"\xc3\xb6.romfs"};
+}
+
+// A name that is no text in the locale's encoding, on the command line, in
+// a response file or in a packed folder, stops the tool before it writes:
+// Qt would turn it into another name (that of a decoy here).
+void TestSdkStubs::namesAsBytes()
+{
+    QFETCH(QString, tool);
+    QFETCH(QList<QByteArray>, args);
+    QFETCH(QList<QByteArray>, lines);
+    QFETCH(QByteArray, err);
+    QFETCH(QList<QByteArray>, made);
+
+    BytesFolder folder;
+    QVERIFY(folder.isValid());
+    folder.write("a.lua", "print(1)\n");
+    QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("src")));
+    folder.write("src/a.txt", "a");
+    folder.write("src/y\xff.txt", "y");
+    for (const char *name : {"k\xff", "k\xef\xbf\xbd", "\xc3\xb6"})
+        folder.write(name, "kernel");
+    if (!lines.isEmpty())
+        folder.write("rsp", lines.join('\n') + '\n');
+    folder.write("r\xef\xbf\xbd", "-silent\n");
+    const QList<QByteArray> before = folder.names();
+
+    const Run r = folder.run(QStringLiteral(VZ_BIN_DIR "/") + tool, args);
+    QCOMPARE(r.err, err);
+    QCOMPARE(r.exitCode, err.isEmpty() ? 0 : 1);
+    QCOMPARE(folder.names(), BytesFolder::with(before, made));
+    if (!made.isEmpty())
+        QCOMPARE(imageFiles(folder.path() + QStringLiteral("/\u00f6.romfs")).keys(),
+                 QStringList(QStringLiteral("/\u00fc")));
 }
 
 QTEST_GUILESS_MAIN(TestSdkStubs)

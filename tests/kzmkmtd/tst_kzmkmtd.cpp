@@ -3,6 +3,7 @@
 
 #include <QtTest>
 
+#include "bytes_folder.h"
 #include "private_device.h"
 #include "special_file.h"
 
@@ -36,6 +37,8 @@ private slots:
     void emptyIndent();
     void indentTooLarge_data();
     void indentTooLarge();
+    void namesAsBytes_data();
+    void namesAsBytes();
 
 private:
     struct Result
@@ -380,6 +383,57 @@ void TestKzmkmtd::indentTooLarge()
     QCOMPARE(r.exitCode, 1);
     QCOMPARE(r.err, "kzmkmtd: Indentation too large: " + indent.toLatin1() + "\n");
     QVERIFY(!QFile::exists(tmp("i.h")));
+}
+
+void TestKzmkmtd::namesAsBytes_data()
+{
+    QTest::addColumn<QList<QByteArray>>("arguments");
+    QTest::addColumn<QString>("locale"); // LC_ALL; empty: the test's own
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("err");
+    QTest::addColumn<QList<QByteArray>>("made"); // the files the run adds
+
+    const auto refused = [](const QByteArray &shown) {
+        return "kzmkmtd: " + shown + ": this name is not valid UTF-8 and cannot be used\n";
+    };
+    QTest::newRow("outputs") << QList<QByteArray>{"-H", "h\xff.h", "-L", "l\xfe.lua", "d.mtdef"} << QString() << 1
+                             << refused("h\\xFF.h") << QList<QByteArray>();
+    QTest::newRow("outputs, C locale") << QList<QByteArray>{"--c++-lut=c\xff.h", "--csharp", "s\xfe.cs", "d.mtdef"}
+                                       << "C" << 1 << refused("c\\xFF.h") << QList<QByteArray>();
+    QTest::newRow("prepend file") << QList<QByteArray>{"--prepend=p\xff.txt", "--c++-header=e.h", "d.mtdef"}
+                                  << QString() << 1 << refused("p\\xFF.txt") << QList<QByteArray>();
+    QTest::newRow("input") << QList<QByteArray>{"-H", "x.h", "d\xff.mtdef"} << QString() << 1
+                           << refused("d\\xFF.mtdef") << QList<QByteArray>();
+    QTest::newRow("UTF-8 names") << QList<QByteArray>{"-H", "\xc3\xb6.h", "\xc3\xb6.mtdef"} << QString() << 0
+                                 << QByteArray() << QList<QByteArray>{"\xc3\xb6.h"};
+}
+
+// A name that is no text in the locale's encoding is refused before
+// anything is read or written: Qt would turn it into another name (that of
+// a decoy here), and two such names into one.
+void TestKzmkmtd::namesAsBytes()
+{
+    QFETCH(QList<QByteArray>, arguments);
+    QFETCH(QString, locale);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, err);
+    QFETCH(QList<QByteArray>, made);
+
+    BytesFolder dir;
+    QVERIFY(dir.isValid());
+    const QByteArray definitions = readFile(gen("example.mtdef"));
+    for (const char *name : {"d.mtdef", "d\xff.mtdef", "d\xef\xbf\xbd.mtdef", "\xc3\xb6.mtdef"})
+        dir.write(name, definitions);
+    dir.write("p\xff.txt", "// prepended\n");
+    dir.write("p\xef\xbf\xbd.txt", "// decoy\n");
+    const QList<QByteArray> before = dir.names();
+
+    const TestChild::Run r = dir.run(m_program, arguments, locale);
+    QCOMPARE(r.err, err);
+    QCOMPARE(r.exitCode, exitCode);
+    QCOMPARE(dir.names(), BytesFolder::with(before, made));
+    for (const QByteArray &name : made)
+        QCOMPARE(readFile(dir.path() + QLatin1Char('/') + QFile::decodeName(name)), readFile(gen("example.h")));
 }
 
 QTEST_GUILESS_MAIN(TestKzmkmtd)

@@ -2,6 +2,7 @@
 // and runs through pool state files in temporary folders. The program runs
 // in a network namespace of its own with one link address, so that TCP
 // targets on loopback resolve and the broadcast is routable.
+#include "bytes_folder.h"
 #include "child_process.h"
 #include "netns.h"
 #include "personal-name.h"
@@ -113,6 +114,8 @@ private slots:
     void serialNeedsTerminal_data();
     void serialNeedsTerminal();
     void randomRepeatsUntilFailure();
+    void namesAsBytes_data();
+    void namesAsBytes();
 
 private:
     bool link = false;
@@ -464,6 +467,62 @@ void TestKzreset::randomRepeatsUntilFailure()
     QCOMPARE(p.readAllStandardOutput(), "[kzreset] TCP(127.0.0.1:" + port.toLatin1() + ",hit)\nNext hit in 1s\n"
                                         "[kzreset] TCP(127.0.0.1:" + port.toLatin1() + ",hit)\n");
     QCOMPARE(p.readAllStandardError(), QByteArray("kzreset: Cannot connect to 127.0.0.1\n"));
+}
+
+void TestKzreset::namesAsBytes_data()
+{
+    QTest::addColumn<QList<QByteArray>>("args");
+    QTest::addColumn<QByteArray>("folder"); // where kzreset runs
+    QTest::addColumn<QString>("locale");    // LC_ALL; empty: the test's own
+    QTest::addColumn<QByteArray>("err");    // %ROOT: the folder above
+    QTest::addColumn<QList<QByteArray>>("lines"); // what the listener receives
+
+    const QByteArray refused = ": this name is not valid UTF-8 and cannot be used\n";
+    // Beside each name stands a decoy under the name Qt would make of it.
+    QTest::newRow("serial device") << QList<QByteArray>{"--device", "t\xff"} << QByteArray("p") << QString()
+                                   << "kzreset: t\\xFF" + refused << QList<QByteArray>();
+    QTest::newRow("state file") << QList<QByteArray>{"-q", "s\xff.kzn"} << QByteArray("p") << QString()
+                                << "kzreset: s\\xFF.kzn" + refused << QList<QByteArray>();
+    QTest::newRow("state file, C locale") << QList<QByteArray>{"s\xff.kzn"} << QByteArray("p") << "C"
+                                          << "kzreset: s\\xFF.kzn" + refused << QList<QByteArray>();
+    QTest::newRow("current folder") << QList<QByteArray>{"-q"} << QByteArray("w\xff") << QString()
+                                    << "kzreset: %ROOT/w\\xFF" + refused << QList<QByteArray>();
+    QTest::newRow("UTF-8 name") << QList<QByteArray>{"-q", "\xc3\xb6.kzn"} << QByteArray("p") << QString()
+                                << QByteArray() << QList<QByteArray>{"\xc3\xb6\r\n"};
+}
+
+// A file name that is no text in the locale's encoding is refused before
+// anything is opened or sent: Qt would turn it into another name.
+void TestKzreset::namesAsBytes()
+{
+    QFETCH(QList<QByteArray>, args);
+    QFETCH(QByteArray, folder);
+    QFETCH(QString, locale);
+    QFETCH(QByteArray, err);
+    QFETCH(QList<QByteArray>, lines);
+
+    QTcpServer listener;
+    QVERIFY(listener.listen(QHostAddress::LocalHost));
+    BytesFolder parent;
+    QVERIFY(parent.isValid() && parent.makeFolder("p") && parent.makeFolder("w\xff"));
+    const auto client = [&listener](const QByteArray &text) {
+        return stateFile(tcpClient("00:11:22:33:44:01", listener.serverPort(), text));
+    };
+    parent.write("p/t\xef\xbf\xbd", "not a port");
+    parent.write("p/s\xff.kzn", client("named"));
+    parent.write("p/s\xef\xbf\xbd.kzn", client("decoy"));
+    parent.write("p/\xc3\xb6.kzn", client("\xc3\xb6"));
+    parent.write("w\xff/pool.kzn", client("folder"));
+
+    const QByteArray root = QFile::encodeName(parent.path());
+    TestChild::Options options;
+    options.workingDirectoryBytes = root + '/' + folder;
+    options.environment.insert(QStringLiteral("USER"), QStringLiteral("ann"));
+    const TestChild::Run r = parent.run(Program, args, locale, options);
+    QCOMPARE(r.err, err.replace("%ROOT", root));
+    QCOMPARE(r.exitCode, err.isEmpty() ? 0 : 1);
+    QCOMPARE(r.out, QByteArray());
+    QCOMPARE(received(listener), lines);
 }
 
 VZ_NETNS_TEST_MAIN(TestKzreset)

@@ -2,6 +2,7 @@
 // other, and the test process serving a real main window while the real
 // kzmgr starts second. Every first kzmgr runs offscreen with folders of its
 // own and its firmware server disabled, so no port is bound.
+#include "bytes_folder.h"
 #include "fws_server.h"
 #include "mainwindow.h"
 #include "requirement.h"
@@ -30,6 +31,9 @@ namespace {
 
 const char Program[] = VZ_BIN_DIR "/kzmgr";
 const char Id[] = "MorvaneVantrelManager";
+// A project file of the smallest kind, the project "Demo".
+const QByteArray DemoProject = "<?xml version=\"1.0\"?>\n<VantrelProject xmlns=\"http://morvane.example/Vantrel/"
+                               "Project/2009/42\"><Project Name=\"Demo\" Version=\"1.0\"/></VantrelProject>\n";
 
 // One kzmgr process with a home and settings folder of its own; the
 // runtime folder, where the instances meet, is the test's.
@@ -62,6 +66,8 @@ public:
                             "[FWSServer]\nEnabled=false\n");
     }
     void start(const QStringList &args = {}) { process.start(QLatin1String(Program), args); }
+    // Arguments as bytes, also those that are no text in the locale's encoding.
+    void startBytes(const QList<QByteArray> &args) { TestChild::startBytes(process, QLatin1String(Program), args); }
     // The runtime and temporary folders given to kzmgr; an empty runtime
     // folder is left unset.
     void setFolders(const QString &runtime, const QString &tmp)
@@ -150,6 +156,9 @@ private slots:
     void badSendersDropped();
     void relativeArguments_data();
     void relativeArguments();
+    void namesAsBytes_data();
+    void namesAsBytes();
+    void firstStartRefusesName();
     void runtimeFolderTooLong();
     void refusedFolder();
     void frames_data();
@@ -307,9 +316,7 @@ void TestSingleInstance::relativeArguments()
     QSettings().setValue(QStringLiteral("FWSServer/Enabled"), false);
     QTemporaryDir projects(TestFiles::tempBase("elsewhere"));
     const QString folder = QDir(projects.path()).canonicalPath();
-    TestFiles::writeAll(folder + QStringLiteral("/demo.kzp"),
-                        "<?xml version=\"1.0\"?>\n<VantrelProject xmlns=\"http://morvane.example/Vantrel/Project/2009/42\">"
-                        "<Project Name=\"Demo\" Version=\"1.0\"/></VantrelProject>\n");
+    TestFiles::writeAll(folder + QStringLiteral("/demo.kzp"), DemoProject);
     QVERIFY(QDir::currentPath() != folder);
 
     SingleInstanceGuard guard{QLatin1String(Id)};
@@ -333,6 +340,83 @@ void TestSingleInstance::relativeArguments()
     QCOMPARE(tabs->count(), opens ? 3 : 2);
     if (opens)
         QCOMPARE(tabs->tabText(2), QStringLiteral("Demo"));
+}
+
+void TestSingleInstance::namesAsBytes_data()
+{
+    QTest::addColumn<QList<QByteArray>>("args");
+    QTest::addColumn<QByteArray>("refused"); // empty: the command is handed over
+    QTest::addColumn<bool>("opens");
+
+    const QByteArray refused = "kzmgr: p\\xFF.kzp: this name is not valid UTF-8 and cannot be used\n";
+    QTest::newRow("project file") << QList<QByteArray>{"p\xff.kzp"} << refused << false;
+    QTest::newRow("build a project file") << QList<QByteArray>{"--build", "p\xff.kzp"} << refused << false;
+    QTest::newRow("UTF-8 name") << QList<QByteArray>{"\xc3\xb6.kzp"} << QByteArray() << true;
+}
+
+// A second start refuses a name that is no text in the locale's encoding
+// before it sends: the running kzmgr would open the project of the name Qt
+// makes of it (the decoy beside it here).
+void TestSingleInstance::namesAsBytes()
+{
+    QFETCH(QList<QByteArray>, args);
+    QFETCH(QByteArray, refused);
+    QFETCH(bool, opens);
+
+    QCoreApplication::setOrganizationName(QStringLiteral("Morvane"));
+    QCoreApplication::setApplicationName(QStringLiteral("VantrelManager"));
+    QSettings().clear();
+    QSettings().setValue(QStringLiteral("FWSServer/Enabled"), false);
+    BytesFolder projects;
+    QVERIFY(projects.isValid());
+    for (const char *name : {"p\xff.kzp", "p\xef\xbf\xbd.kzp", "\xc3\xb6.kzp"})
+        projects.write(name, DemoProject);
+
+    SingleInstanceGuard guard{QLatin1String(Id)};
+    QVERIFY(!guard.isRunning());
+    FWSServer server;
+    KzmMainWindow window(&server);
+    QStringList received;
+    connect(&guard, &SingleInstanceGuard::messageReceived, this, [&](const QString &m) { received << m; });
+    connect(&guard, &SingleInstanceGuard::messageReceived, &window, &KzmMainWindow::messageReceived);
+    auto *tabs = qobject_cast<QTabWidget *>(window.centralWidget());
+
+    Kzmgr second(dir->path(), QStringLiteral("names"));
+    second.keepErrors();
+    second.process.setWorkingDirectory(projects.path());
+    second.startBytes(args);
+    QVERIFY(second.endsWithin(30000));
+    QCOMPARE(second.process.exitCode(), refused.isEmpty() ? 0 : 1);
+    QCOMPARE(second.errors, refused);
+    if (opens)
+        QTRY_COMPARE_WITH_TIMEOUT(received.size(), 1, 5000);
+    // A message that was sent has arrived by the time its sender ended.
+    QCOMPARE(received.size(), opens ? 1 : 0);
+    QCOMPARE(tabs->count(), opens ? 3 : 2);
+}
+
+// The first start refuses such a name too, says so and opens nothing; it
+// serves all the same.
+void TestSingleInstance::firstStartRefusesName()
+{
+    BytesFolder projects;
+    QVERIFY(projects.isValid());
+    projects.write("p\xff.kzp", DemoProject);
+    projects.write("p\xef\xbf\xbd.kzp", DemoProject);
+
+    Kzmgr first(dir->path(), QStringLiteral("first-names"));
+    first.disableServer();
+    first.keepErrors();
+    first.process.setWorkingDirectory(projects.path());
+    first.startBytes({"p\xff.kzp"});
+    QTRY_VERIFY2_WITH_TIMEOUT(first.errors.contains("kzmgr: p\\xFF.kzp: this name is not valid UTF-8 and cannot "
+                                                    "be used\n"),
+                              first.errors.constData(), 60000);
+    QCOMPARE(first.process.state(), QProcess::Running);
+    QTRY_VERIFY_WITH_TIMEOUT(serving(socketPath()), 60000);
+    // An opened project would stand in the recent list at once.
+    const QSettings stored(first.home + QStringLiteral("/config/Morvane/VantrelManager.conf"), QSettings::IniFormat);
+    QCOMPARE(stored.value(QStringLiteral("MainWindow/MRU")).toStringList(), QStringList());
 }
 
 // A runtime folder too deep for a socket path: the instances meet in the

@@ -4,6 +4,7 @@
 #include "docpath.h"
 #include "elide.h"
 #include "fileext.h"
+#include "namebytes.h"
 #include "safefilename.h"
 #include "sdkdir.h"
 #include "sdkinfo.h"
@@ -31,6 +32,8 @@ private slots:
     void elideFileName();
     void smallHelpers();
     void documentsPath();
+    void namesAsBytes_data();
+    void namesAsBytes();
 
     // The two lookups keep process-wide caches, which count only while
     // their folder exists: init() removes the folders, so each starts afresh.
@@ -65,6 +68,43 @@ void TestPaths::init()
     QSettings().remove(QStringLiteral("Preferences/VantrelSDK"));
     for (const char *name : { "tree", "missing", "variable", "key", "sdks" })
         QVERIFY(QDir(tmp.filePath(QLatin1String(name))).removeRecursively());
+}
+
+void TestPaths::namesAsBytes_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("name"); // empty: refused
+    QTest::addColumn<QString>("error");
+
+    const QString invalid = QStringLiteral(": this name is not valid UTF-8 and cannot be used");
+    QTest::newRow("ASCII") << QByteArray("dir/a b.lua") << "dir/a b.lua" << QString();
+    QTest::newRow("UTF-8") << QByteArray("\xc3\xb6\xe2\x82\xac.lua") << QString::fromUtf8("\xc3\xb6\xe2\x82\xac.lua")
+                           << QString();
+    // The replacement character as a name of its own passes unchanged.
+    QTest::newRow("U+FFFD itself") << QByteArray("\xef\xbf\xbd") << QString(QChar(0xfffd)) << QString();
+    QTest::newRow("byte 0xFF") << QByteArray("o\xff.lua") << QString() << "o\\xFF.lua" + invalid;
+    QTest::newRow("cut sequence") << QByteArray("\xc3") << QString() << "\\xC3" + invalid;
+    QTest::newRow("overlong slash") << QByteArray("a\xc0\xaf" "b") << QString() << "a\\xC0\\xAFb" + invalid;
+    QTest::newRow("encoded surrogate") << QByteArray("\xed\xa0\x80") << QString() << "\\xED\\xA0\\x80" + invalid;
+    QTest::newRow("NUL") << QByteArray("a\0b", 3) << QString() << "a\\x00b: a file name cannot hold a NUL byte";
+    // Shown so that no control reaches a terminal and no name looks like another.
+    QTest::newRow("controls and backslash") << QByteArray("\x1b[2J\\x\x7f\xff") << QString()
+                                            << "\\x1B[2J\\\\x\\x7F\\xFF" + invalid;
+}
+
+// A name passes when it reaches the file system byte for byte through Qt.
+void TestPaths::namesAsBytes()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, name);
+    QFETCH(QString, error);
+    QString passed;
+    QString why;
+    QCOMPARE(Tools::fileNameFromBytes(bytes, &passed, &why), error.isEmpty());
+    QCOMPARE(why, error);
+    QCOMPARE(passed, name);
+    if (!name.isEmpty())
+        QCOMPARE(QFile::encodeName(passed), bytes);
 }
 
 void TestPaths::ensureDirectorySeparator_data()
