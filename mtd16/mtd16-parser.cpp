@@ -203,6 +203,7 @@ bool Parser::parser()
 
 bool Parser::readContent(Item *parent, const DisplayMode &inherited, int level)
 {
+    Siblings siblings;
     for (;;) {
         if (atEnd() || hasError()) {
             raiseError(QStringLiteral("Unexpected end of input"));
@@ -251,7 +252,7 @@ bool Parser::readContent(Item *parent, const DisplayMode &inherited, int level)
             }
             if (parent && Item::matchingParentType(type) != parent->type)
                 raiseWarning(QStringLiteral("Element <%1> not expected.").arg(name().toString()));
-            if (!readElement(type, parent, inherited, level))
+            if (!readElement(type, parent, &siblings, inherited, level))
                 return false;
             break;
         }
@@ -262,7 +263,8 @@ bool Parser::readContent(Item *parent, const DisplayMode &inherited, int level)
     }
 }
 
-bool Parser::readElement(ItemType type, Item *parent, const DisplayMode &inherited, int level)
+bool Parser::readElement(ItemType type, Item *parent, Siblings *siblings, const DisplayMode &inherited,
+                         int level)
 {
     // Known elements nest as deep as skipped ones at most.
     if (level >= MaxDepth) {
@@ -278,12 +280,13 @@ bool Parser::readElement(ItemType type, Item *parent, const DisplayMode &inherit
     QString idText;
     bool ok = readAttributes(item, inherited, &idText);
     if (ok) {
-        traceItem(item);
+        // Not yet in its parent: its row shows as 0.
+        traceItem(item, 0);
         const DisplayMode &own = item->ItemData::displayMode;
         ok = readContent(item, own.mode != DisplayMode::Default ? own : inherited, level + 1);
     }
     if (ok)
-        ok = checkElement(item, parent, idText);
+        ok = checkElement(item, parent, *siblings, idText);
     if (!ok) {
         if (!top)
             delete item;
@@ -291,8 +294,13 @@ bool Parser::readElement(ItemType type, Item *parent, const DisplayMode &inherit
     }
     for (Item *c : item->children)
         removeTrailingNewlines(c);
-    if (parent)
+    if (parent) {
         parent->appendChild(item);
+        if (item->hasId)
+            siblings->ids.insert(item->id);
+        if (!item->name.isEmpty())
+            siblings->names.insert(item->name);
+    }
     return true;
 }
 
@@ -344,7 +352,7 @@ bool Parser::readAttributes(Item *item, const DisplayMode &inherited, QString *i
     return true;
 }
 
-bool Parser::checkElement(Item *item, Item *parent, const QString &idText)
+bool Parser::checkElement(Item *item, Item *parent, const Siblings &siblings, const QString &idText)
 {
     if (item->type == Tag) {
         if (item->hasId && item->id > 0xFFFF) {
@@ -366,16 +374,11 @@ bool Parser::checkElement(Item *item, Item *parent, const QString &idText)
     }
     if (!parent)
         return true;
-    if (item->hasId) {
-        // Compared over all 64 bits, so large values are no false doubles.
-        for (const Item *c : parent->children) {
-            if (c->hasId && c->id == item->id) {
-                raiseWarning(QLatin1String("Double number ") + idText);
-                break;
-            }
-        }
-    }
-    if (!item->name.isEmpty() && parent->findBut(item->name, item) >= 0)
+    // Compared over all 64 bits, so large values are no false doubles. The
+    // earlier siblings of every kind count, tags among them.
+    if (item->hasId && siblings.ids.contains(item->id))
+        raiseWarning(QLatin1String("Double number ") + idText);
+    if (!item->name.isEmpty() && siblings.names.contains(item->name))
         raiseWarning(QLatin1String("Double name ") + item->name);
     return true;
 }
@@ -392,7 +395,7 @@ void Parser::addBlankLines(Item *parent)
     Item *entry = new Item;
     entry->type = type;
     parent->appendChild(entry);
-    traceItem(entry);
+    traceItem(entry, parent->children.size() - 1);
 }
 
 void Parser::addComment(Item *parent)
@@ -408,13 +411,13 @@ void Parser::addComment(Item *parent)
     entry->type = type;
     entry->comment = comment;
     parent->appendChild(entry);
-    traceItem(entry);
+    traceItem(entry, parent->children.size() - 1);
 }
 
-void Parser::traceItem(const Item *item) const
+void Parser::traceItem(const Item *item, int row) const
 {
     if (trace)
-        item->dump(0);
+        item->dump(0, row);
 }
 
 } // namespace MTD16
