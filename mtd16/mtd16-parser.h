@@ -36,18 +36,13 @@ protected:
     bool parser() override;
 
 private:
-    // The ids and names of the children an element has so far, so that a
-    // new child is checked against them without a walk over the list.
-    struct Siblings
-    {
-        QSet<quint64> ids;
-        QSet<QString> names;
-    };
+    // The ids and names of the children an element has so far.
+    class Siblings;
 
     bool readContent(Item *parent, const DisplayMode &inherited, int level);
     bool readElement(ItemType type, Item *parent, Siblings *siblings, const DisplayMode &inherited, int level);
     bool readAttributes(Item *item, const DisplayMode &inherited, QString *idText);
-    bool checkElement(Item *item, Item *parent, const Siblings &siblings, const QString &idText);
+    bool checkElement(Item *item, Item *parent, Siblings *siblings, const QString &idText);
     void addBlankLines(Item *parent);
     void addComment(Item *parent);
     void traceItem(const Item *item, int row) const;

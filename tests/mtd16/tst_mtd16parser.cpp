@@ -301,6 +301,20 @@ void TestMtd16Parser::warnings_data()
                + "Warning: " + where(8, 25) + "Double number 0x1\n" + "Warning: " + where(8, 25)
                + "Double name a\n"
         << "EcnEE";
+    // Copies far apart in a long list, with a tag, a comment and entries
+    // without a name or an id among the values.
+    QByteArray forty("<enums>\n<tag name=\"T\" id=\"0x1001\"/>\n");
+    for (int i = 0; i < 40; ++i)
+        forty += "<enum name=\"V" + QByteArray::number(i) + "\" id=\"" + QByteArray::number(i) + "\"/>\n";
+    forty += "<!-- c -->\n<enum name=\"U\"/>\n<enum id=\"1000\"/>\n<enum name=\"T\" id=\"4097\"/>\n"
+             "<enum name=\"V0\" id=\"39\"/>\n<enum name=\"W\" id=\"0xFFFFFFFFFFFFFFFF\"/>\n<enum id=\"-1\"/>\n</enums>";
+    QTest::newRow("copies far apart")
+        << forty
+        << "Warning: " + where(3, 27) + "Element <tag> not expected.\n" + "Warning: " + where(47, 26)
+               + "Double number 4097\n" + "Warning: " + where(47, 26) + "Double name T\n" + "Warning: "
+               + where(48, 25) + "Double number 39\n" + "Warning: " + where(48, 25) + "Double name V0\n"
+               + "Warning: " + where(50, 15) + "Double number -1\n"
+        << "T" + QString(40, 'E') + "c" + QString(6, 'E');
     // Entries without a name or without an id clash in nothing they lack.
     QTest::newRow("unnamed and unnumbered")
         << QByteArray("<bits><bit id=\"1\"/><bit/><bit name=\"x\"/><bit id=\"0\"/><bit/><bit name=\"y\"/></bits>")
