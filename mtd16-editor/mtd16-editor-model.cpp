@@ -719,6 +719,9 @@ void EditorModel::cmdInsertRow(Item *parent, Item *item, int row)
     beginInsertRows(item2index(parent), row, row);
     dropCaches();
     parent->insertChildBefore(row, item);
+    // The new row is known: a merge of many entries then asks for each
+    // one's index without a search through the list.
+    m_rowCache.insert(item, qBound(0, row, int(parent->children.size()) - 1));
     endInsertRows();
 }
 

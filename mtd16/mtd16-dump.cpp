@@ -62,7 +62,13 @@ QByteArray Item::dumpText(int indent) const
 
 void Item::dump(int indent) const
 {
-    const QByteArray text = dumpText(indent);
+    dump(indent, row());
+}
+
+void Item::dump(int indent, int row) const
+{
+    QByteArray text;
+    dumpTree(text, this, row, indent);
     std::fwrite(text.constData(), 1, size_t(text.size()), stderr);
     std::fflush(stderr);
 }

@@ -80,6 +80,9 @@ public:
 
     // Prints the subtree to standard error (see mtd16-dump.cpp).
     void dump(int indent) const;
+    // The same for a caller that knows the item's row, which row() would
+    // have to search for in a long list.
+    void dump(int indent, int row) const;
     // The same text, for callers that want it elsewhere.
     QByteArray dumpText(int indent) const;
 };

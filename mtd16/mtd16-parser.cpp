@@ -94,6 +94,63 @@ bool parseMagnitude(const QString &digits, int base, quint64 *value)
 
 } // namespace
 
+// The ids and names of an element's children so far, for the checks of a
+// new child. A short list is searched; a long one is looked up in sets that
+// take in the children added since the last look, so that a list of N
+// values costs time with N, not N squared. The reader only appends to the
+// list while it is read.
+class Parser::Siblings
+{
+public:
+    explicit Siblings(const Item *parent)
+        : m_parent(parent)
+    {
+    }
+
+    bool hasId(quint64 id)
+    {
+        if (!indexed()) {
+            for (const Item *c : m_parent->children) {
+                if (c->hasId && c->id == id)
+                    return true;
+            }
+            return false;
+        }
+        return m_ids.contains(id);
+    }
+
+    bool hasName(const QString &name)
+    {
+        if (!indexed())
+            return m_parent->findBut(name, nullptr) >= 0;
+        return m_names.contains(name);
+    }
+
+private:
+    // Up to this many children a search costs less than the sets.
+    static const int SearchLimit = 32;
+
+    bool indexed()
+    {
+        const int count = m_parent->children.size();
+        if (count <= SearchLimit)
+            return false;
+        for (; m_taken < count; ++m_taken) {
+            const Item *c = m_parent->children.at(m_taken);
+            if (c->hasId)
+                m_ids.insert(c->id);
+            if (!c->name.isEmpty())
+                m_names.insert(c->name);
+        }
+        return true;
+    }
+
+    const Item *m_parent;
+    QSet<quint64> m_ids;
+    QSet<QString> m_names;
+    int m_taken = 0;
+};
+
 Parser::Parser() = default;
 
 Parser::~Parser() = default;
@@ -203,6 +260,7 @@ bool Parser::parser()
 
 bool Parser::readContent(Item *parent, const DisplayMode &inherited, int level)
 {
+    Siblings siblings(parent);
     for (;;) {
         if (atEnd() || hasError()) {
             raiseError(QStringLiteral("Unexpected end of input"));
@@ -251,7 +309,7 @@ bool Parser::readContent(Item *parent, const DisplayMode &inherited, int level)
             }
             if (parent && Item::matchingParentType(type) != parent->type)
                 raiseWarning(QStringLiteral("Element <%1> not expected.").arg(name().toString()));
-            if (!readElement(type, parent, inherited, level))
+            if (!readElement(type, parent, &siblings, inherited, level))
                 return false;
             break;
         }
@@ -262,7 +320,8 @@ bool Parser::readContent(Item *parent, const DisplayMode &inherited, int level)
     }
 }
 
-bool Parser::readElement(ItemType type, Item *parent, const DisplayMode &inherited, int level)
+bool Parser::readElement(ItemType type, Item *parent, Siblings *siblings, const DisplayMode &inherited,
+                         int level)
 {
     // Known elements nest as deep as skipped ones at most.
     if (level >= MaxDepth) {
@@ -278,12 +337,13 @@ bool Parser::readElement(ItemType type, Item *parent, const DisplayMode &inherit
     QString idText;
     bool ok = readAttributes(item, inherited, &idText);
     if (ok) {
-        traceItem(item);
+        // Not yet in its parent: its row shows as 0.
+        traceItem(item, 0);
         const DisplayMode &own = item->ItemData::displayMode;
         ok = readContent(item, own.mode != DisplayMode::Default ? own : inherited, level + 1);
     }
     if (ok)
-        ok = checkElement(item, parent, idText);
+        ok = checkElement(item, parent, siblings, idText);
     if (!ok) {
         if (!top)
             delete item;
@@ -344,7 +404,7 @@ bool Parser::readAttributes(Item *item, const DisplayMode &inherited, QString *i
     return true;
 }
 
-bool Parser::checkElement(Item *item, Item *parent, const QString &idText)
+bool Parser::checkElement(Item *item, Item *parent, Siblings *siblings, const QString &idText)
 {
     if (item->type == Tag) {
         if (item->hasId && item->id > 0xFFFF) {
@@ -366,16 +426,11 @@ bool Parser::checkElement(Item *item, Item *parent, const QString &idText)
     }
     if (!parent)
         return true;
-    if (item->hasId) {
-        // Compared over all 64 bits, so large values are no false doubles.
-        for (const Item *c : parent->children) {
-            if (c->hasId && c->id == item->id) {
-                raiseWarning(QLatin1String("Double number ") + idText);
-                break;
-            }
-        }
-    }
-    if (!item->name.isEmpty() && parent->findBut(item->name, item) >= 0)
+    // Compared over all 64 bits, so large values are no false doubles. The
+    // earlier siblings of every kind count, tags among them.
+    if (item->hasId && siblings->hasId(item->id))
+        raiseWarning(QLatin1String("Double number ") + idText);
+    if (!item->name.isEmpty() && siblings->hasName(item->name))
         raiseWarning(QLatin1String("Double name ") + item->name);
     return true;
 }
@@ -392,7 +447,7 @@ void Parser::addBlankLines(Item *parent)
     Item *entry = new Item;
     entry->type = type;
     parent->appendChild(entry);
-    traceItem(entry);
+    traceItem(entry, parent->children.size() - 1);
 }
 
 void Parser::addComment(Item *parent)
@@ -408,13 +463,13 @@ void Parser::addComment(Item *parent)
     entry->type = type;
     entry->comment = comment;
     parent->appendChild(entry);
-    traceItem(entry);
+    traceItem(entry, parent->children.size() - 1);
 }
 
-void Parser::traceItem(const Item *item) const
+void Parser::traceItem(const Item *item, int row) const
 {
     if (trace)
-        item->dump(0);
+        item->dump(0, row);
 }
 
 } // namespace MTD16

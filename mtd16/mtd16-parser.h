@@ -36,13 +36,16 @@ protected:
     bool parser() override;
 
 private:
+    // The ids and names of the children an element has so far.
+    class Siblings;
+
     bool readContent(Item *parent, const DisplayMode &inherited, int level);
-    bool readElement(ItemType type, Item *parent, const DisplayMode &inherited, int level);
+    bool readElement(ItemType type, Item *parent, Siblings *siblings, const DisplayMode &inherited, int level);
     bool readAttributes(Item *item, const DisplayMode &inherited, QString *idText);
-    bool checkElement(Item *item, Item *parent, const QString &idText);
+    bool checkElement(Item *item, Item *parent, Siblings *siblings, const QString &idText);
     void addBlankLines(Item *parent);
     void addComment(Item *parent);
-    void traceItem(const Item *item) const;
+    void traceItem(const Item *item, int row) const;
 };
 
 } // namespace MTD16

@@ -91,6 +91,27 @@ inline std::unique_ptr<MTD16::Item> makeTree(int tagCount, bool groups)
     return root;
 }
 
+// One tag whose list (Enums or Bits) holds `count` named entries numbered
+// from 0, each with a comment.
+inline std::unique_ptr<MTD16::Item> makeListTree(int count, MTD16::ItemType listType)
+{
+    using namespace MTD16;
+    std::unique_ptr<Item> root(new Item);
+    root->type = Root;
+    Item *tag = newItem(Tag, QStringLiteral("Big"), listType == Bits ? 0x7001 : 0x1001);
+    auto *list = new Item;
+    list->type = listType;
+    const ItemType entryType = listType == Bits ? Bit : Enum;
+    for (int i = 0; i < count; ++i) {
+        Item *entry = newItem(entryType, QStringLiteral("Value%1").arg(i), quint64(i));
+        entry->comment = QStringLiteral("Entry number %1").arg(i);
+        list->appendChild(entry);
+    }
+    tag->appendChild(list);
+    root->appendChild(tag);
+    return root;
+}
+
 } // namespace BenchTree
 
 #endif

@@ -1,7 +1,14 @@
 // Times reading and writing of generated definition files with 5,000 to
 // 40,000 tags, each with enumerations or bits, and prints how the time grows
-// with the size (linear growth gives a factor of about 2 per doubling).
+// with the size (linear growth gives a factor of about 2 per doubling). Then
+// times what kzmkmtd does with one tag of 10,000 and of 200,000 enumeration
+// values or bits, and prints the time per value at both sizes.
 #include "definition_tree.h"
+#include "mtd16-cheader.h"
+#include "mtd16-cppenum.h"
+#include "mtd16-cpplut.h"
+#include "mtd16-csharp.h"
+#include "mtd16-lua.h"
 #include "mtd16-parser.h"
 #include "mtd16-writer.h"
 
@@ -81,6 +88,70 @@ bool measure(int tags, const QString &path, int rounds, Figures *out)
     return true;
 }
 
+template <class W>
+qint64 encodedSize(const Item *root)
+{
+    W writer;
+    return writer.encode(root).size();
+}
+
+// kzmkmtd's work on a file of one tag with a list of `entries`: read it and
+// make the five outputs. Processor time in ms; false when the file does not
+// read back whole or an output is empty.
+bool compileOnce(const QString &path, int entries, double *ms)
+{
+    const double start = cpuMs();
+    Parser parser;
+    if (!parser.parse(path)) {
+        std::fprintf(stderr, "%s\n", qPrintable(parser.formatError()));
+        return false;
+    }
+    const Item *root = parser.root.get();
+    const qint64 sizes[] = { encodedSize<WriterHeader>(root), encodedSize<WriterLua>(root),
+                             encodedSize<WriterCpp>(root), encodedSize<WriterCppLut>(root),
+                             encodedSize<WriterCs>(root) };
+    *ms = cpuMs() - start;
+    const Item *list = root->child(0) ? root->child(0)->child(0) : nullptr;
+    if (!list || list->children.size() != entries || !parser.warnings.isEmpty()) {
+        std::fprintf(stderr, "read back %d entries of %d\n", list ? int(list->children.size()) : 0, entries);
+        return false;
+    }
+    for (const qint64 size : sizes) {
+        if (size <= 0) {
+            std::fprintf(stderr, "an output is empty\n");
+            return false;
+        }
+    }
+    return true;
+}
+
+// Time per value of compileOnce at 10,000 and 200,000 values: the best of
+// `rounds` runs of each, the two sizes taken in turn.
+bool measureList(ItemType listType, const QString &dir, int rounds, double perValueUs[2])
+{
+    static const int counts[2] = { 10000, 200000 };
+    QString paths[2];
+    for (int size = 0; size < 2; ++size) {
+        paths[size] = dir + QStringLiteral("/list%1.mtdef").arg(counts[size]);
+        WriterXml writer;
+        if (!writer.write(BenchTree::makeListTree(counts[size], listType).get(), paths[size])) {
+            std::fprintf(stderr, "%s\n", qPrintable(writer.formatError()));
+            return false;
+        }
+    }
+    for (int r = 0; r < rounds; ++r) {
+        for (int size = 0; size < 2; ++size) {
+            double ms = 0;
+            if (!compileOnce(paths[size], counts[size], &ms))
+                return false;
+            const double us = ms * 1e3 / counts[size];
+            if (r == 0 || us < perValueUs[size])
+                perValueUs[size] = us;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -118,5 +189,22 @@ int main(int argc, char **argv)
     }
     std::printf("Times in ms, best of %d runs; ratios of processor time against the size before "
                 "(double the tags); linear growth is 2.0.\n", rounds);
+
+    std::printf("\nOne tag with a long list, read and made into the five outputs as kzmkmtd does:\n");
+    std::printf("%-6s %16s %17s %7s\n", "list", "us/value @10000", "us/value @200000", "ratio");
+    const struct
+    {
+        const char *name;
+        ItemType type;
+    } lists[] = { { "enums", Enums }, { "bits", Bits } };
+    for (const auto &list : lists) {
+        double perValueUs[2] = { 0, 0 };
+        if (!measureList(list.type, dir.path(), rounds, perValueUs))
+            return 1;
+        std::printf("%-6s %16.2f %17.2f %7.2f\n", list.name, perValueUs[0], perValueUs[1],
+                    perValueUs[1] / perValueUs[0]);
+    }
+    std::printf("Processor time per value, best of %d runs; the ratio is the time per value at 200,000 "
+                "against 10,000 (1.0 is linear growth; the target is at most 2).\n", rounds);
     return 0;
 }

@@ -32,6 +32,7 @@ private slots:
     void failedStandardOutput();
     void trace_data();
     void trace();
+    void traceRows();
     void dump_data();
     void dump();
     void emptyIndent();
@@ -334,6 +335,25 @@ void TestKzmkmtd::trace()
     const Result r = run(options + QStringList { gen("mode.mtdef") });
     QCOMPARE(r.exitCode, 0);
     QCOMPARE(r.err.contains("Tag: Mode = 0x1002"), traced);
+}
+
+// The trace shows a comment or blank-line entry at its row in its list;
+// an element is shown before it joins its list, at row 0.
+void TestKzmkmtd::traceRows()
+{
+    QVERIFY(writeFile(QStringLiteral("rows.mtdef"),
+                      "<?xml version=\"1.0\"?>\n<mtd16>\n<tag name=\"Mode\" id=\"0x1002\">\n<enums>\n"
+                      "<enum name=\"Off\" id=\"0\"/>\n<!-- spare -->\n\n<enum name=\"On\" id=\"1\"/>\n"
+                      "</enums>\n</tag>\n</mtd16>\n"));
+    const Result r = run({ QStringLiteral("-T1"), tmp(QStringLiteral("rows.mtdef")) });
+    QCOMPARE(r.exitCode, 0);
+    QByteArrayList entries;
+    for (const QByteArray &line : r.err.split('\n')) {
+        if (line.startsWith("  ") && line.contains(" = 0x"))
+            entries << line;
+    }
+    QCOMPARE(entries, QByteArrayList({ "  0 Tag: Mode = 0x1002", "  0 Enum: Off = 0x0000", "  1 Enum:  = 0x0000",
+                                       "  2 Enum:  = 0x0000", "  0 Enum: On = 0x0001" }));
 }
 
 void TestKzmkmtd::dump_data()

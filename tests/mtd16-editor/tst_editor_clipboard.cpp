@@ -60,6 +60,7 @@ private slots:
     void drop_data();
     void drop();
     void editedTreeReadsBack();
+    void longListMerged();
 };
 
 void TestEditorClipboard::paste_data()
@@ -90,6 +91,8 @@ void TestEditorClipboard::paste_data()
     QTest::newRow("bits before enums") << "2" << 0 << bits << noText << "2/0" << QStringList{"Insert item"};
     QTest::newRow("empty list merged") << "2" << 0 << QByteArray("<enums/>") << noText << "2/0"
                                        << QStringList{"Merge data"};
+    QTest::newRow("list merged at a value") << "2/0/1" << 0 << QByteArray("<enums>" + enumXml + enumXml + "</enums>")
+                                            << noText << "2/0" << QStringList{"Merge data"};
     QTest::newRow("enums on tag") << "1" << 0 << enums << noText << "1/0" << QStringList{"Insert item"};
     QTest::newRow("xml wins over text") << "1" << 0 << tag << "Plain" << "1" << QStringList{"Insert tag"};
     // Refused: nothing changes.
@@ -321,6 +324,33 @@ void TestEditorClipboard::editedTreeReadsBack()
     QVERIFY(back);
     QCOMPARE(describeEntries(back.data()), describeEntries(f.model.root()));
     QVERIFY(describeEntries(back.data()).contains(QStringLiteral("name=[Lowest]")));
+}
+
+// A long list pasted onto a value of another merges there, in its order,
+// each merged value with its own index; one undo takes it all back.
+void TestEditorClipboard::longListMerged()
+{
+    const int count = 20000;
+    QByteArray xml("<enums>");
+    for (int i = 0; i < count; ++i)
+        xml += "<enum name=\"P" + QByteArray::number(i) + "\" id=\"" + QByteArray::number(100 + i) + "\"/>";
+    xml += "</enums>";
+    Fixture f;
+    const QString before = EditorTest::describe(f.model.root());
+    Item *list = f.item(QStringLiteral("2/0"));
+    const int rows = list->children.size();
+    const Item *on = list->child(1);
+    QScopedPointer<QMimeData> mime(clipboard(xml, QString()));
+    QCOMPARE(pathOf(f.model.paste(f(QStringLiteral("2/0/1")), mime.data())), QStringLiteral("2/0"));
+    QCOMPARE(undoTexts(f.stack), QStringList{"Merge data"});
+    QCOMPARE(list->children.size(), rows + count);
+    for (int i = 0; i < count; ++i)
+        QCOMPARE(list->child(1 + i)->name, QStringLiteral("P%1").arg(i));
+    QCOMPARE(list->child(1 + count), on);
+    for (const int row : { 1, count / 2, count, count + 1 })
+        QCOMPARE(pathOf(f.model.item2index(list->child(row))), QStringLiteral("2/0/%1").arg(row));
+    f.stack.undo();
+    QCOMPARE(EditorTest::describe(f.model.root()), before);
 }
 
 QTEST_MAIN(TestEditorClipboard)

@@ -85,6 +85,7 @@ private slots:
     void nestingLimit_data();
     void nestingLimit();
     void missingFile();
+    void longList();
 };
 
 void TestMtd16Parser::emptyRoot()
@@ -280,6 +281,44 @@ void TestMtd16Parser::warnings_data()
     QTest::newRow("misplaced element")
         << QByteArray("<mtd16>\n<enum name=\"e\" id=\"1\"/>\n</mtd16>")
         << "Warning: " + where(3, 23) + "Element <enum> not expected.\n" << "E";
+    // Siblings of every kind count, a tag too.
+    QTest::newRow("value beside a tag")
+        << QByteArray("<mtd16>\n<tag name=\"A\" id=\"0x1001\"/>\n<enum name=\"A\" id=\"4097\"/>\n</mtd16>")
+        << "Warning: " + where(4, 26) + "Element <enum> not expected.\n" + "Warning: " + where(4, 26)
+               + "Double number 4097\n" + "Warning: " + where(4, 26) + "Double name A\n"
+        << "TE";
+    QTest::newRow("tag in a list")
+        << QByteArray("<enums>\n<tag name=\"t\" id=\"0x1001\"/>\n<enum name=\"t\" id=\"4097\"/>\n</enums>")
+        << "Warning: " + where(3, 27) + "Element <tag> not expected.\n" + "Warning: " + where(4, 26)
+               + "Double number 4097\n" + "Warning: " + where(4, 26) + "Double name t\n"
+        << "TE";
+    // Each later copy is reported, number before name; comments and blank
+    // lines between them change nothing.
+    QTest::newRow("three copies")
+        << QByteArray("<enums>\n<enum name=\"a\" id=\"1\"/>\n<!-- c -->\n\n\n<enum name=\"a\" id=\"1\"/>\n"
+                      "<enum name=\"a\" id=\"0x1\"/>\n</enums>")
+        << "Warning: " + where(7, 23) + "Double number 1\n" + "Warning: " + where(7, 23) + "Double name a\n"
+               + "Warning: " + where(8, 25) + "Double number 0x1\n" + "Warning: " + where(8, 25)
+               + "Double name a\n"
+        << "EcnEE";
+    // Copies far apart in a long list, with a tag, a comment and entries
+    // without a name or an id among the values.
+    QByteArray forty("<enums>\n<tag name=\"T\" id=\"0x1001\"/>\n");
+    for (int i = 0; i < 40; ++i)
+        forty += "<enum name=\"V" + QByteArray::number(i) + "\" id=\"" + QByteArray::number(i) + "\"/>\n";
+    forty += "<!-- c -->\n<enum name=\"U\"/>\n<enum id=\"1000\"/>\n<enum name=\"T\" id=\"4097\"/>\n"
+             "<enum name=\"V0\" id=\"39\"/>\n<enum name=\"W\" id=\"0xFFFFFFFFFFFFFFFF\"/>\n<enum id=\"-1\"/>\n</enums>";
+    QTest::newRow("copies far apart")
+        << forty
+        << "Warning: " + where(3, 27) + "Element <tag> not expected.\n" + "Warning: " + where(47, 26)
+               + "Double number 4097\n" + "Warning: " + where(47, 26) + "Double name T\n" + "Warning: "
+               + where(48, 25) + "Double number 39\n" + "Warning: " + where(48, 25) + "Double name V0\n"
+               + "Warning: " + where(50, 15) + "Double number -1\n"
+        << "T" + QString(40, 'E') + "c" + QString(6, 'E');
+    // Entries without a name or without an id clash in nothing they lack.
+    QTest::newRow("unnamed and unnumbered")
+        << QByteArray("<bits><bit id=\"1\"/><bit/><bit name=\"x\"/><bit id=\"0\"/><bit/><bit name=\"y\"/></bits>")
+        << "" << "BnBBnB";
     QTest::newRow("unknown element")
         << QByteArray("<mtd16>\n<foo a=\"1\"><tag name=\"x\" id=\"1\"/></foo>\n<tag name=\"y\"/>\n</mtd16>")
         << "Warning: " + where(3, 11) + "Unexpected element <foo>.\n" << "T";
@@ -488,6 +527,28 @@ void TestMtd16Parser::missingFile()
     QVERIFY(!p.parse(QString(VZ_TEST_DATA_DIR "/data/missing.mtdef")));
     QVERIFY(!p.root);
     QCOMPARE(p.formatError(), QString("Error: Failed to open input file"));
+}
+
+// A list of 200,000 values reads whole, and the copies at its end are still
+// found: the last value repeats the first one's number and a middle one's name.
+void TestMtd16Parser::longList()
+{
+    const int count = 200000;
+    QByteArray xml = doc("<mtd16>\n<tag name=\"Big\" id=\"0x1001\">\n<enums>\n");
+    for (int i = 0; i < count; ++i)
+        xml += "<enum name=\"V" + QByteArray::number(i) + "\" id=\"" + QByteArray::number(i) + "\"/>\n";
+    xml += "<enum name=\"V100000\" id=\"0\"/>\n</enums>\n</tag>\n</mtd16>\n";
+    Parser p;
+    std::unique_ptr<Item> tree = read(xml, p);
+    QVERIFY2(tree, qPrintable(p.formatError()));
+    const int line = count + 5;
+    QCOMPARE(p.warnings, "Warning: " + where(line, 29) + "Double number 0\n" + "Warning: " + where(line, 29)
+                             + "Double name V100000\n");
+    const Item *list = tree->child(0)->child(0);
+    QCOMPARE(list->children.size(), count + 1);
+    QCOMPARE(list->child(count - 1)->name, QString("V199999"));
+    QCOMPARE(list->child(count - 1)->id, quint64(count - 1));
+    QCOMPARE(list->enumCount(), 0u);
 }
 
 QTEST_APPLESS_MAIN(TestMtd16Parser)
