@@ -3,12 +3,11 @@
 #include "bis-trace.h"
 #include "ser-serialport.h"
 #include "serialport-unix.h"
+#include "sleep.h"
 
-#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QSocketNotifier>
 #include <QSslSocket>
-#include <QThread>
 #include <QTimer>
 
 #include <cstdarg>
@@ -18,15 +17,6 @@ namespace {
 
 const quint32 bisFrameType = 34;
 const qint64 socketReadPiece = 65536;
-
-// Blocks for at least `ms` milliseconds.
-void pause(int ms)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < ms)
-        QThread::msleep(ulong(ms - clock.elapsed()));
-}
 
 } // namespace
 
@@ -778,10 +768,10 @@ void Connection::disturb()
     const bool dtr = m_port->getDTR();
     m_port->setRTS(true);
     m_port->setDTR(false);
-    pause(t);
+    Tools::sleepFor(t);
     m_port->setRTS(false);
     m_port->setDTR(true);
-    pause(t);
+    Tools::sleepFor(t);
     m_port->setRTS(rts);
     m_port->setDTR(dtr);
 }

@@ -4,6 +4,7 @@
 #include "discovery_packet.h"
 #include "ipv4.h"
 #include "mac.h"
+#include "sleep.h"
 #include "syserr-posix.h"
 
 #include <QStringList>
@@ -18,7 +19,6 @@
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
 const char ResetSpec::DefaultTcpPort[] = "23456";
@@ -34,7 +34,7 @@ int systemModemControl(int fd, unsigned long request, int *bits)
 
 void systemPause(int ms)
 {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    Tools::sleepFor(ms);
 }
 
 const ResetSpec::SerialIo systemSerialIo = {systemModemControl, systemPause};

@@ -1,6 +1,8 @@
 // The operating-system side of XrSystem on Linux.
 #include "xr-system.h"
 
+#include "sleep.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -55,13 +57,7 @@ QString XrSystem::searchPathSeparator()
 
 void XrSystem::msleep(unsigned int ms)
 {
-    // usleep refuses a second or more on some systems; sleep in pieces.
-    unsigned long long us = static_cast<unsigned long long>(ms) * 1000;
-    while (us > 0) {
-        const useconds_t step = us > 500000 ? 500000 : static_cast<useconds_t>(us);
-        ::usleep(step);
-        us -= step;
-    }
+    Tools::sleepFor(qint64(ms));
 }
 
 int XrSystem::getpid()
