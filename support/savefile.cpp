@@ -1,4 +1,5 @@
 #include "savefile.h"
+#include "namebytes.h"
 #include "regularfile.h"
 #include "syserr-posix.h"
 
@@ -30,7 +31,7 @@ QByteArray encoded(const QString &path)
     return QFile::encodeName(path);
 }
 
-enum class Chain { Resolved, ProcessLink, Loop };
+enum class Chain { Resolved, ProcessLink, Loop, Unnamable };
 
 // Whether `path` lies in the process file system, whose links (a process's
 // descriptors, "/dev/stdout") name open files rather than paths.
@@ -41,8 +42,10 @@ bool inProcessFolder(const QString &path)
 }
 
 // The file at the end of a chain of symbolic links. A link to nothing names
-// the file to make.
-Chain resolveLinks(const QString &path, QString *result)
+// the file to make. A link whose target Qt cannot carry unchanged is
+// Unnamable, with `refusal` naming both: its decoded name would lead to
+// another file.
+Chain resolveLinks(const QString &path, QString *result, QString *refusal)
 {
     QString current = path;
     for (int hop = 0; hop <= MaxLinkHops; ++hop) {
@@ -56,7 +59,11 @@ Chain resolveLinks(const QString &path, QString *result)
         const ssize_t n = ::readlink(encoded(current).constData(), buffer, sizeof buffer);
         if (n < 0)
             return Chain::Resolved;
-        const QString next = QFile::decodeName(QByteArray(buffer, int(n)));
+        QString next;
+        if (!Tools::fileNameFromBytes(QByteArray(buffer, int(n)), &next, refusal)) {
+            *refusal = SaveFile::tr("the link %1 leads to %2").arg(native(current), *refusal);
+            return Chain::Unnamable;
+        }
         current = QDir::isAbsolutePath(next) ? next : QFileInfo(current).path() + QLatin1Char('/') + next;
     }
     return Chain::Loop;
@@ -138,9 +145,10 @@ bool SaveFile::open(QIODevice::OpenMode mode)
     out.setFileName(QString());
     written.clear();
 
-    const Chain chain = resolveLinks(target, &resolved);
-    if (chain == Chain::Loop) {
-        const QString reason = Tools::systemErrorString(ELOOP);
+    QString refusal;
+    const Chain chain = resolveLinks(target, &resolved, &refusal);
+    if (chain == Chain::Loop || chain == Chain::Unnamable) {
+        const QString reason = chain == Chain::Loop ? Tools::systemErrorString(ELOOP) : refusal;
         return fail(OpenStep, tr("Cannot open %1 for writing: %2").arg(native(target), reason), reason);
     }
     struct stat st;

@@ -14,7 +14,8 @@
 // the previous file stays as it was, and no temporary file is left behind.
 //
 // Through symbolic links the file at the end of the chain is replaced, so
-// every link keeps pointing at the new content. A device, named pipe or
+// every link keeps pointing at the new content; a link whose target is a
+// name that Qt would change (see namebytes.h) is refused. A device, named pipe or
 // socket is written in place instead of being replaced by a regular file. A
 // file that may not be written (no write permission) is refused, as a plain
 // open for writing would be. The new file keeps the old one's permissions.

@@ -116,6 +116,21 @@ inline void writeAt(const QString &folder, const QByteArray &name, const QByteAr
     writeAt(QFile::encodeName(folder) + '/' + name, data);
 }
 
+// The content of a file named by bytes; empty when it cannot be read.
+inline QByteArray readAt(const QByteArray &path)
+{
+    QByteArray data;
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return data;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
+        data.append(buffer, int(n));
+    ::close(fd);
+    return data;
+}
+
 // Empties a folder at the end of a scope, names that are no text in the
 // locale's encoding included, which QTemporaryDir cannot remove (it lists
 // them under changed names). Made after the QTemporaryDir, it goes first.

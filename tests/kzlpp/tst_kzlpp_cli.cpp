@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "bytes_folder.h"
 #include "child_process.h"
@@ -410,6 +411,15 @@ void TestCli::namesAsBytes_data()
                                        << QByteArray("inc.lua:1: i\\xFF.lua: this name is not valid UTF-8 and "
                                                      "cannot be used\n")
                                        << QList<QByteArray>();
+    // Links are followed by their bytes: Qt would turn these targets into
+    // the decoy's name.
+    QTest::newRow("output through a link") << QList<QByteArray>{"-P", "a.lua", "-o", "link.lua"} << QString() << 1
+                                           << QByteArray("kzlpp: Failed to open output file link.lua\n")
+                                           << QList<QByteArray>();
+    QTest::newRow("output through a link to nothing") << QList<QByteArray>{"-P", "a.lua", "--out=new.lua"}
+                                                      << QString() << 1
+                                                      << QByteArray("kzlpp: Failed to open output file new.lua\n")
+                                                      << QList<QByteArray>();
     QTest::newRow("UTF-8 names") << QList<QByteArray>{"-P", "\xc3\xb6.lua", "-o", "\xc3\xbc.lua"} << QString() << 0
                                  << QByteArray() << QList<QByteArray>{"\xc3\xbc.lua"};
 }
@@ -432,6 +442,9 @@ void TestCli::namesAsBytes()
     dir.write("i\xef\xbf\xbd.lua", "decoy\n");
     dir.write("inc.lua", "#include \"i\xff.lua\"\n");
     dir.write("\xc3\xb6.lua", "\xc3\xb6\n");
+    const QByteArray folder = QFile::encodeName(dir.path());
+    QCOMPARE(::symlink("i\xff.lua", folder + "/link.lua"), 0);
+    QCOMPARE(::symlink("n\xff.lua", folder + "/new.lua"), 0);
     const QList<QByteArray> before = dir.names();
 
     const Run r = dir.run(QStringLiteral(VZ_BIN_DIR "/kzlpp"), args, locale);
@@ -440,6 +453,8 @@ void TestCli::namesAsBytes()
     QCOMPARE(dir.names(), BytesFolder::with(before, made));
     for (const QByteArray &name : made)
         QCOMPARE(readFile(dir.path() + QLatin1Char('/') + QFile::decodeName(name)), QByteArray("\xc3\xb6\n"));
+    QCOMPARE(TestFiles::readAt(folder + "/i\xff.lua"), QByteArray("i\n"));
+    QCOMPARE(TestFiles::readAt(folder + "/i\xef\xbf\xbd.lua"), QByteArray("decoy\n"));
 }
 
 QTEST_GUILESS_MAIN(TestCli)

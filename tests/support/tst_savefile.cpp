@@ -1,6 +1,7 @@
 // The one safe save: what it does to every kind of file it may meet.
 #include "savefile.h"
 
+#include "bytes_folder.h"
 #include "file_size_limit.h"
 #include "forked_child.h"
 #include "private_device.h"
@@ -119,6 +120,8 @@ private slots:
     void permissions();
     void pipeWithoutWaiting_data();
     void pipeWithoutWaiting();
+    void linkTargetsAsBytes_data();
+    void linkTargetsAsBytes();
 
 private:
     QString path(const QString &name) const { return work->filePath(name); }
@@ -504,6 +507,61 @@ void TestSaveFile::permissions()
     ::umask(mask);
     QVERIFY(ok);
     QCOMPARE(int(statOf(path(QStringLiteral("fresh.txt"))).st_mode & 07777), 0640);
+}
+
+void TestSaveFile::linkTargetsAsBytes_data()
+{
+    QTest::addColumn<QList<QByteArray>>("links");   // each: name, then target
+    QTest::addColumn<QByteArray>("written");        // the file the save replaces; empty: refused
+    QTest::addColumn<QString>("reason");            // %1: the folder
+
+    const QString invalid = QStringLiteral(": this name is not valid UTF-8 and cannot be used");
+    QTest::newRow("link to a name that is no text") << QList<QByteArray>{"out.txt", "t\xff.txt"} << QByteArray()
+                                                    << "the link %1/out.txt leads to t\\xFF.txt" + invalid;
+    QTest::newRow("link to nothing of such a name") << QList<QByteArray>{"out.txt", "n\xff.txt"} << QByteArray()
+                                                    << "the link %1/out.txt leads to n\\xFF.txt" + invalid;
+    QTest::newRow("second link of a chain") << QList<QByteArray>{"out.txt", "mid.txt", "mid.txt", "t\xff.txt"}
+                                            << QByteArray() << "the link %1/mid.txt leads to t\\xFF.txt" + invalid;
+    QTest::newRow("link to a UTF-8 name") << QList<QByteArray>{"out.txt", "\xc3\xbc.txt"}
+                                          << QByteArray("\xc3\xbc.txt") << QString();
+}
+
+// A link is followed by the bytes of its target. One that Qt would turn
+// into another name (here that of the decoy) is refused, naming the link,
+// and nothing is written anywhere.
+void TestSaveFile::linkTargetsAsBytes()
+{
+    QFETCH(QList<QByteArray>, links);
+    QFETCH(QByteArray, written);
+    QFETCH(QString, reason);
+
+    BytesFolder dir;
+    QVERIFY(dir.isValid());
+    dir.write("t\xff.txt", oldData);
+    dir.write("t\xef\xbf\xbd.txt", "decoy\n");
+    dir.write("\xc3\xbc.txt", oldData);
+    const QByteArray folder = QFile::encodeName(dir.path());
+    for (int i = 0; i + 1 < links.size(); i += 2)
+        QCOMPARE(::symlink(links.at(i + 1).constData(), (folder + '/' + links.at(i)).constData()), 0);
+    const QList<QByteArray> before = dir.names();
+
+    const QString target = dir.path() + QStringLiteral("/out.txt");
+    SaveFile save(target);
+    const bool opened = save.open();
+    QCOMPARE(opened, reason.isEmpty());
+    if (opened) {
+        QVERIFY(save.writeAll("new\n"));
+        QVERIFY2(save.commit(), qPrintable(save.errorString()));
+    } else {
+        QCOMPARE(save.failedStep(), SaveFile::OpenStep);
+        QCOMPARE(save.failureReason(), reason.arg(dir.path()));
+        QCOMPARE(save.errorString(), QStringLiteral("Cannot open %1 for writing: %2").arg(target, save.failureReason()));
+    }
+
+    QCOMPARE(dir.names(), before);
+    for (const QByteArray &name : {QByteArray("t\xff.txt"), QByteArray("\xc3\xbc.txt")})
+        QCOMPARE(TestFiles::readAt(folder + '/' + name), name == written ? QByteArray("new\n") : oldData);
+    QCOMPARE(TestFiles::readAt(folder + "/t\xef\xbf\xbd.txt"), QByteArray("decoy\n"));
 }
 
 QTEST_GUILESS_MAIN(TestSaveFile)
