@@ -13,11 +13,29 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <poll.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace TestChild {
+
+// Leaves the superuser's power to pass over a file's permissions, so that a
+// file's own protection counts as it does for everyone else. Meant for a
+// forked child: the test itself keeps its rights.
+inline void dropFileOverride()
+{
+    __user_cap_header_struct header = {_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2] = {};
+    if (::syscall(SYS_capget, &header, data) != 0)
+        return;
+    const quint32 drop = (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH);
+    data[0].effective &= ~drop;
+    data[0].permitted &= ~drop;
+    data[0].inheritable &= ~drop;
+    ::syscall(SYS_capset, &header, data);
+}
 
 class Forked
 {

@@ -1,6 +1,7 @@
 // The writer base and the "mtdef" writer: layout, attributes, the round trip
 // through the reader, and saving to files and standard output.
 #include "file_size_limit.h"
+#include "forked_child.h"
 #include "mtd16-parser.h"
 #include "test_tmp.h"
 #include "private_device.h"
@@ -543,14 +544,23 @@ void TestMtd16Writer::saveErrors()
     QVERIFY(QFileInfo(folder + "/inside").isDir());
     QCOMPARE(QDir(m_tmp).entryList(QDir::Files), QStringList());
 
-    // A write-protected file stays as it is (the superuser may write anyway).
-    if (geteuid() == 0)
-        return;
+    // A write-protected file stays as it is; the write runs in a child
+    // that gives up the superuser's power to write it anyway.
     const QString locked = m_tmp + "/locked.mtdef";
     QVERIFY(writeBytes(locked, "old"));
     QCOMPARE(chmod(QFile::encodeName(locked).constData(), 0444), 0);
-    QVERIFY(!w.write(&root, locked));
-    QCOMPARE(w.formatError(), "Failed to open output file " + locked + ".");
+    QByteArray error;
+    const int code = TestChild::runForked(
+        [&](QByteArray *text) {
+            TestChild::dropFileOverride();
+            WriterXml locking;
+            const bool ok = locking.write(&root, locked);
+            *text = locking.formatError().toUtf8();
+            return ok ? 0 : 1;
+        },
+        &error);
+    QCOMPARE(code, 1);
+    QCOMPARE(QString::fromUtf8(error), "Failed to open output file " + locked + ".");
     QCOMPARE(readFile(locked), QByteArray("old"));
     QCOMPARE(QDir(m_tmp).entryList(QDir::Files), QStringList({ "locked.mtdef" }));
 }

@@ -16,9 +16,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
-#include <linux/capability.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -51,21 +49,6 @@ struct stat statOf(const QString &path, bool follow = true)
     else
         ::lstat(QFile::encodeName(path).constData(), &st);
     return st;
-}
-
-// Leaves the superuser's power to write any file, so that a file's own
-// protection counts as it does for everyone else.
-void dropFileOverride()
-{
-    __user_cap_header_struct header = {_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct data[2] = {};
-    if (::syscall(SYS_capget, &header, data) != 0)
-        return;
-    const quint32 drop = (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH);
-    data[0].effective &= ~drop;
-    data[0].permitted &= ~drop;
-    data[0].inheritable &= ~drop;
-    ::syscall(SYS_capset, &header, data);
 }
 
 // Saves in a child process, which first applies `prepare`.
@@ -218,7 +201,7 @@ void TestSaveFile::save()
     bool saved = false;
     QByteArray piped;
     if (kind == WriteProtected) {
-        saved = saveInChild(target, data, dropFileOverride, &message) == 0;
+        saved = saveInChild(target, data, TestChild::dropFileOverride, &message) == 0;
     } else if (kind == FullDisk) {
         // The limit stays for the rest of the child's life.
         saved = saveInChild(target, data, [] { static const FileSizeLimit limit(4096); }, &message) == 0;
