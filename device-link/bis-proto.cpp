@@ -1,5 +1,7 @@
 #include "bis-proto.h"
 
+#include <QtEndian>
+
 #include <cstdio>
 #include <cstring>
 
@@ -202,7 +204,7 @@ unsigned CRC::crc16(const void *data, unsigned length, unsigned crc)
         crc &= 0xFFFFu; // as the first step drops the bits above
     while (end - p >= 8) {
         crc = t[7][crc >> 8] ^ t[6][crc & 0xFFu] ^ t[5][p[0]] ^ t[4][p[1]] ^ t[3][p[2]] ^ t[2][p[3]]
-            ^ t[1][p[4]] ^ t[0][p[5]] ^ (unsigned(p[6]) << 8 | p[7]);
+            ^ t[1][p[4]] ^ t[0][p[5]] ^ qFromBigEndian<quint16>(p + 6);
         p += 8;
     }
     while (p < end)

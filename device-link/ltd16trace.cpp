@@ -3,8 +3,10 @@
 #include "trace-piece.h"
 
 #include <QDate>
+#include <QtEndian>
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -42,15 +44,16 @@ void formatTime(qint64 seconds, char (&text)[16])
     std::snprintf(text, sizeof text, "%02d-%02d-%02d", int(s / 3600), int(s / 60 % 60), int(s % 60));
 }
 
+// The first four bytes at the most. (The engine links QtCore only, so not
+// the support library's peekLittleEndian.)
 quint32 unsignedLittleEndian(const quint8 *bytes, int count)
 {
-    quint32 value = 0;
-    for (int i = 0; i < count && i < 4; ++i)
-        value |= quint32(bytes[i]) << (8 * i);
-    return value;
+    quint8 four[4] = {};
+    std::memcpy(four, bytes, size_t(qBound(0, count, 4)));
+    return qFromLittleEndian<quint32>(four);
 }
 
-// Up to four bytes; four of them make a signed 32-bit number.
+// Four bytes make a signed 32-bit number, fewer an unsigned one.
 qint64 littleEndian(const quint8 *bytes, int count)
 {
     const quint32 value = unsignedLittleEndian(bytes, count);

@@ -1,6 +1,7 @@
 #include "config_file.h"
 
 #include "allfiles.h"
+#include "byteorder.h"
 #include "crc32.h"
 #include "fws_state.h"
 #include "regularfile.h"
@@ -11,21 +12,9 @@
 
 namespace {
 
-quint32 number(const QByteArray &data, int at)
-{
-    return qFromLittleEndian<quint32>(data.constData() + at);
-}
-
-void appendNumber(QByteArray &out, quint32 v)
-{
-    char bytes[4];
-    qToLittleEndian(v, bytes);
-    out.append(bytes, 4);
-}
-
 bool chunk(const QByteArray &data, int at, const char *id, quint32 length)
 {
-    return data.mid(at, 4) == id && number(data, at + 4) == length;
+    return data.mid(at, 4) == id && qFromLittleEndian<quint32>(data.constData() + at + 4) == length;
 }
 
 // Over everything from the KZCP header to the last registry byte.
@@ -47,18 +36,18 @@ QByteArray ConfigFile::encode(registry_handle *registry)
     QByteArray file;
     file.reserve(int(n) + Overhead);
     file.append("FRMP");
-    appendNumber(file, n + 28);
+    file += Tools::littleEndianBytes<quint32>(n + 28);
     file.append("KZCP");
-    appendNumber(file, n + 20);
+    file += Tools::littleEndianBytes<quint32>(n + 20);
     file.append("REGP");
-    appendNumber(file, n);
+    file += Tools::littleEndianBytes<quint32>(n);
     file.append(static_cast<const char *>(reg_buffer(registry)), int(n));
     file.append("CRCP");
-    appendNumber(file, 4);
+    file += Tools::littleEndianBytes<quint32>(4);
     file.append(4, '\0');
     const quint32 crc = checksum(file);
     file.chop(4);
-    appendNumber(file, crc);
+    file += Tools::littleEndianBytes<quint32>(crc);
     return file;
 }
 
@@ -73,9 +62,12 @@ bool ConfigFile::decode(QByteArray *data)
         return false;
     if (size < Overhead || !chunk(d, 16, "REGP", s - Overhead))
         return false;
-    if (!chunk(d, int(s) - 12, "CRCP", 4) || checksum(d) != number(d, int(s) - 4))
+    const char *p = d.constData();
+    if (!chunk(d, int(s) - 12, "CRCP", 4) || checksum(d) != qFromLittleEndian<quint32>(p + s - 4))
         return false;
-    if (s != Overhead && (s < Overhead + 8 || number(d, 24) != REG_ROOT_KEY || number(d, 28) != s - Overhead - 8))
+    if (s != Overhead
+        && (s < Overhead + 8 || qFromLittleEndian<quint32>(p + 24) != REG_ROOT_KEY
+            || qFromLittleEndian<quint32>(p + 28) != s - Overhead - 8))
         return false;
     *data = d.mid(HeaderSize, int(s) - Overhead);
     return true;

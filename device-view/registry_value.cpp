@@ -2,6 +2,7 @@
 #include "md5crypt.h"
 #include "tagmap.h"
 
+#include "byteorder.h"
 #include "ipv4.h"
 #include "mac.h"
 #include "numbers.h"
@@ -33,20 +34,6 @@ const unsigned DisplayBitBytes = 8;
 QString notSet()
 {
     return QCoreApplication::translate("RegistryModel", "Not set");
-}
-
-template<typename T>
-T little(const unsigned char *p)
-{
-    return qFromLittleEndian<T>(p);
-}
-
-template<typename T>
-void appendLittle(QByteArray &out, T v)
-{
-    char bytes[sizeof(T)];
-    qToLittleEndian<T>(v, bytes);
-    out.append(bytes, int(sizeof bytes));
 }
 
 // --- reading -----------------------------------------------------------------
@@ -124,7 +111,7 @@ QVariant dateValue(const unsigned char *data, unsigned length, bool edit)
 {
     if (length != 4)
         return invalidValue(data, length, edit);
-    const QDate date = Epoch.addDays(little<qint32>(data));
+    const QDate date = Epoch.addDays(qFromLittleEndian<qint32>(data));
     return edit ? QVariant(date) : QVariant(QLocale::system().toString(date, QLocale::ShortFormat));
 }
 
@@ -132,7 +119,7 @@ QVariant timeValue(const unsigned char *data, unsigned length, bool edit)
 {
     if (length != 4)
         return invalidValue(data, length, edit);
-    const QTime time = QTime(0, 0).addSecs(int(little<quint32>(data) % SecondsPerDay));
+    const QTime time = QTime(0, 0).addSecs(int(qFromLittleEndian<quint32>(data) % SecondsPerDay));
     return edit ? QVariant(time) : QVariant(QLocale::system().toString(time, QLocale::ShortFormat));
 }
 
@@ -142,8 +129,8 @@ QVariant dateTimeValue(const unsigned char *data, unsigned length, bool edit)
 {
     if (length != 8)
         return invalidValue(data, length, edit);
-    const QDate date = Epoch.addDays(little<qint32>(data));
-    const QTime time = QTime(0, 0).addSecs(int(little<quint32>(data + 4) % SecondsPerDay));
+    const QDate date = Epoch.addDays(qFromLittleEndian<qint32>(data));
+    const QTime time = QTime(0, 0).addSecs(int(qFromLittleEndian<quint32>(data + 4) % SecondsPerDay));
     const QDateTime when(date, time, Qt::UTC);
     if (edit)
         return when;
@@ -199,7 +186,7 @@ QVariant numberValue(const TagMapItem *item, const unsigned char *data, unsigned
 {
     if (length != sizeof(T))
         return invalidValue(data, length, edit);
-    const T value = little<T>(data);
+    const T value = qFromLittleEndian<T>(data);
     const QVariant name = edit ? QVariant() : alternateEnumValue(item, quint32(value));
     return name.isValid() ? name : QVariant(value);
 }
@@ -210,7 +197,7 @@ QVariant enumValue(const TagMapItem *item, const unsigned char *data, unsigned l
         return numberValue<qint32>(item, data, length, edit);
     if (length != 4)
         return invalidValue(data, length, edit);
-    const auto it = item->enums.constFind(little<quint32>(data));
+    const auto it = item->enums.constFind(qFromLittleEndian<quint32>(data));
     if (it == item->enums.constEnd())
         return numberValue<qint32>(item, data, length, edit);
     return it->keyText() + QLatin1String(" - ") + it->name;
@@ -325,7 +312,7 @@ bool encode32(const QVariant &value, qint64 min, qint64 max, QByteArray *out)
     qint64 v = 0;
     if (!toInteger(value, min, max, &v))
         return false;
-    appendLittle<quint32>(*out, quint32(v));
+    *out += Tools::littleEndianBytes<quint32>(quint32(v));
     return true;
 }
 
@@ -343,7 +330,7 @@ bool encode64(const QVariant &value, QByteArray *out)
         v = T(hex ? text.mid(2).toULongLong(&ok, 16) : value.toULongLong(&ok));
     if (!ok)
         return false;
-    appendLittle<quint64>(*out, quint64(v));
+    *out += Tools::littleEndianBytes<quint64>(quint64(v));
     return true;
 }
 
@@ -359,7 +346,7 @@ bool encodeDate(const QVariant &value, QByteArray *out)
     const qint64 days = epochDays(value.toDate());
     if (days < 0)
         return false;
-    appendLittle<quint32>(*out, quint32(days));
+    *out += Tools::littleEndianBytes<quint32>(quint32(days));
     return true;
 }
 
@@ -368,7 +355,7 @@ bool encodeTime(const QVariant &value, QByteArray *out)
     const QTime time = value.toTime();
     if (!time.isValid())
         return false;
-    appendLittle<quint32>(*out, quint32(time.msecsSinceStartOfDay() / 1000));
+    *out += Tools::littleEndianBytes<quint32>(quint32(time.msecsSinceStartOfDay() / 1000));
     return true;
 }
 
@@ -380,8 +367,8 @@ bool encodeDateTime(const QVariant &value, QByteArray *out)
     const qint64 days = epochDays(when.date());
     if (days < 0 || !when.time().isValid())
         return false;
-    appendLittle<quint32>(*out, quint32(days));
-    appendLittle<quint32>(*out, quint32(when.time().msecsSinceStartOfDay() / 1000));
+    *out += Tools::littleEndianBytes<quint32>(quint32(days));
+    *out += Tools::littleEndianBytes<quint32>(quint32(when.time().msecsSinceStartOfDay() / 1000));
     return true;
 }
 
@@ -473,9 +460,9 @@ bool packNumbers(std::initializer_list<qint64> numbers, QByteArray *bytes)
     QByteArray out;
     for (qint64 n : numbers) {
         if (narrow)
-            appendLittle<qint16>(out, qint16(n));
+            out += Tools::littleEndianBytes<qint16>(qint16(n));
         else
-            appendLittle<qint32>(out, qint32(n));
+            out += Tools::littleEndianBytes<qint32>(qint32(n));
     }
     *bytes = out;
     return true;
@@ -663,9 +650,9 @@ QPoint toPoint(const void *data, unsigned length)
 {
     const unsigned char *p = static_cast<const unsigned char *>(data);
     if (length == 4)
-        return QPoint(little<qint16>(p), little<qint16>(p + 2));
+        return QPoint(qFromLittleEndian<qint16>(p), qFromLittleEndian<qint16>(p + 2));
     if (length == 8)
-        return QPoint(little<qint32>(p), little<qint32>(p + 4));
+        return QPoint(qFromLittleEndian<qint32>(p), qFromLittleEndian<qint32>(p + 4));
     return QPoint(0, 0);
 }
 
@@ -681,9 +668,11 @@ QRectF toRect(const void *data, unsigned length)
 {
     const unsigned char *p = static_cast<const unsigned char *>(data);
     if (length == 8)
-        return QRectF(little<qint16>(p), little<qint16>(p + 2), little<qint16>(p + 4), little<qint16>(p + 6));
+        return QRectF(qFromLittleEndian<qint16>(p), qFromLittleEndian<qint16>(p + 2), qFromLittleEndian<qint16>(p + 4),
+                      qFromLittleEndian<qint16>(p + 6));
     if (length == 16)
-        return QRectF(little<qint32>(p), little<qint32>(p + 4), little<qint32>(p + 8), little<qint32>(p + 12));
+        return QRectF(qFromLittleEndian<qint32>(p), qFromLittleEndian<qint32>(p + 4), qFromLittleEndian<qint32>(p + 8),
+                      qFromLittleEndian<qint32>(p + 12));
     return QRectF();
 }
 

@@ -17,21 +17,6 @@ const qint64 MsecsPerDay = 86400000;
 // Julian day of 1990-01-01, the day before day 1 of the message calendar.
 const qint64 Epoch = QDate(1990, 1, 1).toJulianDay();
 
-inline unsigned peek16(const char *p)
-{
-    return qFromLittleEndian<quint16>(p);
-}
-
-inline quint32 peek32(const char *p)
-{
-    return qFromLittleEndian<quint32>(p);
-}
-
-inline void poke16(char *p, unsigned v)
-{
-    qToLittleEndian<quint16>(quint16(v), p);
-}
-
 inline bool fits16(qint64 v)
 {
     return v >= -32768 && v <= 32767;
@@ -113,7 +98,7 @@ Message::Iterator &Message::Iterator::operator++()
         return *this;
     }
     // The next element must end the run or leave room for a header.
-    const int next = m_pos + int(peek16(m_data->constData() + m_pos)) + LengthFieldSize;
+    const int next = m_pos + int(qFromLittleEndian<quint16>(m_data->constData() + m_pos)) + LengthFieldSize;
     if (next == m_end || next <= m_end - HeaderSize)
         m_pos = next;
     else
@@ -130,14 +115,14 @@ int Message::Iterator::tag() const
 {
     if (!hasHeader())
         return -1;
-    return int(peek16(m_data->constData() + m_pos + LengthFieldSize));
+    return int(qFromLittleEndian<quint16>(m_data->constData() + m_pos + LengthFieldSize));
 }
 
 int Message::Iterator::size() const
 {
     if (!hasHeader())
         return -1;
-    const int length = int(peek16(m_data->constData() + m_pos));
+    const int length = int(qFromLittleEndian<quint16>(m_data->constData() + m_pos));
     return length < TagFieldSize ? 0 : length - TagFieldSize;
 }
 
@@ -147,7 +132,7 @@ bool Message::Iterator::payload(const char **data, int *size) const
     *size = 0;
     if (!hasHeader())
         return false;
-    const int length = int(peek16(m_data->constData() + m_pos));
+    const int length = int(qFromLittleEndian<quint16>(m_data->constData() + m_pos));
     if (length < TagFieldSize || m_pos + length + LengthFieldSize > m_end)
         return false;
     *data = m_data->constData() + m_pos + HeaderSize;
@@ -250,12 +235,12 @@ QDateTime Message::Iterator::getDateTime(bool *ok) const
     int n;
     if (!payload(&p, &n) || n < 8)
         return result(ok, false, QDateTime());
-    const QDate date = daysSince1990ToDate(wrapped(peek32(p)));
+    const QDate date = daysSince1990ToDate(wrapped(qFromLittleEndian<quint32>(p)));
     if (!date.isValid())
         return result(ok, true, QDateTime());
-    qint64 ms = qint64(peek32(p + 4)) * 1000;
+    qint64 ms = qint64(qFromLittleEndian<quint32>(p + 4)) * 1000;
     if (n >= 10)
-        ms += peek16(p + 8);
+        ms += qFromLittleEndian<quint16>(p + 8);
     const QTime time = QTime::fromMSecsSinceStartOfDay(int(ms % MsecsPerDay));
     return result(ok, true, QDateTime(date, time, Qt::LocalTime));
 }
@@ -291,9 +276,10 @@ QPair<int, int> Message::Iterator::getPair(bool *ok) const
     case 0:
         return result(ok, true, QPair<int, int>(0, 0));
     case 4:
-        return result(ok, true, QPair<int, int>(qint16(peek16(p)), qint16(peek16(p + 2))));
+        return result(ok, true, QPair<int, int>(qFromLittleEndian<qint16>(p), qFromLittleEndian<qint16>(p + 2)));
     case 8:
-        return result(ok, true, QPair<int, int>(wrapped(peek32(p)), wrapped(peek32(p + 4))));
+        return result(ok, true, QPair<int, int>(wrapped(qFromLittleEndian<quint32>(p)),
+                                                wrapped(qFromLittleEndian<quint32>(p + 4))));
     default:
         return result(ok, false, QPair<int, int>(0, 0));
     }
@@ -322,10 +308,10 @@ QRect Message::Iterator::getRect(bool *ok) const
         return result(ok, true, QRect());
     if (n == 8) {
         for (int i = 0; i < 4; ++i)
-            v[i] = quint32(qint32(qint16(peek16(p + 2 * i))));
+            v[i] = quint32(qint32(qFromLittleEndian<qint16>(p + 2 * i)));
     } else if (n == 16) {
         for (int i = 0; i < 4; ++i)
-            v[i] = peek32(p + 4 * i);
+            v[i] = qFromLittleEndian<quint32>(p + 4 * i);
     } else {
         return result(ok, false, QRect());
     }
@@ -355,7 +341,7 @@ Message::Iterator Message::Iterator::getIterator(bool *ok) const
     // One byte tighter than the other getters: an empty nested element that
     // ends its run gives no child cursor (there are no children to visit).
     if (m_data && m_pos >= 0 && m_pos < m_end - HeaderSize) {
-        const int length = int(peek16(m_data->constData() + m_pos));
+        const int length = int(qFromLittleEndian<quint16>(m_data->constData() + m_pos));
         const int end = m_pos + length + LengthFieldSize;
         if (length >= TagFieldSize && end <= m_end)
             return result(ok, true, Iterator(m_data, m_pos + HeaderSize, m_pos + HeaderSize, end));
@@ -423,12 +409,13 @@ void Message::reserve(int size)
 
 bool Message::isValid() const
 {
-    return m_bytes.size() >= HeaderSize && int(peek16(m_bytes.constData())) + LengthFieldSize == m_bytes.size();
+    return m_bytes.size() >= HeaderSize
+        && int(qFromLittleEndian<quint16>(m_bytes.constData())) + LengthFieldSize == m_bytes.size();
 }
 
 int Message::tag() const
 {
-    return isValid() ? int(peek16(m_bytes.constData() + LengthFieldSize)) : -1;
+    return isValid() ? int(qFromLittleEndian<quint16>(m_bytes.constData() + LengthFieldSize)) : -1;
 }
 
 Message::Iterator Message::iterator() const
@@ -481,8 +468,8 @@ char *Message::appendSpace(int tag, int n)
     const int offset = m_bytes.size();
     m_bytes.resize(offset + HeaderSize + n);
     char *p = m_bytes.data() + offset;
-    poke16(p, unsigned(n + TagFieldSize));
-    poke16(p + LengthFieldSize, unsigned(tag));
+    qToLittleEndian<quint16>(quint16(n + TagFieldSize), p);
+    qToLittleEndian<quint16>(quint16(tag), p + LengthFieldSize);
     std::memset(p + HeaderSize, 0, size_t(n));
     return p + HeaderSize;
 }
@@ -679,8 +666,8 @@ void Message::beginMessage(int tag)
 {
     m_open.append(m_bytes.size());
     char header[HeaderSize];
-    poke16(header, TagFieldSize);
-    poke16(header + LengthFieldSize, unsigned(tag));
+    qToLittleEndian<quint16>(quint16(TagFieldSize), header);
+    qToLittleEndian<quint16>(quint16(tag), header + LengthFieldSize);
     m_bytes.append(header, HeaderSize);
 }
 
@@ -695,7 +682,7 @@ bool Message::endMessage()
         m_bytes.truncate(offset);
         return false;
     }
-    poke16(m_bytes.data() + offset, unsigned(length));
+    qToLittleEndian<quint16>(quint16(length), m_bytes.data() + offset);
     return true;
 }
 
@@ -728,14 +715,14 @@ bool MessageCollector::hasMessage() const
 {
     const int available = m_buffer.size() - m_pos;
     return available >= Message::HeaderSize
-        && int(peek16(m_buffer.constData() + m_pos)) + Message::LengthFieldSize <= available;
+        && int(qFromLittleEndian<quint16>(m_buffer.constData() + m_pos)) + Message::LengthFieldSize <= available;
 }
 
 Message MessageCollector::nextMessage()
 {
     if (!hasMessage())
         return Message();
-    const int length = int(peek16(m_buffer.constData() + m_pos)) + Message::LengthFieldSize;
+    const int length = int(qFromLittleEndian<quint16>(m_buffer.constData() + m_pos)) + Message::LengthFieldSize;
     Message message(m_pos == 0 && length == m_buffer.size() ? m_buffer : m_buffer.mid(m_pos, length));
     m_pos += length;
     if (m_pos == m_buffer.size())

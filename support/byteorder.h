@@ -1,15 +1,19 @@
 #ifndef VZ_BYTEORDER_H
 #define VZ_BYTEORDER_H
 
+#include <QByteArray>
 #include <QtEndian>
 
 #include <cstring>
 
+// Byte order is spelled one way: a field of fixed width is read and written
+// with QtEndian directly, its type named (qFromLittleEndian<quint16>(p),
+// qToBigEndian<quint32>(v, p)). The helpers here serve what QtEndian has no
+// call for: widths chosen at run time, and a value's bytes to append.
 namespace Tools {
 
 // Little-endian numbers of 0 to 8 bytes at any alignment, for formats
-// whose fields have a width chosen at run time; fixed widths use
-// qFromLittleEndian and qToLittleEndian directly.
+// whose fields have a width chosen at run time.
 // The usual widths go straight to a load of their own size.
 inline quint64 peekLittleEndian(const void *p, int n)
 {
@@ -45,10 +49,27 @@ inline void pokeLittleEndian(void *p, quint64 v, int n)
         return;
     default: {
         uchar bytes[8];
-        qToLittleEndian(v, bytes);
+        qToLittleEndian<quint64>(v, bytes);
         std::memcpy(p, bytes, size_t(qBound(0, n, 8)));
     }
     }
+}
+
+// The bytes of `v`, lowest first or highest first, to append to a byte form.
+template<typename T>
+QByteArray littleEndianBytes(T v)
+{
+    QByteArray bytes(int(sizeof(T)), Qt::Uninitialized);
+    qToLittleEndian<T>(v, bytes.data());
+    return bytes;
+}
+
+template<typename T>
+QByteArray bigEndianBytes(T v)
+{
+    QByteArray bytes(int(sizeof(T)), Qt::Uninitialized);
+    qToBigEndian<T>(v, bytes.data());
+    return bytes;
 }
 
 } // namespace Tools

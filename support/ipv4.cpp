@@ -1,5 +1,6 @@
 #include "ipv4.h"
-#include "peekpoke.h"
+
+#include <QtEndian>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -36,13 +37,13 @@ bool IPv4::fromBinary(const void *p)
 {
     if (!p)
         return false;
-    addr = PeekPoke::peek32be(p);
+    addr = qFromBigEndian<quint32>(p);
     return true;
 }
 
 void IPv4::toBinary(void *p) const
 {
-    PeekPoke::poke32be(p, addr);
+    qToBigEndian<quint32>(addr, p);
 }
 
 bool IPv4::fromNetmaskBits(unsigned bits)

@@ -19,6 +19,7 @@
 #include "stubtool.h"
 
 #include "boundedread.h"
+#include "byteorder.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -26,7 +27,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageAuthenticationCode>
-#include <QtEndian>
 
 namespace {
 
@@ -36,14 +36,6 @@ const char Usage[] =
     "[--name <name>] [--version <version>]";
 const int HeaderSize = 180;
 const int TextField = 64;
-
-QByteArray bigEndian(quint32 value)
-{
-    QByteArray bytes(4, '\0');
-    qToBigEndian(value, bytes.data());
-    return bytes;
-}
-
 
 QByteArray textField(const QString &text)
 {
@@ -104,10 +96,10 @@ int main(int argc, char *argv[])
         : QMessageAuthenticationCode::hash(payload, key, QCryptographicHash::Sha256);
 
     QByteArray image("KZF1");
-    image += bigEndian(HeaderSize);
-    image += bigEndian(keyFile.isEmpty() ? 0 : 1);
-    image += bigEndian(quint32(kernel.size()));
-    image += bigEndian(quint32(data.size()));
+    image += Tools::bigEndianBytes<quint32>(HeaderSize);
+    image += Tools::bigEndianBytes<quint32>(keyFile.isEmpty() ? 0 : 1);
+    image += Tools::bigEndianBytes<quint32>(quint32(kernel.size()));
+    image += Tools::bigEndianBytes<quint32>(quint32(data.size()));
     image += textField(name);
     image += textField(version);
     image += digest;

@@ -16,6 +16,7 @@
 #include <QRandomGenerator>
 #include <QString>
 #include <QVector>
+#include <QtEndian>
 
 #include <cstdio>
 #include <cstdlib>
@@ -53,6 +54,15 @@ extern "C" void *realloc(void *p, size_t size)
 
 namespace {
 
+// An element's header: the length of tag and data, then the tag.
+QByteArray elementHeader(int dataSize, quint16 tag)
+{
+    QByteArray header(4, '\0');
+    qToLittleEndian<quint16>(quint16(dataSize + 2), header.data());
+    qToLittleEndian<quint16>(tag, header.data() + 2);
+    return header;
+}
+
 // MTD16-like elements (integers, strings and raw bytes) filling `size`
 // bytes or a few less.
 QByteArray elementsLike(QRandomGenerator &random, int size)
@@ -64,10 +74,7 @@ QByteArray elementsLike(QRandomGenerator &random, int size)
         int length = kind == 0 ? 4 : random.bounded(1, qMax(2, qMin(room, 64)));
         length = qMin(length, room);
         const quint16 tag = quint16((kind == 0 ? 0x1000 : kind == 1 ? 0x3000 : 0x0000) | random.bounded(0x400));
-        body += char((length + 2) & 0xFF);
-        body += char((length + 2) >> 8);
-        body += char(tag & 0xFF);
-        body += char(tag >> 8);
+        body += elementHeader(length, tag);
         for (int i = 0; i < length; ++i)
             body += char(kind == 1 ? random.bounded(0x20, 0x7F) : random.bounded(256));
     }
@@ -76,12 +83,7 @@ QByteArray elementsLike(QRandomGenerator &random, int size)
 
 QByteArray container(quint16 tag, const QByteArray &contents)
 {
-    QByteArray element;
-    element += char((contents.size() + 2) & 0xFF);
-    element += char((contents.size() + 2) >> 8);
-    element += char(tag & 0xFF);
-    element += char(tag >> 8);
-    return element + contents;
+    return elementHeader(contents.size(), tag) + contents;
 }
 
 // An MTD16-like message: a list element holding such elements, up to the

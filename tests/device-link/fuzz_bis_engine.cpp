@@ -6,6 +6,8 @@
 
 #include "bis-fixture.h"
 
+#include <QtEndian>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -14,11 +16,6 @@ using BiSFixture::Delivery;
 using BiSFixture::Engine;
 
 namespace {
-
-quint32 le32(const uint8_t *p)
-{
-    return quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24;
-}
 
 void check(bool ok)
 {
@@ -41,8 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const unsigned chunk = data[9] ? data[9] : 256u;
     const QByteArray stream(reinterpret_cast<const char *>(data + 10), int(size - 10));
 
-    Engine engine(slave ? BiSProtocol::Slave : BiSProtocol::Master, le32(data + 1) & mask);
-    const quint32 destination = le32(data + 5) & mask;
+    Engine engine(slave ? BiSProtocol::Slave : BiSProtocol::Master, qFromLittleEndian<quint32>(data + 1) & mask);
+    const quint32 destination = qFromLittleEndian<quint32>(data + 5) & mask;
     engine.onTransmit = [](const QByteArray &frame) { check(BiSFixture::frameFault(frame).isEmpty()); };
     int position = 0;
     engine.onData = [&](Engine &e, const Delivery &d) {

@@ -5,6 +5,7 @@
 #include "bis-fixture.h"
 #include "ltd16trace.h"
 
+#include <QtEndian>
 #include <QtTest>
 
 using BiSFixture::hex;
@@ -54,8 +55,10 @@ QStringList traceOf(const QByteArray &input, QList<TraceLines::Block> *blocks = 
 // An LTD16 element: length (tag and data), tag, data.
 QByteArray element(quint16 tag, const QByteArray &data)
 {
-    const int length = data.size() + 2;
-    return QByteArray() + char(length & 0xFF) + char(length >> 8) + char(tag & 0xFF) + char(tag >> 8) + data;
+    QByteArray header(4, '\0');
+    qToLittleEndian<quint16>(quint16(data.size() + 2), header.data());
+    qToLittleEndian<quint16>(tag, header.data() + 2);
+    return header + data;
 }
 
 } // namespace
@@ -271,7 +274,7 @@ void TestBiSTrace::deepContainers()
     QString decoded;
     QByteArray rest = payload;
     for (int level = 1; level <= 101; ++level) {
-        decoded += QStringLiteral(" (%1.%2").arg(quint8(rest.at(0)) | quint8(rest.at(1)) << 8, 4, 16, QChar('0'))
+        decoded += QStringLiteral(" (%1.%2").arg(qFromLittleEndian<quint16>(rest.constData()), 4, 16, QChar('0'))
                        .arg(0xC000 + level, 4, 16, QChar('0')).toUpper();
         rest = rest.mid(4);
     }

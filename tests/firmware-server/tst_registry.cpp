@@ -3,6 +3,7 @@
 #include "fws_state.h"
 #include "registry.h"
 
+#include <QtEndian>
 #include <QtTest>
 
 #include <cstring>
@@ -11,9 +12,8 @@ namespace {
 
 QByteArray le32(quint32 v)
 {
-    QByteArray b(4, 0);
-    for (int i = 0; i < 4; ++i)
-        b[i] = char(v >> (8 * i));
+    QByteArray b(4, '\0');
+    qToLittleEndian<quint32>(v, b.data());
     return b;
 }
 
@@ -37,10 +37,7 @@ QByteArray image(const QByteArray &used, int size = 4096)
 
 quint32 peek(const QByteArray &b, int at)
 {
-    quint32 v = 0;
-    for (int i = 3; i >= 0; --i)
-        v = (v << 8) | quint8(b.at(at + i));
-    return v;
+    return qFromLittleEndian<quint32>(b.constData() + at);
 }
 
 const quint32 SecA = 0xFFC40000, SecB = 0xFFC40100;

@@ -4,6 +4,7 @@
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QtEndian>
 
 #include <cstddef>
 #include <cstdint>
@@ -12,8 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size < 4)
         return 0;
-    int vendor = data[0] << 8 | data[1];
-    int device = data[2] << 8 | data[3];
+    int vendor = qFromBigEndian<quint16>(data);
+    int device = qFromBigEndian<quint16>(data + 2);
     QByteArray bytes(reinterpret_cast<const char *>(data + 4), int(size - 4));
 
     QBuffer file(&bytes);

@@ -1,5 +1,6 @@
-// Mac, IPv4, big-endian access, number parsing, checksums, random bytes and
+// Mac, IPv4, big- and little-endian access, number parsing, checksums, random bytes and
 // the MAC vendor prefix setting.
+#include "byteorder.h"
 #include "constants.h"
 #include "crc32.h"
 #include "crc8.h"
@@ -34,6 +35,9 @@ private slots:
     void ipv4Binary();
 
     void peekPoke();
+    void littleEndian_data();
+    void littleEndian();
+    void byteForms();
 
     void numbersTo32_data();
     void numbersTo32();
@@ -281,6 +285,57 @@ void TestValueTypes::peekPoke()
         QCOMPARE(int(buffer[offset]), 0xBE);
         QCOMPARE(int(buffer[offset + 1]), 0xEF);
     }
+}
+
+void TestValueTypes::littleEndian_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<quint64>("value");   // of the bytes 01 02 ... 08
+
+    QTest::newRow("0 bytes") << 0 << Q_UINT64_C(0);
+    QTest::newRow("1 byte") << 1 << Q_UINT64_C(0x01);
+    QTest::newRow("2 bytes") << 2 << Q_UINT64_C(0x0201);
+    QTest::newRow("3 bytes") << 3 << Q_UINT64_C(0x030201);
+    QTest::newRow("4 bytes") << 4 << Q_UINT64_C(0x04030201);
+    QTest::newRow("5 bytes") << 5 << Q_UINT64_C(0x0504030201);
+    QTest::newRow("7 bytes") << 7 << Q_UINT64_C(0x07060504030201);
+    QTest::newRow("8 bytes") << 8 << Q_UINT64_C(0x0807060504030201);
+}
+
+// Widths chosen at run time, at every offset: exactly `width` bytes are
+// read and written, the lowest first; the bytes around stay as they were.
+void TestValueTypes::littleEndian()
+{
+    QFETCH(int, width);
+    QFETCH(quint64, value);
+
+    const unsigned char bytes[8] = { 1, 2, 3, 4, 5, 6, 7, 8 };
+    for (int offset = 0; offset < 8; ++offset) {
+        unsigned char buffer[24];
+        memset(buffer, 0xEE, sizeof buffer);
+        memcpy(buffer + offset, bytes, size_t(width));
+        QCOMPARE(Tools::peekLittleEndian(buffer + offset, width), value);
+
+        memset(buffer, 0xEE, sizeof buffer);
+        // A bit above the width must not reach the buffer.
+        const quint64 wide = width < 8 ? value | Q_UINT64_C(0xFF) << (8 * width) : value;
+        Tools::pokeLittleEndian(buffer + offset, wide, width);
+        QCOMPARE(QByteArray(reinterpret_cast<char *>(buffer + offset), width),
+                 QByteArray(reinterpret_cast<const char *>(bytes), width));
+        QCOMPARE(QByteArray(reinterpret_cast<char *>(buffer), offset), QByteArray(offset, char(0xEE)));
+        QCOMPARE(QByteArray(reinterpret_cast<char *>(buffer + offset + width), 16 - width),
+                 QByteArray(16 - width, char(0xEE)));
+    }
+}
+
+void TestValueTypes::byteForms()
+{
+    QCOMPARE(Tools::littleEndianBytes<qint16>(-2), QByteArray("\xfe\xff"));
+    QCOMPARE(Tools::littleEndianBytes<quint32>(0x12345678u), QByteArray("\x78\x56\x34\x12"));
+    QCOMPARE(Tools::littleEndianBytes<quint64>(Q_UINT64_C(0x0102030405060708)),
+             QByteArray("\x08\x07\x06\x05\x04\x03\x02\x01"));
+    QCOMPARE(Tools::bigEndianBytes<qint16>(-2), QByteArray("\xff\xfe"));
+    QCOMPARE(Tools::bigEndianBytes<quint32>(0x12345678u), QByteArray("\x12\x34\x56\x78"));
 }
 
 void TestValueTypes::numbersTo32_data()
