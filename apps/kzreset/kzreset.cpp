@@ -8,6 +8,7 @@
 #include "reset.h"
 #include "reset_options.h"
 #include "reset_reader.h"
+#include "sleep.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -18,7 +19,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <unistd.h>
 
 namespace {
 
@@ -172,7 +172,7 @@ int resetAll(const QList<ResetSpec> &entries, const ResetOptions &options)
             std::printf("Next hit in %ds\n", pause);
             std::fflush(stdout);
         }
-        ::sleep(unsigned(pause));
+        Tools::sleepFor(qint64(pause) * 1000);
     }
 }
 
