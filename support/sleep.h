@@ -6,8 +6,8 @@
 namespace Tools {
 
 // Blocks the calling thread for at least `ms` milliseconds of the monotonic
-// clock, however often a signal wakes it early; nothing for `ms` <= 0. Never
-// on a GUI thread: the window would not answer meanwhile.
+// clock, however often a signal wakes it early; nothing for `ms` <= 0. A
+// window whose thread sleeps answers nothing meanwhile.
 void sleepFor(qint64 ms);
 
 } // namespace Tools
