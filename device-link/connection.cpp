@@ -3,7 +3,6 @@
 #include "bis-trace.h"
 #include "ser-serialport.h"
 #include "serialport-unix.h"
-#include "sleep.h"
 
 #include <QHostAddress>
 #include <QSocketNotifier>
@@ -277,6 +276,7 @@ void Connection::disconnect()
     dropPending();
     if (m_retransmitTimer)
         m_retransmitTimer->stop();
+    stopPulse();
 
     if (m_port && m_port->isOpen()) {
         stopSerialBacklog();
@@ -757,21 +757,48 @@ void Connection::trace(const char *format, ...) const
 
 void Connection::disturb()
 {
-    if (!m_port || !m_port->isOpen())
+    if (!m_port || !m_port->isOpen() || m_pulseStep)
         return;
     // Two characters of ten bits at the port's speed, rounded half up, at least 1 ms.
     const qint64 speed = m_port->speed();
-    int t = speed <= 0 ? 1 : int((40000 + speed) / (2 * speed));
-    if (t < 1)
-        t = 1;
-    const bool rts = m_port->getRTS();
-    const bool dtr = m_port->getDTR();
+    m_pulseMs = speed <= 0 ? 1 : int(qMin<qint64>((40000 + speed) / (2 * speed), 0x7fffffff));
+    if (m_pulseMs < 1)
+        m_pulseMs = 1;
+    if (!m_pulseTimer) {
+        m_pulseTimer = new QTimer(this);
+        m_pulseTimer->setSingleShot(true);
+        m_pulseTimer->setTimerType(Qt::PreciseTimer);
+        QObject::connect(m_pulseTimer, &QTimer::timeout, this, &Connection::onPulseStep);
+    }
+    m_pulseRts = m_port->getRTS();
+    m_pulseDtr = m_port->getDTR();
     m_port->setRTS(true);
     m_port->setDTR(false);
-    Tools::sleepFor(t);
-    m_port->setRTS(false);
-    m_port->setDTR(true);
-    Tools::sleepFor(t);
-    m_port->setRTS(rts);
-    m_port->setDTR(dtr);
+    m_pulseStep = 1;
+    m_pulseTimer->start(m_pulseMs);
+}
+
+void Connection::onPulseStep()
+{
+    if (!m_port || !m_port->isOpen()) {
+        m_pulseStep = 0;
+        return;
+    }
+    if (m_pulseStep == 1) {
+        m_port->setRTS(false);
+        m_port->setDTR(true);
+        m_pulseStep = 2;
+        m_pulseTimer->start(m_pulseMs);
+        return;
+    }
+    m_port->setRTS(m_pulseRts);
+    m_port->setDTR(m_pulseDtr);
+    m_pulseStep = 0;
+}
+
+void Connection::stopPulse()
+{
+    if (m_pulseTimer)
+        m_pulseTimer->stop();
+    m_pulseStep = 0;
 }

@@ -98,6 +98,7 @@ private slots:
     void newNetworkConnection();
     void onRetransmit();
     void onMtd16(int src, int dst, QByteArray data);
+    void onPulseStep();
 
 private:
     bool isBisLink() const;
@@ -117,6 +118,7 @@ private:
     void onSerialWritable();
     void onSerialHangUp(const QString &reason);
     void stopSerialBacklog();
+    void stopPulse();
 
     SerSerialPort *m_port = nullptr;
     QSslSocket *m_socket = nullptr;
@@ -136,6 +138,13 @@ private:
     QString m_sslProblem;               // why the last TLS set-up refused
     QByteArray m_serialBacklog;         // bytes the port has not taken yet
     QSocketNotifier *m_serialWritable = nullptr;
+    // The control-line pulse runs in timer steps, so that a slow line
+    // never holds the window: 0 idle, 1 and 2 the pulse's halves.
+    QTimer *m_pulseTimer = nullptr;
+    int m_pulseStep = 0;
+    int m_pulseMs = 0;
+    bool m_pulseRts = false;
+    bool m_pulseDtr = false;
 };
 
 #endif

@@ -249,12 +249,27 @@ void TestConnectionSerial::pulse()
     modem.changes.clear();
 
     c.disturb();
+    // The pulse runs in timer steps: the call returns with its first half
+    // set, and a second call meanwhile starts no other pulse.
+    QCOMPARE(modem.changes.size(), 2);
+    c.disturb();
+    QCOMPARE(modem.changes.size(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(modem.changes.size(), 6, 20000);
     QCOMPARE(modem.lineSequence(), QVector<int>({ TIOCM_RTS, TIOCM_RTS, 0, TIOCM_DTR, TIOCM_DTR | TIOCM_RTS, TIOCM_RTS }));
     const qint64 t = qint64(ms) * 1000000;
     // RTS on, DTR off for at least t; then RTS off, DTR on for at least t.
     QVERIFY2(modem.changes[2].ns - modem.changes[1].ns >= t, qPrintable(QString::number(modem.changes[2].ns - modem.changes[1].ns)));
     QVERIFY(modem.changes[4].ns - modem.changes[3].ns >= t);
     QCOMPARE(modem.lines, TIOCM_RTS);
+
+    // Closing the port during a pulse ends it; the next pulse runs whole.
+    c.disturb();
+    c.disconnect();
+    c.connect();
+    QVERIFY(c.isConnected());
+    modem.changes.clear();
+    c.disturb();
+    QTRY_COMPARE_WITH_TIMEOUT(modem.changes.size(), 6, 20000);
 
     // Without a serial port nothing happens.
     Connection tcp;
