@@ -38,6 +38,8 @@ private slots:
     void ownFrames();
 
     void poolSwitchedOffMidTransfer();
+    void addressRequestEndsBootTransfer();
+    void transferTimersReachTheServices();
 
 private:
     void startServer();
@@ -368,6 +370,55 @@ void TestFWSServer::poolSwitchedOffMidTransfer()
     QCOMPARE(fx->sent.size(), 1); // no ERROR packet
     QTest::qWait(200);
     QCOMPARE(fx->sent.size(), 1);
+}
+
+// A device that asks for an address again gives up its boot file transfer:
+// it ends without a line and without an ERROR packet.
+void TestFWSServer::addressRequestEndsBootTransfer()
+{
+    fx->writeImage(QStringLiteral("Z7r3-demo-firmware.kzf"), 2000);
+    fx->assign();
+    fx->device->vendorClass = QStringLiteral("Z7r3");
+    startServer();
+    fx->receive(tftpRead("Z7r3-demo-firmware.kzf"));
+    QVERIFY(fx->device->tftp);
+    fx->receive(dhcp(1, ServerFixture::Device));
+    QVERIFY(!fx->device->tftp);
+    QCOMPARE(fx->sent.size(), 2);
+    QCOMPARE(fx->sent[1].label, QStringLiteral("DHCP"));
+    QVERIFY(texts(*byIp, 1).filter(QStringLiteral("timeout")).isEmpty());
+    QTest::qWait(200);
+    QCOMPARE(fx->sent.size(), 2);
+}
+
+// The timers of both kinds of transfer reach their service through the
+// server, with the failure intervals it was given: the last packet goes out
+// again, then the transfer fails.
+void TestFWSServer::transferTimersReachTheServices()
+{
+    QSignalSpy loadError(&fx->server, &FWSServer::clientRegistryLoadError);
+    fx->server.setFailTimeouts(400, 500);
+    fx->writeImage(QStringLiteral("Z7r3-demo-firmware.kzf"), 2000);
+    fx->assign();
+    fx->device->vendorClass = QStringLiteral("Z7r3");
+    startServer();
+    fx->receive(tftpRead("Z7r3-demo-firmware.kzf"));
+    fx->server.loadClientRegistry(fx->device);
+    QCOMPARE(fx->device->tftp->failTimeout(), 400);
+    QCOMPARE(fx->device->config->failTimeout(), 500);
+    const QByteArray block = fx->sent.at(0).data;
+    const QByteArray load = fx->sent.at(1).data;
+
+    QTRY_VERIFY_WITH_TIMEOUT(!fx->device->tftp && !fx->device->config, 10000);
+    int blocks = 0, loads = 0;
+    for (const FWSServer::Datagram &d : qAsConst(fx->sent)) {
+        blocks += d.data == block;
+        loads += d.data == load;
+    }
+    QVERIFY2(blocks >= 2 && loads >= 2, qPrintable(QStringLiteral("%1 blocks, %2 loads").arg(blocks).arg(loads)));
+    QVERIFY(texts(*byIp, 1).contains(QStringLiteral("[FWS] \x1b[31mData transfer timeout on 02:00:00:00:00:01\x1b[0m")));
+    QCOMPARE(loadError.count(), 1);
+    QCOMPARE(loadError.at(0).at(1).toString(), QStringLiteral("Config transfer timeout on 02:00:00:00:00:01"));
 }
 
 VZ_NETNS_TEST_MAIN(TestFWSServer)
