@@ -43,7 +43,6 @@ private slots:
 
 private:
     void startServer();
-    QList<FWSServer::Datagram> sentSince(int from) const { return fx->sent.mid(from); }
 
     ServerFixture *fx = nullptr;
     QSignalSpy *byIp = nullptr;
