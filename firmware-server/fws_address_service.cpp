@@ -1,9 +1,8 @@
 #include "fws_address_service.h"
 
 #include "dhcp_message.h"
-#include "fws_server.h"
+#include "fws_service_host.h"
 #include "fws_state_model.h"
-#include "fws_tftp_service.h"
 #include "udp-socket.h"
 #include "visible-controls.h"
 
@@ -50,8 +49,9 @@ struct OptionWriter
 
 } // namespace
 
-FWSAddressService::FWSAddressService(FWSServer &owner)
-    : server(owner)
+FWSAddressService::FWSAddressService(FWSServiceHost &owner)
+    : host(owner)
+    , bootFiles(owner)
 {
 }
 
@@ -60,11 +60,11 @@ void FWSAddressService::processDHCP(IPv4 sender, const unsigned char *data, unsi
     dhcp_message m;
     if (!parseDHCPRequest(sender, data, len, &m))
         return;
-    emit server.message(m.mac,
-                        QStringLiteral("[FWS] %1 for %2(%3) from %4")
-                            .arg(DHCP::messageTypeName(m.type), m.requested.toString(),
-                                 Tools::visibleControls(m.vendorClass), m.mac.toString()),
-                        true);
+    host.log(m.mac,
+             QStringLiteral("[FWS] %1 for %2(%3) from %4")
+                 .arg(DHCP::messageTypeName(m.type), m.requested.toString(), Tools::visibleControls(m.vendorClass),
+                      m.mac.toString()),
+             true);
     if (m.type == int(DHCP::MessageType::Discover))
         processDHCPDiscover(m);
     else if (m.type == int(DHCP::MessageType::Request))
@@ -73,15 +73,15 @@ void FWSAddressService::processDHCP(IPv4 sender, const unsigned char *data, unsi
 
 FWSClientItem *FWSAddressService::pickAddress(Mac mac)
 {
-    FWSStateModel *model = server.stateModel;
-    FWSClientItem *cli = model->state()->findFirstClient(mac);
+    FWSStateModel &model = host.deviceModel();
+    FWSClientItem *cli = model.state()->findFirstClient(mac);
     if (!cli || cli->isAlienClient())
         return nullptr;
     const FWSAddressEntry &configured = cli->properties.address;
     if (configured.ip().isNull() || configured.netmask().netmaskBits() < 0)
         return nullptr;
     cli->dhcp = FWSClientItem::Offered;
-    cli->stateTime = model->now();
+    cli->stateTime = model.now();
 
     FWSClientInfo info = cli->info;
     info.address = FWSAddressEntry(configured.ip(), configured.netmask());
@@ -89,8 +89,8 @@ FWSClientItem *FWSAddressService::pickAddress(Mac mac)
     info.devMode = 1;
     const bool changed = info != cli->info;
     cli->info = info;
-    model->itemChanged(cli, changed ? FWSStateModel::Persistent : FWSStateModel::DisplayOnly);
-    model->dropOtherAssignments(cli, configured.ip(), mac);
+    model.itemChanged(cli, changed ? FWSStateModel::Persistent : FWSStateModel::DisplayOnly);
+    model.dropOtherAssignments(cli, configured.ip(), mac);
     return cli;
 }
 
@@ -99,11 +99,10 @@ void FWSAddressService::processDHCPDiscover(const dhcp_message &m)
     FWSClientItem *cli = pickAddress(m.mac);
     if (!cli)
         return;
-    server.tftpService->endTFTP(cli);
+    host.endTFTPTransfer(cli);
     cli->vendorClass = m.vendorClass;
-    if (server.socket)
-        server.socket->updateLocalAddresses();
-    if (server.findInterfaceAddress(cli->properties.address).isNull())
+    host.updateLocalAddresses();
+    if (host.findInterfaceAddress(cli->properties.address).isNull())
         return;
     cli->bootFile.clear();
     sendDHCP(int(DHCP::MessageType::Offer), m, cli);
@@ -111,11 +110,11 @@ void FWSAddressService::processDHCPDiscover(const dhcp_message &m)
 
 void FWSAddressService::processDHCPRequest(const dhcp_message &m)
 {
-    FWSStateModel *model = server.stateModel;
-    FWSClientItem *cli = model->state()->findFirstClient(m.mac);
+    FWSStateModel &model = host.deviceModel();
+    FWSClientItem *cli = model.state()->findFirstClient(m.mac);
     if (!cli)
         return;
-    const QDateTime now = model->now();
+    const QDateTime now = model.now();
     if (cli->isExpired(now) || (cli->dhcp != FWSClientItem::Offered && cli->dhcp != FWSClientItem::Assigned)
         || cli->properties.address.ip() != m.requested)
         return;
@@ -123,8 +122,8 @@ void FWSAddressService::processDHCPRequest(const dhcp_message &m)
     cli->stateTime = now;
     cli->dhcp = FWSClientItem::Assigned;
     if (changed)
-        model->itemChanged(cli, FWSStateModel::DisplayOnly);
-    server.tftpService->endTFTP(cli);
+        model.itemChanged(cli, FWSStateModel::DisplayOnly);
+    host.endTFTPTransfer(cli);
     cli->vendorClass = m.vendorClass;
     sendDHCP(int(DHCP::MessageType::Ack), m, cli);
 }
@@ -133,26 +132,26 @@ void FWSAddressService::sendDHCP(int type, const dhcp_message &request, const FW
 {
     using namespace DHCP;
     const FWSAddressEntry &configured = cli->properties.address;
-    emit server.message(configured.ip(),
-                        QStringLiteral("[FWS] %1 on %2 to %3")
-                            .arg(messageTypeName(type), configured.ip().toString(), request.mac.toString()),
-                        true);
+    host.log(configured.ip(),
+             QStringLiteral("[FWS] %1 on %2 to %3")
+                 .arg(messageTypeName(type), configured.ip().toString(), request.mac.toString()),
+             true);
     const FWSPoolItem *pool = cli->pool();
     if (!pool)
         return;
-    const IPv4 self = server.findInterfaceAddress(configured);
+    const IPv4 self = host.findInterfaceAddress(configured);
     if (self.isNull())
         return;
 
     // The boot file is announced only when its name fits the header field
     // and its size is sensible.
-    const QString bootPath = server.tftpService->getBootFile(const_cast<FWSClientItem *>(cli));
+    const QString bootPath = bootFiles.bootFile(const_cast<FWSClientItem *>(cli));
     QByteArray bootName;
     quint32 blocks = 0;
     if (!bootPath.isEmpty()) {
         const QByteArray name = QFileInfo(bootPath).fileName().toUtf8();
         const qint64 size = QFileInfo(bootPath).size();
-        if (name.size() < int(BootFileNameSize) && size >= 1 && size <= FWSTFTPService::MaxBootFile) {
+        if (name.size() < int(BootFileNameSize) && size >= 1 && size <= FWSBootFileLookup::MaxBootFile) {
             bootName = name;
             blocks = quint32((size + 511) / 512);
         }
@@ -172,7 +171,7 @@ void FWSAddressService::sendDHCP(int type, const dhcp_message &request, const FW
         std::memcpy(reply + BootFileName, bootName.constData(), size_t(bootName.size()));
     std::memcpy(reply + Cookie, MagicCookie, 4);
 
-    const FWSConfig &config = server.stateModel->state()->config;
+    const FWSConfig &config = host.deviceModel().state()->config;
     const quint32 lease = pool->leaseTime();
     OptionWriter o{reply, Options};
     o.add8(Option::MessageType, static_cast<unsigned char>(type));
@@ -187,10 +186,10 @@ void FWSAddressService::sendDHCP(int type, const dhcp_message &request, const FW
     quint16 logPort = 0;
     if (config.logMode == 1) {
         logAddress = self;
-        logPort = FWSServer::Port;
+        logPort = FWSServiceHost::Port;
     } else if (config.logMode == 2) {
         logAddress = config.logServer;
-        logPort = FWSServer::SyslogPort;
+        logPort = FWSServiceHost::SyslogPort;
     }
     if (!logAddress.isNull()) {
         o.add32(Option::LogServer, logAddress.value());
@@ -205,5 +204,5 @@ void FWSAddressService::sendDHCP(int type, const dhcp_message &request, const FW
     if (!bootName.isEmpty())
         o.add16(Option::BootFileSize, quint16(qMin<quint32>(blocks, 0xFFFF)));
     o.end();
-    server.broadcast(reply, o.pos, "DHCP");
+    host.broadcast(reply, o.pos, "DHCP");
 }

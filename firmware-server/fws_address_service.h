@@ -1,11 +1,12 @@
 #ifndef FWS_ADDRESS_SERVICE_H
 #define FWS_ADDRESS_SERVICE_H
 
+#include "fws_boot_file_lookup.h"
 #include "ipv4.h"
 #include "mac.h"
 
 class FWSClientItem;
-class FWSServer;
+class FWSServiceHost;
 struct dhcp_message;
 
 // The address service of the firmware server: gives each device that the
@@ -15,7 +16,7 @@ struct dhcp_message;
 class FWSAddressService
 {
 public:
-    explicit FWSAddressService(FWSServer &server);
+    explicit FWSAddressService(FWSServiceHost &host);
 
     // A datagram with the request signature, from the device port.
     void processDHCP(IPv4 sender, const unsigned char *data, unsigned len);
@@ -27,7 +28,8 @@ private:
     FWSClientItem *pickAddress(Mac mac);
     void sendDHCP(int type, const dhcp_message &request, const FWSClientItem *cli);
 
-    FWSServer &server;
+    FWSServiceHost &host;
+    FWSBootFileLookup bootFiles;
 };
 
 #endif

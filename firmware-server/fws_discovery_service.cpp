@@ -1,7 +1,8 @@
 #include "fws_discovery_service.h"
 
 #include "discovery_frame.h"
-#include "fws_server.h"
+#include "fws_client_set.h"
+#include "fws_service_host.h"
 #include "fws_state_model.h"
 #include "registry.h"
 #include "visible-controls.h"
@@ -29,8 +30,8 @@ bool hasValidRoot(const FWSClientRegistry &registry)
 
 } // namespace
 
-FWSDiscoveryService::FWSDiscoveryService(FWSServer &owner)
-    : server(owner)
+FWSDiscoveryService::FWSDiscoveryService(FWSServiceHost &owner)
+    : host(owner)
 {
     // Each pause runs from the frame before it: a late frame never brings
     // the next one closer.
@@ -74,7 +75,7 @@ void FWSDiscoveryService::processDiscovery(IPv4, const unsigned char *d, unsigne
 
 void FWSDiscoveryService::sendDiscovery(const unsigned char *frame, unsigned length)
 {
-    server.broadcast(frame, length, "DISCOVER");
+    host.broadcast(frame, length, "DISCOVER");
 }
 
 void FWSDiscoveryService::sendDiscovery(Mac mac, DiscoveryCommand command)
@@ -92,7 +93,7 @@ void FWSDiscoveryService::sendDiscovery(const FWSClientItem *cli, DiscoveryComma
 
 void FWSDiscoveryService::scanClients()
 {
-    server.scanWindow->start(FWSServer::ScanWindow);
+    host.openScanWindow();
     scanFramesLeft = ScanFrames;
     sendScanFrame();
 }
@@ -113,12 +114,12 @@ void FWSDiscoveryService::buzzClient(FWSClientItem *cli)
 
 void FWSDiscoveryService::updateClientInfo(const FWSClientInfo &info)
 {
-    FWSStateModel *model = server.stateModel;
-    const bool scanning = server.scanWindow->isActive();
-    const QList<FWSClientItem *> entries = model->state()->findAll(info.mac);
+    FWSStateModel &model = host.deviceModel();
+    const bool scanning = host.isScanWindowOpen();
+    const QList<FWSClientItem *> entries = model.state()->findAll(info.mac);
     for (FWSClientItem *cli : entries) {
         if (scanning)
-            model->itemBlink(cli);
+            model.itemBlink(cli);
         if (cli->info != info) {
             cli->info = info;
             notifyUpdate(cli);
@@ -126,22 +127,22 @@ void FWSDiscoveryService::updateClientInfo(const FWSClientInfo &info)
     }
     if (!entries.isEmpty())
         return;
-    FWSPoolItem *other = model->state()->alienPool();
+    FWSPoolItem *other = model.state()->alienPool();
     if (!other)
         return;
-    if (other->clientCount() >= FWSServer::MaxOtherClients) {
+    if (other->clientCount() >= FWSServiceHost::MaxOtherClients) {
         if (!otherFullWarned)
-            emit server.message(FWSServer::toWarning(tr("%1 devices in \"Other\": further unknown devices are ignored.")
-                                                         .arg(int(FWSServer::MaxOtherClients))));
+            host.log(FWSServiceHost::toWarning(tr("%1 devices in \"Other\": further unknown devices are ignored.")
+                                                   .arg(int(FWSServiceHost::MaxOtherClients))));
         otherFullWarned = true;
         return;
     }
     otherFullWarned = false;
     auto *cli = new FWSClientItem;
     cli->info = info;
-    model->addClient(other, cli);
+    model.addClient(other, cli);
     if (scanning)
-        model->itemBlink(cli);
+        model.itemBlink(cli);
     notifyUpdate(cli);
 }
 
@@ -149,20 +150,18 @@ void FWSDiscoveryService::notifyUpdate(FWSClientItem *cli)
 {
     if (!cli)
         return;
-    server.stateModel->itemChanged(cli, FWSStateModel::Persistent);
-    emit server.message(cli->info.mac,
-                        QStringLiteral("[FWS] Discovered %1 at %2")
-                            .arg(Tools::visibleControls(cli->info.prettyName()), cli->info.mac.toString()),
-                        true);
+    host.deviceModel().itemChanged(cli, FWSStateModel::Persistent);
+    host.log(cli->info.mac,
+             QStringLiteral("[FWS] Discovered %1 at %2")
+                 .arg(Tools::visibleControls(cli->info.prettyName()), cli->info.mac.toString()),
+             true);
 }
 
 void FWSDiscoveryService::initRegistryTransfer(FWSClientItem *cli, FWSTFTPState::Direction direction)
 {
     // A running transfer gives way without a word.
     cli->config.reset(new FWSTFTPState(cli, direction));
-    cli->config->setFailTimeout(server.configFailMs);
-    QObject::connect(cli->config.get(), &FWSTFTPState::retry, &server, &FWSServer::resendDiscoveryBlock);
-    QObject::connect(cli->config.get(), &FWSTFTPState::fail, &server, &FWSServer::failDiscovery);
+    host.attachTransfer(cli->config.get(), FWSServiceHost::Transfer::Config);
 }
 
 void FWSDiscoveryService::sendRegistryPacket(FWSClientItem *cli, DiscoveryPacket &frame)
@@ -177,9 +176,9 @@ void FWSDiscoveryService::loadClientRegistry(FWSClientItem *cli)
 {
     if (!cli)
         return;
-    server.configTransfers.insert(cli);
+    host.configTransferSet().insert(cli);
     const Mac mac = cli->info.mac;
-    emit server.message(mac, QStringLiteral("[FWS] Download config from %1").arg(mac.toString()), true);
+    host.log(mac, QStringLiteral("[FWS] Download config from %1").arg(mac.toString()), true);
     initRegistryTransfer(cli, FWSTFTPState::FromClient);
     DiscoveryPacket frame(mac, cli->config->packet, DiscoveryCommand::ConfigLoad, FWSTFTPState::PacketSize);
     sendRegistryPacket(cli, frame);
@@ -190,11 +189,11 @@ void FWSDiscoveryService::saveClientRegistry(FWSClientItem *cli, const FWSClient
 {
     if (!cli)
         return;
-    server.configTransfers.insert(cli);
+    host.configTransferSet().insert(cli);
     cli->registry = registry;
     const Mac mac = cli->info.mac;
-    emit server.message(
-        mac, QStringLiteral("[FWS] Upload %1 config bytes to %2").arg(registry.usedLength()).arg(mac.toString()), true);
+    host.log(mac, QStringLiteral("[FWS] Upload %1 config bytes to %2").arg(registry.usedLength()).arg(mac.toString()),
+             true);
     initRegistryTransfer(cli, FWSTFTPState::ToClient);
     // All 4096 bytes go out; past the used length they are zeros, never what
     // an earlier image left in the buffer.
@@ -212,7 +211,7 @@ void FWSDiscoveryService::discoveryData(const DiscoveryData &d)
 {
     if (d.totalSize == 0 || d.totalSize > MaxDownload || !d.data || d.dataLength == 0)
         return;
-    FWSClientItem *cli = server.configTransfers.find(d.mac);
+    FWSClientItem *cli = host.configTransferSet().find(d.mac);
     FWSTFTPState *state = cli ? cli->config.get() : nullptr;
     if (!state || state->direction != FWSTFTPState::FromClient)
         return;
@@ -236,11 +235,11 @@ void FWSDiscoveryService::discoveryData(const DiscoveryData &d)
 
     cli->registry = state->registryData;
     if (!hasValidRoot(cli->registry))
-        emit server.message(
-            d.mac,
-            FWSServer::toWarning(tr("The configuration of %1 has no valid root: it is completed with defaults only.")
-                                     .arg(d.mac.toString())),
-            true);
+        host.log(d.mac,
+                 FWSServiceHost::toWarning(
+                     tr("The configuration of %1 has no valid root: it is completed with defaults only.")
+                         .arg(d.mac.toString())),
+                 true);
     cli->registry.initConfig();
     endRegistryTransfer(cli);
 }
@@ -249,7 +248,7 @@ void FWSDiscoveryService::discoveryAck(const DiscoveryData &d)
 {
     if (d.offset < 0)
         return;
-    FWSClientItem *cli = server.configTransfers.find(d.mac);
+    FWSClientItem *cli = host.configTransferSet().find(d.mac);
     FWSTFTPState *state = cli ? cli->config.get() : nullptr;
     if (!state || state->direction != FWSTFTPState::ToClient)
         return;
@@ -272,19 +271,19 @@ void FWSDiscoveryService::discoveryAck(const DiscoveryData &d)
 
 void FWSDiscoveryService::discoveryDenied(const DiscoveryData &d)
 {
-    if (FWSClientItem *cli = server.configTransfers.find(d.mac))
+    if (FWSClientItem *cli = host.configTransferSet().find(d.mac))
         failRegistryTransfer(cli, tr("Config transfer denied by %1").arg(cli->info.mac.toString()));
 }
 
 void FWSDiscoveryService::discoveryError(const DiscoveryData &d)
 {
-    if (FWSClientItem *cli = server.configTransfers.find(d.mac))
+    if (FWSClientItem *cli = host.configTransferSet().find(d.mac))
         failRegistryTransfer(cli, tr("Config transfer error at %1").arg(cli->info.mac.toString()));
 }
 
 void FWSDiscoveryService::abortClientRegistryTransfer(Mac mac)
 {
-    if (FWSClientItem *cli = server.configTransfers.find(mac))
+    if (FWSClientItem *cli = host.configTransferSet().find(mac))
         failRegistryTransfer(cli, tr("Config data transfer aborted for %1").arg(mac.toString()));
 }
 
@@ -307,12 +306,12 @@ void FWSDiscoveryService::failRegistryTransfer(FWSClientItem *cli, const QString
 {
     const Mac mac = cli->info.mac;
     if (endRegistryTransfer(cli, error))
-        emit server.message(mac, FWSServer::toError(error), true);
+        host.log(mac, FWSServiceHost::toError(error), true);
 }
 
 bool FWSDiscoveryService::endRegistryTransfer(FWSClientItem *cli, const QString &error)
 {
-    server.configTransfers.remove(cli);
+    host.configTransferSet().remove(cli);
     if (!cli->config)
         return false;
     cli->config->close();
@@ -322,19 +321,17 @@ bool FWSDiscoveryService::endRegistryTransfer(FWSClientItem *cli, const QString 
     const Mac mac = cli->info.mac;
     if (direction == FWSTFTPState::ToClient) {
         if (!error.isEmpty()) {
-            emit server.clientRegistrySaveError(cli, error);
+            host.registrySaveFailed(cli, error);
         } else {
-            emit server.message(mac, QLatin1String("[FWS] ") + tr("Configuration saved to %1").arg(mac.toString()),
-                                true);
-            emit server.clientRegistrySaveComplete(cli);
+            host.log(mac, QLatin1String("[FWS] ") + tr("Configuration saved to %1").arg(mac.toString()), true);
+            host.registrySaved(cli);
         }
     } else {
         if (!error.isEmpty()) {
-            emit server.clientRegistryLoadError(cli, error);
+            host.registryLoadFailed(cli, error);
         } else {
-            emit server.message(mac, QLatin1String("[FWS] ") + tr("Configuration loaded from %1").arg(mac.toString()),
-                                true);
-            emit server.clientRegistryLoadComplete(cli);
+            host.log(mac, QLatin1String("[FWS] ") + tr("Configuration loaded from %1").arg(mac.toString()), true);
+            host.registryLoaded(cli);
         }
     }
     return true;
@@ -349,6 +346,6 @@ void FWSDiscoveryService::updateRegistryPercent(FWSClientItem *cli)
     const int value = size > 0 ? int(quint32(quint64(state->position) * 100 / size) - 1) : -1;
     if (value != state->progress) {
         state->progress = value;
-        emit server.clientRegistryProgress(cli, value);
+        host.registryProgress(cli, value);
     }
 }

@@ -10,7 +10,7 @@
 #include <QCoreApplication>
 #include <QTimer>
 
-class FWSServer;
+class FWSServiceHost;
 struct DiscoveryData;
 
 // The DISCOVER device protocol of the firmware server: scan and device
@@ -29,7 +29,7 @@ public:
     static constexpr int ScanFrames = 3;
     static constexpr int ScanPause = 50;
 
-    explicit FWSDiscoveryService(FWSServer &server);
+    explicit FWSDiscoveryService(FWSServiceHost &host);
 
     // A datagram that starts with "DISCOVER", from the device port.
     void processDiscovery(IPv4 sender, const unsigned char *data, unsigned len);
@@ -65,7 +65,7 @@ private:
     // broadcasts it.
     void sendRegistryPacket(FWSClientItem *cli, DiscoveryPacket &frame);
 
-    FWSServer &server;
+    FWSServiceHost &host;
     bool otherFullWarned = false;
     QTimer scanPause;
     int scanFramesLeft = 0;

@@ -1,6 +1,6 @@
 #include "fws_reset_runner.h"
 
-#include "fws_server.h"
+#include "fws_service_host.h"
 #include "syserr-posix.h"
 
 #include <atomic>
@@ -107,7 +107,7 @@ bool FWSResetRunner::startWorker(const void *device, const ResetSpec &spec)
     }
     --workersAlive;
     delete job;
-    emit message(FWSServer::toWarning(tr("No thread for the reset: %1").arg(Tools::systemErrorString(rc))));
+    emit message(FWSServiceHost::toWarning(tr("No thread for the reset: %1").arg(Tools::systemErrorString(rc))));
     return false;
 }
 
@@ -137,7 +137,7 @@ void FWSResetRunner::finished(const void *device, bool ok, const QString &error)
 {
     busy.remove(device);
     if (!ok)
-        emit message(FWSServer::toWarning(error));
+        emit message(FWSServiceHost::toWarning(error));
     advance(device);
     while (busy.size() < MaxWorkers && !waitingForWorker.isEmpty())
         advance(waitingForWorker.takeFirst());

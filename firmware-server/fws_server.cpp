@@ -3,6 +3,7 @@
 #include "dhcp_message.h"
 #include "discovery_packet.h"
 #include "fws_address_service.h"
+#include "fws_boot_file_lookup.h"
 #include "fws_discovery_service.h"
 #include "fws_reset_runner.h"
 #include "fws_state_model.h"
@@ -44,16 +45,6 @@ FWSServer::~FWSServer()
     // The devices go before the transfer sets that watch them.
     delete stateModel;
     stateModel = nullptr;
-}
-
-QString FWSServer::toWarning(const QString &text)
-{
-    return QLatin1String("[FWS] \x1b[33m") + text + QLatin1String("\x1b[0m");
-}
-
-QString FWSServer::toError(const QString &text)
-{
-    return QLatin1String("[FWS] \x1b[31m") + text + QLatin1String("\x1b[0m");
 }
 
 void FWSServer::setLocalAddresses(const QList<QNetworkAddressEntry> &entries)
@@ -175,11 +166,6 @@ bool FWSServer::broadcast(const void *data, unsigned length, const char *label)
     return socket->broadcast(data, length, label);
 }
 
-bool FWSServer::sendTo(const FWSAddressEntry &peer, const void *data, unsigned length, const char *label)
-{
-    return sendTo(peer, data, length, nullptr, 0, label);
-}
-
 bool FWSServer::sendTo(const FWSAddressEntry &peer, const void *head, unsigned headLength, const void *body,
                        unsigned bodyLength, const char *label)
 {
@@ -201,9 +187,46 @@ void FWSServer::expectReply()
         socket->expectReply();
 }
 
+void FWSServer::updateLocalAddresses()
+{
+    if (socket)
+        socket->updateLocalAddresses();
+}
+
 IPv4 FWSServer::findInterfaceAddress(const FWSAddressEntry &entry)
 {
     return socket ? fromHostAddress(socket->findInterfaceAddress(entry)) : IPv4();
+}
+
+// --------------------------------------------------------------------------
+// The services' transfers and scan window
+
+void FWSServer::attachTransfer(FWSTFTPState *state, Transfer kind)
+{
+    if (kind == Transfer::Boot) {
+        state->setFailTimeout(tftpFailMs);
+        connect(state, &FWSTFTPState::retry, this, &FWSServer::resendTFTPBlock);
+        connect(state, &FWSTFTPState::fail, this, &FWSServer::failTFTP);
+    } else {
+        state->setFailTimeout(configFailMs);
+        connect(state, &FWSTFTPState::retry, this, &FWSServer::resendDiscoveryBlock);
+        connect(state, &FWSTFTPState::fail, this, &FWSServer::failDiscovery);
+    }
+}
+
+void FWSServer::endTFTPTransfer(FWSClientItem *cli)
+{
+    tftpService->endTFTP(cli);
+}
+
+void FWSServer::openScanWindow()
+{
+    scanWindow->start(ScanWindow);
+}
+
+bool FWSServer::isScanWindowOpen() const
+{
+    return scanWindow->isActive();
 }
 
 // --------------------------------------------------------------------------
@@ -211,7 +234,7 @@ IPv4 FWSServer::findInterfaceAddress(const FWSAddressEntry &entry)
 
 QString FWSServer::getBootFile(FWSClientItem *cli)
 {
-    return tftpService->getBootFile(cli);
+    return FWSBootFileLookup(*this).bootFile(cli);
 }
 
 void FWSServer::resendTFTPBlock(FWSClientItem *cli)

@@ -2,6 +2,7 @@
 #define FWS_SERVER_H
 
 #include "fws_client_set.h"
+#include "fws_service_host.h"
 #include "fws_state.h"
 #include "fws_tftp_state.h"
 #include "ipv4.h"
@@ -28,17 +29,19 @@ class UDPSocket;
 // kzmgr's firmware server engine: the device pools with their item model,
 // and the services on UDP port 65533 (address service, TFTP boot files,
 // DISCOVER protocol, syslog). It reports only through its signals.
-class FWSServer : public QObject
+//
+// The services see the server only as their host: it lends them its
+// socket, devices and transfer sets and turns what they say into its
+// signals.
+class FWSServer : public QObject, private FWSServiceHost
 {
     Q_OBJECT
 
 public:
+    using FWSServiceHost::MaxOtherClients;
+    using FWSServiceHost::Port;
+    using FWSServiceHost::SyslogPort;
     enum {
-        Port = 65533,
-        SyslogPort = 514,
-        // Devices that answered a scan without being in any pool are kept
-        // in "Other" up to this number; a flood of invented MACs stops here.
-        MaxOtherClients = 1024,
         // How long after a scan answering rows flash, in ms.
         ScanWindow = 3000
     };
@@ -50,8 +53,8 @@ public:
     bool isRunning() const { return socket != nullptr; }
 
     // "[FWS] " with the text in yellow or red.
-    static QString toWarning(const QString &text);
-    static QString toError(const QString &text);
+    using FWSServiceHost::toError;
+    using FWSServiceHost::toWarning;
 
     // The boot file of a device, empty when there is none.
     QString getBootFile(FWSClientItem *cli);
@@ -61,13 +64,7 @@ public:
     void dispatch(IPv4 sender, int senderPort, const unsigned char *data, unsigned len);
 
     // Seams for tests. A sent datagram: broadcast, or to `peer`.
-    struct Datagram
-    {
-        bool broadcast;
-        FWSAddressEntry peer;
-        QByteArray data;
-        QString label;
-    };
+    using FWSServiceHost::Datagram;
     // While set, what the server sends goes here instead of the socket
     // (still only while the server runs).
     void setSendHook(const std::function<void(const Datagram &)> &hook) { sendHook = hook; }
@@ -113,23 +110,40 @@ private slots:
     void failDiscovery(FWSClientItem *cli);
 
 private:
-    // The services share the socket, the model and the transfer sets.
-    friend class FWSAddressService;
-    friend class FWSTFTPService;
-    friend class FWSDiscoveryService;
-
     void traceRx(IPv4 sender, unsigned len, const char *label);
-    IPv4 findInterfaceAddress(const FWSAddressEntry &entry);
     // A MAC entry through the server's own socket; false for any other
     // entry, which the reset runner carries out.
     bool sendOwnReset(const ResetSpec &spec);
-    bool broadcast(const void *data, unsigned length, const char *label);
-    bool sendTo(const FWSAddressEntry &peer, const void *data, unsigned length, const char *label);
-    // A device's answer to what was just sent is due soon.
-    void expectReply();
-    // One datagram of a head and a body that lie apart.
+
+    // FWSServiceHost
+    bool broadcast(const void *data, unsigned length, const char *label) override;
     bool sendTo(const FWSAddressEntry &peer, const void *head, unsigned headLength, const void *body,
-                unsigned bodyLength, const char *label);
+                unsigned bodyLength, const char *label) override;
+    void expectReply() override;
+    void updateLocalAddresses() override;
+    IPv4 findInterfaceAddress(const FWSAddressEntry &entry) override;
+    FWSStateModel &deviceModel() override { return *stateModel; }
+    FWSClientSet &tftpTransferSet() override { return tftpTransfers; }
+    FWSClientSet &configTransferSet() override { return configTransfers; }
+    void attachTransfer(FWSTFTPState *state, Transfer kind) override;
+    void endTFTPTransfer(FWSClientItem *cli) override;
+    void openScanWindow() override;
+    bool isScanWindowOpen() const override;
+    void log(IPv4 peer, const QString &text, bool inbound) override { emit message(peer, text, inbound); }
+    void log(Mac peer, const QString &text, bool inbound) override { emit message(peer, text, inbound); }
+    void log(const QString &text) override { emit message(text); }
+    void bootStarted(IPv4 peer) override { emit deviceBooting(peer); }
+    void registryLoaded(FWSClientItem *cli) override { emit clientRegistryLoadComplete(cli); }
+    void registryLoadFailed(FWSClientItem *cli, const QString &error) override
+    {
+        emit clientRegistryLoadError(cli, error);
+    }
+    void registrySaved(FWSClientItem *cli) override { emit clientRegistrySaveComplete(cli); }
+    void registrySaveFailed(FWSClientItem *cli, const QString &error) override
+    {
+        emit clientRegistrySaveError(cli, error);
+    }
+    void registryProgress(FWSClientItem *cli, int percent) override { emit clientRegistryProgress(cli, percent); }
 
     UDPSocket *socket = nullptr;
     QTimer *scanWindow;

@@ -1,6 +1,6 @@
 #include "fws_syslog_receiver.h"
 
-#include "fws_server.h"
+#include "fws_service_host.h"
 #include "visible-controls.h"
 
 QString syslogLine(const unsigned char *data, unsigned len)
@@ -23,8 +23,8 @@ QString syslogLine(const unsigned char *data, unsigned len)
     return Tools::visibleControls(stamp + QLatin1Char(' ') + rest);
 }
 
-FWSSyslogReceiver::FWSSyslogReceiver(FWSServer &owner)
-    : server(owner)
+FWSSyslogReceiver::FWSSyslogReceiver(FWSServiceHost &owner)
+    : host(owner)
 {
 }
 
@@ -32,5 +32,5 @@ void FWSSyslogReceiver::processSyslog(IPv4 sender, const unsigned char *data, un
 {
     const QString line = syslogLine(data, len);
     if (!line.isNull())
-        emit server.message(sender, line, true);
+        host.log(sender, line, true);
 }

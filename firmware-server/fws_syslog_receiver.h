@@ -5,7 +5,7 @@
 
 #include <QString>
 
-class FWSServer;
+class FWSServiceHost;
 
 // The line shown for a device's BSD syslog datagram ("<" priority ">", a
 // 15-character time stamp, a blank, the host name, a blank, the message):
@@ -22,13 +22,13 @@ public:
     // with "<".
     static constexpr unsigned MinimumLength = 21;
 
-    explicit FWSSyslogReceiver(FWSServer &server);
+    explicit FWSSyslogReceiver(FWSServiceHost &host);
 
-    // At most one message(IPv4, ...) of the server.
+    // At most one line for the sender.
     void processSyslog(IPv4 sender, const unsigned char *data, unsigned len);
 
 private:
-    FWSServer &server;
+    FWSServiceHost &host;
 };
 
 #endif

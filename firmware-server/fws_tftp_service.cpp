@@ -1,7 +1,8 @@
 #include "fws_tftp_service.h"
 
 #include "fws_boot_image.h"
-#include "fws_server.h"
+#include "fws_client_set.h"
+#include "fws_service_host.h"
 #include "fws_state_model.h"
 #include "fws_tftp_state.h"
 #include "sizeprint.h"
@@ -9,7 +10,6 @@
 #include "udp-socket.h"
 #include "visible-controls.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QtEndian>
 
@@ -19,17 +19,6 @@ using TFTP::ErrorCode;
 using TFTP::Opcode;
 
 namespace {
-
-// Whether a file name has the form <name>-*firmware.kzf without regard to
-// case. The name is taken as it is: '*', '?', '[' and ']' in a vendor class
-// or sub-architecture stand for themselves.
-bool isBootFileFor(const QString &file, const QString &name)
-{
-    const QString prefix = name + QLatin1Char('-');
-    static const QString suffix = QStringLiteral("firmware.kzf");
-    return file.size() >= prefix.size() + suffix.size() && file.startsWith(prefix, Qt::CaseInsensitive)
-        && file.endsWith(suffix, Qt::CaseInsensitive);
-}
 
 // A name the server would ever serve: printable, no folder separator or
 // drive, not too long.
@@ -45,66 +34,10 @@ bool isPlainName(const QString &name)
 
 } // namespace
 
-FWSTFTPService::FWSTFTPService(FWSServer &owner)
-    : server(owner)
+FWSTFTPService::FWSTFTPService(FWSServiceHost &owner)
+    : host(owner)
+    , bootFiles(owner)
 {
-}
-
-QString FWSTFTPService::getBootFile(FWSClientItem *cli)
-{
-    const FWSPoolItem *pool = cli ? cli->pool() : nullptr;
-    if (!pool || !cli->enabled || !pool->isEnabled())
-        return QString();
-    if (!cli->bootFile.isEmpty())
-        return cli->bootFile;
-    const QString folder = pool->firmwareFolder();
-    if (folder.isEmpty())
-        return QString();
-    const QFileInfo info(folder);
-    if (!info.exists()) {
-        emit server.message(cli->info.mac, FWSServer::toWarning(tr("%1 does not exist").arg(folder)), true);
-        return QString();
-    }
-    if (info.isFile()) {
-        cli->bootFile = folder;
-        return folder;
-    }
-    const IPv4 address = cli->info.address.ip();
-    if (!info.isDir()) {
-        emit server.message(address, FWSServer::toWarning(tr("%1 is not file nor directory").arg(folder)), true);
-        return QString();
-    }
-    const QString name = !cli->properties.subArch.isEmpty() ? cli->properties.subArch : cli->vendorClass;
-    QStringList found;
-    const QStringList entries = QDir(folder).entryList(QDir::Files | QDir::Readable, QDir::Name);
-    for (const QString &entry : entries)
-        if (isBootFileFor(entry, name))
-            found << entry;
-    if (found.isEmpty()) {
-        emit server.message(
-            address, FWSServer::toError(tr("No firmware for %1 in %2.").arg(Tools::visibleControls(name), folder)),
-            true);
-        return QString();
-    }
-    if (found.size() > 1) {
-        emit server.message(
-            address,
-            FWSServer::toError(tr("Multiple firmwares for %1 in %2.").arg(Tools::visibleControls(name), folder)),
-            true);
-        return QString();
-    }
-    const QString path = QDir::cleanPath(folder + QLatin1Char('/') + found.first());
-    const QFileInfo file(path);
-    if (!file.exists()) {
-        emit server.message(address, FWSServer::toError(tr("%1 does not exist.").arg(path)), true);
-        return QString();
-    }
-    if (!file.isFile()) {
-        emit server.message(address, FWSServer::toError(tr("%1 is not a file.").arg(path)), true);
-        return QString();
-    }
-    cli->bootFile = path;
-    return path;
 }
 
 void FWSTFTPService::processTFTP(IPv4 sender, const unsigned char *data, unsigned len)
@@ -122,14 +55,14 @@ void FWSTFTPService::processTFTPRead(IPv4 sender, const unsigned char *data, uns
     const QString name = decodeTFTPFilename(data, len);
     if (name.isEmpty())
         return;
-    FWSClientItem *cli = server.stateModel->state()->findFirstAssignedClient(sender);
+    FWSClientItem *cli = host.deviceModel().state()->findFirstAssignedClient(sender);
     if (!cli)
         return;
     if (!isPlainName(name)) {
         sendTFTPError(cli, name, int(ErrorCode::AccessViolation), QStringLiteral("I don't like that filename. Go 'way!"));
         return;
     }
-    const QString boot = getBootFile(cli);
+    const QString boot = bootFiles.bootFile(cli);
     if (boot.isEmpty()) {
         sendTFTPError(cli, name, int(ErrorCode::AccessViolation), QStringLiteral("No firmware configured."));
         return;
@@ -142,34 +75,32 @@ void FWSTFTPService::processTFTPRead(IPv4 sender, const unsigned char *data, uns
         return;
     }
 
-    server.tftpTransfers.insert(cli);
+    host.tftpTransferSet().insert(cli);
     cli->tftp.reset(new FWSTFTPState(cli, FWSTFTPState::ToClient));
     FWSTFTPState *state = cli->tftp.get();
-    state->setFailTimeout(server.tftpFailMs);
-    QObject::connect(state, &FWSTFTPState::retry, &server, &FWSServer::resendTFTPBlock);
-    QObject::connect(state, &FWSTFTPState::fail, &server, &FWSServer::failTFTP);
+    host.attachTransfer(state, FWSServiceHost::Transfer::Boot);
 
     // The file was looked at when the device was given it; what stands
     // under its name now is checked again as it is opened.
     auto image = std::make_unique<FWSBootImage>();
-    if (!image->open(boot, cli->pool()->firmwareFolder(), MaxBootFile)) {
+    if (!image->open(boot, cli->pool()->firmwareFolder(), FWSBootFileLookup::MaxBootFile)) {
         endTFTP(cli);
         sendTFTPError(cli, name, int(image->failure()), image->errorString());
         return;
     }
-    const QList<FWSClientItem *> others = server.tftpTransfers.clients();
+    const QList<FWSClientItem *> others = host.tftpTransferSet().clients();
     for (const FWSClientItem *other : others)
         if (other->tftp && other->tftp->image && image->shareFileOf(*other->tftp->image))
             break;
     state->image = std::move(image);
     state->position = 1;
-    emit server.message(sender,
-                        QLatin1String("[FWS] ")
-                            + tr("Read %1 for %2 (%3)")
-                                  .arg(Tools::visibleControls(name), sender.toString(),
-                                       Tools::formatSize(quint64(state->image->size()))),
-                        true);
-    emit server.deviceBooting(sender);
+    host.log(sender,
+             QLatin1String("[FWS] ")
+                 + tr("Read %1 for %2 (%3)")
+                       .arg(Tools::visibleControls(name), sender.toString(),
+                            Tools::formatSize(quint64(state->image->size()))),
+             true);
+    host.bootStarted(sender);
     updateTFTPPercent(cli);
     sendTFTPBlock(cli);
 }
@@ -216,15 +147,15 @@ void FWSTFTPService::sendPacket(FWSClientItem *cli, FWSTFTPState *state)
         sendTFTPError(cli, name, int(ErrorCode::AccessViolation), why);
         return;
     }
-    server.sendTo(cli->properties.address, state->packet, TFTP::HeaderLength, data, count, nullptr);
-    server.expectReply();
+    host.sendTo(cli->properties.address, state->packet, TFTP::HeaderLength, data, count, nullptr);
+    host.expectReply();
 }
 
 void FWSTFTPService::processTFTPAck(IPv4 sender, const unsigned char *data, unsigned len)
 {
     if (len != 2)
         return;
-    FWSClientItem *cli = server.tftpTransfers.find(sender);
+    FWSClientItem *cli = host.tftpTransferSet().find(sender);
     if (!cli || !cli->enabled || !cli->pool() || !cli->pool()->isEnabled() || !cli->tftp)
         return;
     FWSTFTPState *state = cli->tftp.get();
@@ -267,7 +198,7 @@ void FWSTFTPService::updateTFTPPercent(FWSClientItem *cli)
     const int percent = int(qMin<quint64>(value, 100));
     if (percent != state->progress) {
         state->progress = percent;
-        server.stateModel->itemChanged(cli, FWSStateModel::DisplayOnly);
+        host.deviceModel().itemChanged(cli, FWSStateModel::DisplayOnly);
     }
 }
 
@@ -275,20 +206,20 @@ void FWSTFTPService::endTFTP(FWSClientItem *cli)
 {
     if (!cli || !cli->tftp)
         return;
-    server.tftpTransfers.remove(cli);
+    host.tftpTransferSet().remove(cli);
     // The state leaves the device before it goes, so that the row shows no
     // transfer.
     std::unique_ptr<FWSTFTPState> state = std::move(cli->tftp);
     state->close();
-    server.stateModel->itemChanged(cli, FWSStateModel::DisplayOnly);
+    host.deviceModel().itemChanged(cli, FWSStateModel::DisplayOnly);
 }
 
 void FWSTFTPService::failTFTP(FWSClientItem *cli)
 {
     if (!cli || !cli->tftp)
         return;
-    emit server.message(cli->properties.address.ip(),
-                        FWSServer::toError(tr("Data transfer timeout on %1").arg(cli->info.mac.toString())), true);
+    host.log(cli->properties.address.ip(),
+             FWSServiceHost::toError(tr("Data transfer timeout on %1").arg(cli->info.mac.toString())), true);
     endTFTP(cli);
 }
 
@@ -296,11 +227,10 @@ void FWSTFTPService::sendTFTPError(FWSClientItem *cli, const QString &name, int 
 {
     const IPv4 address = cli->properties.address.ip();
     // The name, and the text that may repeat it, come from the device.
-    emit server.message(address,
-                        FWSServer::toWarning(tr("%1 for %2: %3")
-                                                 .arg(Tools::visibleControls(name), address.toString(),
-                                                      Tools::visibleControls(text))),
-                        true);
+    host.log(address,
+             FWSServiceHost::toWarning(
+                 tr("%1 for %2: %3").arg(Tools::visibleControls(name), address.toString(), Tools::visibleControls(text))),
+             true);
     unsigned char packet[UDPSocket::MaxDatagram];
     packet[0] = 0;
     packet[1] = quint8(Opcode::Error);
@@ -308,5 +238,5 @@ void FWSTFTPService::sendTFTPError(FWSClientItem *cli, const QString &name, int 
     const QByteArray bytes = text.toLocal8Bit().left(TFTP::MaxErrorText);
     std::memcpy(packet + TFTP::HeaderLength, bytes.constData(), size_t(bytes.size()));
     packet[TFTP::HeaderLength + bytes.size()] = 0;
-    server.sendTo(cli->properties.address, packet, unsigned(TFTP::HeaderLength + 1 + bytes.size()), "TFTP");
+    host.sendTo(cli->properties.address, packet, unsigned(TFTP::HeaderLength + 1 + bytes.size()), nullptr, 0, "TFTP");
 }

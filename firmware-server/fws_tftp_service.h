@@ -1,32 +1,25 @@
 #ifndef FWS_TFTP_SERVICE_H
 #define FWS_TFTP_SERVICE_H
 
+#include "fws_boot_file_lookup.h"
 #include "ipv4.h"
 
 #include <QCoreApplication>
 #include <QString>
 
 class FWSClientItem;
-class FWSServer;
+class FWSServiceHost;
 class FWSTFTPState;
 
-// The boot file lookup and TFTP read service of the firmware server: finds
-// a device's image in its pool's firmware folder and serves it, one
-// 512-byte block in flight, to assigned devices only.
+// The TFTP read service of the firmware server: serves a device the image
+// that the boot file lookup found for it, one 512-byte block in flight, to
+// assigned devices only.
 class FWSTFTPService
 {
     Q_DECLARE_TR_FUNCTIONS(FWSServer)
 
 public:
-    // Boot files larger than this are neither announced nor served: their
-    // block count no longer fits the boot-file-size option's idea of an
-    // image.
-    static constexpr qint64 MaxBootFile = 1073741823;
-
-    explicit FWSTFTPService(FWSServer &server);
-
-    // The boot file of a device, empty when there is none.
-    QString getBootFile(FWSClientItem *cli);
+    explicit FWSTFTPService(FWSServiceHost &host);
 
     // A TFTP packet from the device port.
     void processTFTP(IPv4 sender, const unsigned char *data, unsigned len);
@@ -49,7 +42,8 @@ private:
     void updateTFTPPercent(FWSClientItem *cli);
     void sendTFTPError(FWSClientItem *cli, const QString &name, int code, const QString &text);
 
-    FWSServer &server;
+    FWSServiceHost &host;
+    FWSBootFileLookup bootFiles;
 };
 
 #endif

@@ -1,11 +1,9 @@
-// The firmware server's DISCOVER protocol (scan, device information,
-// identify, configuration download and upload) and its syslog receiver, with
-// the sends captured, in a network namespace of its own. Frames are written
-// here from the documented byte layout, never by the server's builder.
-#include "netns.h"
-#include "server_fixture.h"
-
+// The firmware server's DISCOVER protocol on a fake host: the frames it
+// sends, scan and device information, identify, and the configuration
+// download and upload with their retries and failures.
 #include "flasher.h"
+#include "fws_discovery_service.h"
+#include "service_fixture.h"
 
 #include <QElapsedTimer>
 #include <QSettings>
@@ -16,52 +14,6 @@
 using namespace Fixture;
 
 namespace {
-
-unsigned char crc8(const QByteArray &bytes)
-{
-    // Dallas/Maxim, reflected polynomial 0x8C, initial value 0xFF.
-    unsigned char crc = 0xFF;
-    for (const char c : bytes) {
-        crc ^= quint8(c);
-        for (int i = 0; i < 8; ++i)
-            crc = (crc & 1) ? (crc >> 1) ^ 0x8C : crc >> 1;
-    }
-    return crc;
-}
-
-QByteArray tlv(quint16 tag, const QByteArray &data)
-{
-    return be16(quint16(data.size() + 2)) + be16(tag) + data;
-}
-
-QByteArray macTlv(quint64 mac)
-{
-    return tlv(0x1500, macBytes(mac));
-}
-
-QByteArray frame(quint16 command, const QByteArray &tlvs = QByteArray())
-{
-    const QByteArray body = QByteArray("DISCOVER") + be16(command) + tlvs;
-    return body + char(crc8(body));
-}
-
-// Frames of the configuration transfers, from a device.
-QByteArray dataBlock(quint64 mac, quint32 total, quint32 offset, const QByteArray &data)
-{
-    return frame(6, macTlv(mac) + tlv(0x1122, be32(total)) + tlv(0x1121, be32(offset)) + tlv(0x0020, data));
-}
-
-QByteArray ack(quint64 mac, quint32 offset)
-{
-    return frame(7, macTlv(mac) + tlv(0x1121, be32(offset)));
-}
-
-// A device's answer to a scan.
-QByteArray info(quint64 mac, const QByteArray &boardName = "ctl", quint32 boardId = 18)
-{
-    return frame(2, macTlv(mac) + tlv(0x0301, boardName) + tlv(0x1101, be32(boardId))
-                        + tlv(0x1803, QByteArray::fromHex("0000001234567800")));
-}
 
 QByteArray pattern(int size, int seed)
 {
@@ -75,12 +27,11 @@ const quint64 Stranger = 0x020000000009;
 
 } // namespace
 
-class TestFWSDiscovery : public QObject
+class TestFWSDiscoveryService : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void init();
     void cleanup();
 
@@ -97,48 +48,38 @@ private slots:
     void failures_data();
     void failures();
     void newLoadReplacesRunning();
-    void syslog_data();
-    void syslog();
 
 private:
     QByteArray lastSent() const { return fx->sent.isEmpty() ? QByteArray() : fx->sent.last().data; }
     QList<int> progress() const;
 
-    ServerFixture *fx = nullptr;
-    QSignalSpy *byIp = nullptr;
+    ServiceFixture<FWSDiscoveryService> *fx = nullptr;
     QSignalSpy *byMac = nullptr;
     QSignalSpy *plain = nullptr;
     QSignalSpy *percent = nullptr;
 };
 
-void TestFWSDiscovery::initTestCase()
-{
-    VZ_REQUIRE_NAMESPACE();
-}
-
-void TestFWSDiscovery::init()
+void TestFWSDiscoveryService::init()
 {
     QSettings().clear();
-    fx = new ServerFixture;
-    byIp = new QSignalSpy(&fx->server, qOverload<IPv4, QString, bool>(&FWSServer::message));
-    byMac = new QSignalSpy(&fx->server, qOverload<Mac, QString, bool>(&FWSServer::message));
-    plain = new QSignalSpy(&fx->server, qOverload<QString>(&FWSServer::message));
-    percent = new QSignalSpy(&fx->server, &FWSServer::clientRegistryProgress);
-    fx->server.start();
-    QVERIFY(fx->server.isRunning());
-    plain->clear();
+    fx = new ServiceFixture<FWSDiscoveryService>(&FWSDiscoveryService::processDiscovery);
+    // The transfers' timers reach the service, as the server routes them.
+    fx->host.retry = [this](FWSServiceHost::Transfer, FWSClientItem *cli) { fx->service.resendDiscoveryBlock(cli); };
+    fx->host.fail = [this](FWSServiceHost::Transfer, FWSClientItem *cli) { fx->service.failDiscovery(cli); };
+    byMac = new QSignalSpy(&fx->host, qOverload<Mac, QString, bool>(&FakeServiceHost::message));
+    plain = new QSignalSpy(&fx->host, qOverload<QString>(&FakeServiceHost::message));
+    percent = new QSignalSpy(&fx->host, &FakeServiceHost::clientRegistryProgress);
 }
 
-void TestFWSDiscovery::cleanup()
+void TestFWSDiscoveryService::cleanup()
 {
     delete percent;
-    delete byIp;
     delete byMac;
     delete plain;
     delete fx;
 }
 
-QList<int> TestFWSDiscovery::progress() const
+QList<int> TestFWSDiscoveryService::progress() const
 {
     QList<int> out;
     for (const QList<QVariant> &args : *percent)
@@ -146,62 +87,49 @@ QList<int> TestFWSDiscovery::progress() const
     return out;
 }
 
-void TestFWSDiscovery::managerFrames()
+void TestFWSDiscoveryService::managerFrames()
 {
-    FWSServer &server = fx->server;
-    server.scanClients();
+    FWSDiscoveryService &service = fx->service;
+    service.scanClients();
     QTRY_COMPARE_WITH_TIMEOUT(fx->sent.size(), 3, 10000);
-    for (const FWSServer::Datagram &d : qAsConst(fx->sent)) {
+    for (const FWSServiceHost::Datagram &d : qAsConst(fx->sent)) {
         QVERIFY(d.broadcast);
         QCOMPARE(d.label, QStringLiteral("DISCOVER"));
         QCOMPARE(d.data.toHex(), QByteArray("444953434f5645520001c3"));
     }
 
     fx->sent.clear();
-    fx->device->info.mac = Mac(0x001122334455);
-    server.resetClient(fx->device);
-    QCOMPARE(lastSent().toHex(), QByteArray("444953434f56455200000008150000112233445502"));
-
     fx->device->info.mac = Mac();
-    server.buzzClient(fx->device);
+    service.buzzClient(fx->device);
     QCOMPARE(lastSent().toHex(), QByteArray("444953434f56455200037f")); // no MAC TLV
-    fx->device->info.mac = Mac(ServerFixture::Device);
-    server.buzzClient(fx->device);
+    fx->device->info.mac = Mac(DeviceFixture::Device);
+    service.buzzClient(fx->device);
     QCOMPARE(lastSent().toHex(), QByteArray("444953434f564552000300081500020000000001ec"));
-    server.buzzClient(nullptr);
-    QCOMPARE(fx->sent.size(), 3);
+    service.buzzClient(nullptr);
+    QCOMPARE(fx->sent.size(), 2);
 
-    server.loadClientRegistry(fx->device);
+    service.loadClientRegistry(fx->device);
     QCOMPARE(lastSent().toHex(), QByteArray("444953434f564552000400081500020000000001f5"));
-    server.saveClientRegistry(fx->device, FWSClientRegistry());
+    service.saveClientRegistry(fx->device, FWSClientRegistry());
     QCOMPARE(lastSent().toHex(),
              QByteArray("444953434f5645520005000815000200000000010006112200001000dd")); // TotalSize 4096
     // The largest frame: a block of 1280 bytes is 1321 bytes long.
-    fx->receive(ack(ServerFixture::Device, 0));
+    fx->receive(ack(DeviceFixture::Device, 0));
     QCOMPARE(lastSent().size(), 1321);
-    QCOMPARE(lastSent(), dataBlock(ServerFixture::Device, 4096, 0, QByteArray(1280, '\0')));
-
-    // Stopped: nothing goes out, neither now nor after the pauses.
-    server.stop();
-    fx->sent.clear();
-    server.scanClients();
-    QTest::qWait(200);
-    QCOMPARE(fx->sent.size(), 0);
+    QCOMPARE(lastSent(), dataBlock(DeviceFixture::Device, 4096, 0, QByteArray(1280, '\0')));
 }
 
 // The scan's three frames go out 50 ms apart (each pause at least that long)
 // while the event loop runs: the call itself returns after the first.
-void TestFWSDiscovery::scanFramesApart()
+void TestFWSDiscoveryService::scanFramesApart()
 {
-    FWSServer &server = fx->server;
+    FWSDiscoveryService &service = fx->service;
     QElapsedTimer clock;
     clock.start();
     QList<qint64> sentAt;
-    server.setSendHook([&](const FWSServer::Datagram &d) {
-        fx->sent << d;
-        sentAt << clock.nsecsElapsed();
-    });
-    server.scanClients();
+    QObject watch; // ends the connection however the test ends
+    connect(&fx->host, &FakeServiceHost::datagramSent, &watch, [&] { sentAt << clock.nsecsElapsed(); });
+    service.scanClients();
     QCOMPARE(fx->sent.size(), 1);
     QTRY_COMPARE_WITH_TIMEOUT(fx->sent.size(), 3, 10000);
     QTest::qWait(200);
@@ -211,24 +139,23 @@ void TestFWSDiscovery::scanFramesApart()
                  qPrintable(QStringLiteral("frame %1 came %2 ns after the one before")
                                 .arg(i)
                                 .arg(sentAt[i] - sentAt[i - 1])));
-    for (const FWSServer::Datagram &d : qAsConst(fx->sent))
+    for (const FWSServiceHost::Datagram &d : qAsConst(fx->sent))
         QCOMPARE(d.data.toHex(), QByteArray("444953434f5645520001c3"));
 
     // A second scan during the pauses starts the three frames again (how
     // many of the first went out meanwhile depends on the machine's speed).
     fx->sent.clear();
-    server.scanClients();
+    service.scanClients();
     QTest::qWait(20);
     const int before = fx->sent.size();
-    server.scanClients();
+    service.scanClients();
     QTRY_COMPARE_WITH_TIMEOUT(fx->sent.size(), before + 3, 10000);
     QTest::qWait(200);
     QCOMPARE(fx->sent.size(), before + 3);
-    server.setSendHook(nullptr);
 }
 
 // A frame either lands (an entry for the stranger in "Other") or is dropped.
-void TestFWSDiscovery::receive_data()
+void TestFWSDiscoveryService::receive_data()
 {
     QTest::addColumn<QByteArray>("datagram");
     QTest::addColumn<bool>("lands");
@@ -257,7 +184,7 @@ void TestFWSDiscovery::receive_data()
             << frame(quint16(command), macTlv(Stranger)) << false << "";
 }
 
-void TestFWSDiscovery::receive()
+void TestFWSDiscoveryService::receive()
 {
     QFETCH(QByteArray, datagram);
     QFETCH(bool, lands);
@@ -266,29 +193,28 @@ void TestFWSDiscovery::receive()
         QTest::ignoreMessage(QtDebugMsg, qPrintable(QString::asprintf("CRC ERROR len=%d my=0x%02X his=0x%02X",
                                                                       datagram.size(), quint8(datagram.back()),
                                                                       crc8(datagram.chopped(1)))));
-    FWSPoolItem *other = fx->server.model()->state()->alienPool();
+    FWSPoolItem *other = fx->model->state()->alienPool();
     const int before = other->clientCount();
-    // The sender's address does not matter; the port does.
-    fx->receive(datagram, "192.0.2.99", 12345);
-    QCOMPARE(other->clientCount(), before);
+    // The sender's address does not matter (the port does: see
+    // TestFWSServer::discoveryFromDevicePortOnly).
     fx->receive(datagram, "192.0.2.99");
     QCOMPARE(other->clientCount(), before + (lands ? 1 : 0));
     if (lands)
         QCOMPARE(other->client(before)->info.boardName, boardName);
 }
 
-void TestFWSDiscovery::information()
+void TestFWSDiscoveryService::information()
 {
-    FWSServer &server = fx->server;
-    FWSStateModel *model = server.model();
+    FWSDiscoveryService &service = fx->service;
+    FWSStateModel *model = fx->model;
     // The device's MAC in a second project's pool too.
     FakeProject second(fx->dir.filePath(QStringLiteral("second.kzp")), QStringLiteral("second"));
     FWSPoolItem *pool2 = model->loadPool(&second);
     second.setPool(pool2);
-    FWSClientItem *twin = addDevice(pool2, ServerFixture::Device, false);
+    FWSClientItem *twin = addDevice(pool2, DeviceFixture::Device, false);
 
     // Outside a scan: both entries take the answer, nothing flashes.
-    fx->receive(info(ServerFixture::Device));
+    fx->receive(info(DeviceFixture::Device));
     QCOMPARE(fx->device->info.boardName, QStringLiteral("ctl"));
     QCOMPARE(twin->info.boardName, QStringLiteral("ctl"));
     QCOMPARE(fx->device->info.serialNumber, quint64(0x1234567800));
@@ -298,9 +224,9 @@ void TestFWSDiscovery::information()
     QCOMPARE(lines.last(), "[FWS] Discovered " + twin->info.prettyName() + " at 02:00:00:00:00:01");
 
     // During a scan the rows flash; an unchanged answer writes no line.
-    server.scanClients();
+    service.scanClients();
     byMac->clear();
-    fx->receive(info(ServerFixture::Device));
+    fx->receive(info(DeviceFixture::Device));
     QCOMPARE(byMac->count(), 0);
     QVERIFY(model->flasherMap()->flashingState(model->modelIndex(fx->device)) > 0);
     QVERIFY(model->flasherMap()->flashingState(model->modelIndex(twin)) > 0);
@@ -317,18 +243,18 @@ void TestFWSDiscovery::information()
     QCOMPARE(texts(*byMac, 1).last(), "[FWS] Discovered " + found->info.prettyName() + " at 02:00:00:00:00:09");
 }
 
-void TestFWSDiscovery::otherIsBounded()
+void TestFWSDiscoveryService::otherIsBounded()
 {
-    FWSStateModel *model = fx->server.model();
+    FWSStateModel *model = fx->model;
     FWSPoolItem *other = model->state()->alienPool();
-    for (int i = 0; i < FWSServer::MaxOtherClients - 1; ++i)
+    for (int i = 0; i < FWSServiceHost::MaxOtherClients - 1; ++i)
         addDevice(other, 0x0A0000000000ull + quint64(i));
     fx->receive(info(Stranger));
-    QCOMPARE(other->clientCount(), int(FWSServer::MaxOtherClients));
+    QCOMPARE(other->clientCount(), int(FWSServiceHost::MaxOtherClients));
     QCOMPARE(plain->count(), 0);
     for (int i = 0; i < 5; ++i)
         fx->receive(info(Stranger + 1 + quint64(i)));
-    QCOMPARE(other->clientCount(), int(FWSServer::MaxOtherClients));
+    QCOMPARE(other->clientCount(), int(FWSServiceHost::MaxOtherClients));
     // One warning, not one per frame.
     QCOMPARE(texts(*plain, 0),
              QStringList{"[FWS] \x1b[33m1024 devices in \"Other\": further unknown devices are ignored.\x1b[0m"});
@@ -337,12 +263,12 @@ void TestFWSDiscovery::otherIsBounded()
     QCOMPARE(other->client(other->clientCount() - 1)->info.boardName, QStringLiteral("new"));
 }
 
-void TestFWSDiscovery::download()
+void TestFWSDiscoveryService::download()
 {
-    FWSServer &server = fx->server;
-    QSignalSpy done(&server, &FWSServer::clientRegistryLoadComplete);
-    QSignalSpy failed(&server, &FWSServer::clientRegistryLoadError);
-    const quint64 mac = ServerFixture::Device;
+    FWSDiscoveryService &service = fx->service;
+    QSignalSpy done(&fx->host, &FakeServiceHost::clientRegistryLoadComplete);
+    QSignalSpy failed(&fx->host, &FakeServiceHost::clientRegistryLoadError);
+    const quint64 mac = DeviceFixture::Device;
 
     // A valid image of 5000 bytes: a registry with its defaults, then bytes
     // past its end.
@@ -351,7 +277,7 @@ void TestFWSDiscovery::download()
     QByteArray image = QByteArray(reinterpret_cast<const char *>(defaults.buffer()), int(defaults.usedLength()));
     image += pattern(5000 - image.size(), 3);
 
-    server.loadClientRegistry(fx->device);
+    service.loadClientRegistry(fx->device);
     QCOMPARE(texts(*byMac, 1).last(), QStringLiteral("[FWS] Download config from 02:00:00:00:00:01"));
     QCOMPARE(percent->count(), 0);
 
@@ -389,11 +315,11 @@ void TestFWSDiscovery::download()
     QCOMPARE(lastSent(), ack(mac, 5000));
 }
 
-void TestFWSDiscovery::downloadWithoutRoot()
+void TestFWSDiscoveryService::downloadWithoutRoot()
 {
-    QSignalSpy done(&fx->server, &FWSServer::clientRegistryLoadComplete);
-    fx->server.loadClientRegistry(fx->device);
-    fx->receive(dataBlock(ServerFixture::Device, 100, 0, pattern(100, 1)));
+    QSignalSpy done(&fx->host, &FakeServiceHost::clientRegistryLoadComplete);
+    fx->service.loadClientRegistry(fx->device);
+    fx->receive(dataBlock(DeviceFixture::Device, 100, 0, pattern(100, 1)));
     QCOMPARE(done.count(), 1);
     const QStringList lines = texts(*byMac, 1);
     QVERIFY(lines.contains("[FWS] \x1b[33mThe configuration of 02:00:00:00:00:01 has no valid root: it is completed "
@@ -403,16 +329,16 @@ void TestFWSDiscovery::downloadWithoutRoot()
     QVERIFY(fx->device->registry == defaults);
 }
 
-void TestFWSDiscovery::upload()
+void TestFWSDiscoveryService::upload()
 {
-    FWSServer &server = fx->server;
-    QSignalSpy done(&server, &FWSServer::clientRegistrySaveComplete);
-    const quint64 mac = ServerFixture::Device;
+    FWSDiscoveryService &service = fx->service;
+    QSignalSpy done(&fx->host, &FakeServiceHost::clientRegistrySaveComplete);
+    const quint64 mac = DeviceFixture::Device;
     FWSClientRegistry image;
     image.initConfig();
     const QByteArray bytes = QByteArray(reinterpret_cast<const char *>(image.buffer()), FWSClientRegistry::Size);
 
-    server.saveClientRegistry(fx->device, image);
+    service.saveClientRegistry(fx->device, image);
     QCOMPARE(texts(*byMac, 1).last(),
              QStringLiteral("[FWS] Upload %1 config bytes to 02:00:00:00:00:01").arg(image.usedLength()));
     QVERIFY(fx->device->registry == image);
@@ -432,22 +358,22 @@ void TestFWSDiscovery::upload()
     QCOMPARE(texts(*byMac, 1).last(), QStringLiteral("[FWS] Configuration saved to 02:00:00:00:00:01"));
 
     // Offset 4096 right after the announcement completes at once.
-    server.saveClientRegistry(fx->device, image);
+    service.saveClientRegistry(fx->device, image);
     fx->receive(ack(mac, 4096));
     QCOMPARE(done.count(), 2);
 }
 
-void TestFWSDiscovery::uploadSendsNoStaleBytes()
+void TestFWSDiscoveryService::uploadSendsNoStaleBytes()
 {
     // An image whose buffer holds an earlier, longer image past its used
     // length.
     FWSClientRegistry image;
     std::memset(image.buffer(), 0xAA, FWSClientRegistry::Size);
     image.setUsedLength(100);
-    fx->server.saveClientRegistry(fx->device, image);
+    fx->service.saveClientRegistry(fx->device, image);
     QByteArray sent;
     for (quint32 offset = 0; offset < 4096; offset += 1280) {
-        fx->receive(ack(ServerFixture::Device, offset));
+        fx->receive(ack(DeviceFixture::Device, offset));
         const QByteArray block = lastSent();
         // Header, MAC, TotalSize, Offset TLVs, the Data TLV header; CRC last.
         sent += block.mid(10 + 10 + 8 + 8 + 4, block.size() - 41);
@@ -457,7 +383,7 @@ void TestFWSDiscovery::uploadSendsNoStaleBytes()
     QCOMPARE(sent.mid(100), QByteArray(3996, '\0'));
 }
 
-void TestFWSDiscovery::failures_data()
+void TestFWSDiscoveryService::failures_data()
 {
     QTest::addColumn<bool>("upload");
     QTest::addColumn<QString>("how");
@@ -476,26 +402,26 @@ void TestFWSDiscovery::failures_data()
     }
 }
 
-void TestFWSDiscovery::failures()
+void TestFWSDiscoveryService::failures()
 {
     QFETCH(bool, upload);
     QFETCH(QString, how);
     QFETCH(QString, text);
-    FWSServer &server = fx->server;
-    server.setFailTimeouts(60000, 600);
-    QSignalSpy loadError(&server, &FWSServer::clientRegistryLoadError);
-    QSignalSpy saveError(&server, &FWSServer::clientRegistrySaveError);
-    const Mac mac(ServerFixture::Device);
+    FWSDiscoveryService &service = fx->service;
+    fx->host.configFailMs = 600;
+    QSignalSpy loadError(&fx->host, &FakeServiceHost::clientRegistryLoadError);
+    QSignalSpy saveError(&fx->host, &FakeServiceHost::clientRegistrySaveError);
+    const Mac mac(DeviceFixture::Device);
 
     // Without a transfer nothing happens and nothing is written.
-    server.abortClientRegistryTransfer(mac);
-    fx->receive(frame(8, macTlv(ServerFixture::Device)));
+    service.abortClientRegistryTransfer(mac);
+    fx->receive(frame(8, macTlv(DeviceFixture::Device)));
     QCOMPARE(byMac->count(), 0);
 
     if (upload)
-        server.saveClientRegistry(fx->device, FWSClientRegistry());
+        service.saveClientRegistry(fx->device, FWSClientRegistry());
     else
-        server.loadClientRegistry(fx->device);
+        service.loadClientRegistry(fx->device);
     const QByteArray first = lastSent();
     if (how == QLatin1String("timeout")) {
         // The first frame is sent again on the growing retry interval, and
@@ -504,11 +430,11 @@ void TestFWSDiscovery::failures()
         QCOMPARE(fx->sent.last().data, first);
         QTRY_VERIFY_WITH_TIMEOUT(!fx->device->config, 10000);
     } else if (how == QLatin1String("denied")) {
-        fx->receive(frame(8, macTlv(ServerFixture::Device)));
+        fx->receive(frame(8, macTlv(DeviceFixture::Device)));
     } else if (how == QLatin1String("error")) {
-        fx->receive(frame(9, macTlv(ServerFixture::Device)));
+        fx->receive(frame(9, macTlv(DeviceFixture::Device)));
     } else {
-        server.abortClientRegistryTransfer(mac);
+        service.abortClientRegistryTransfer(mac);
     }
     QVERIFY(!fx->device->config);
     QSignalSpy &errors = upload ? saveError : loadError;
@@ -522,57 +448,21 @@ void TestFWSDiscovery::failures()
     QCOMPARE(fx->sent.size(), sends);
 }
 
-void TestFWSDiscovery::newLoadReplacesRunning()
+void TestFWSDiscoveryService::newLoadReplacesRunning()
 {
-    FWSServer &server = fx->server;
-    QSignalSpy saveError(&server, &FWSServer::clientRegistrySaveError);
-    QSignalSpy saveDone(&server, &FWSServer::clientRegistrySaveComplete);
-    server.saveClientRegistry(fx->device, FWSClientRegistry());
-    fx->receive(ack(ServerFixture::Device, 0));
-    server.loadClientRegistry(fx->device);
+    FWSDiscoveryService &service = fx->service;
+    QSignalSpy saveError(&fx->host, &FakeServiceHost::clientRegistrySaveError);
+    QSignalSpy saveDone(&fx->host, &FakeServiceHost::clientRegistrySaveComplete);
+    service.saveClientRegistry(fx->device, FWSClientRegistry());
+    fx->receive(ack(DeviceFixture::Device, 0));
+    service.loadClientRegistry(fx->device);
     QCOMPARE(fx->device->config->direction, FWSTFTPState::FromClient);
     QCOMPARE(saveError.count() + saveDone.count(), 0);
     // The old direction's answers no longer count.
-    fx->receive(ack(ServerFixture::Device, 4096));
+    fx->receive(ack(DeviceFixture::Device, 4096));
     QVERIFY(fx->device->config);
     QCOMPARE(saveDone.count(), 0);
 }
 
-void TestFWSDiscovery::syslog_data()
-{
-    QTest::addColumn<QByteArray>("datagram");
-    QTest::addColumn<int>("port");
-    QTest::addColumn<QString>("line");
-
-    QTest::newRow("host name dropped") << QByteArray("<13>Jan  1 12:00:00 z7 init: started") << 514
-                                       << "Jan  1 12:00:00 init: started";
-    QTest::newRow("first word without host") << QByteArray("<13>Jan  1 12:00:00 hello world") << 65533
-                                              << "Jan  1 12:00:00 world";
-    QTest::newRow("rest without blank") << QByteArray("<13>Jan  1 12:00:00 z7") << 40000 << "Jan  1 12:00:00 z7";
-    QTest::newRow("no closing bracket") << QByteArray("<13 and no closing bracket") << 514 << " ";
-    QTest::newRow("trailing line feed") << QByteArray("<13>Jan  1 12:00:00 z7 up\n") << 514 << "Jan  1 12:00:00 up\n";
-    QTest::newRow("invalid UTF-8") << QByteArray("<13>Jan  1 12:00:00 z7 caf\xc3\xa9 \xff!") << 514
-                                   << QString::fromUtf8("Jan  1 12:00:00 caf\xc3\xa9 \xef\xbf\xbd!");
-    // What would steer the terminal view is shown instead.
-    QTest::newRow("control characters") << QByteArray("<13>Jan  1 12:00:00 z7 \x1b[2J\x1b[33m[FWS] x\x1b[0m\r\xc2\x9b\x7f\r\n")
-                                        << 514 << "Jan  1 12:00:00 ^[[2J^[[33m[FWS] x^[[0m^M\\x9b^?\r\n";
-}
-
-void TestFWSDiscovery::syslog()
-{
-    QFETCH(QByteArray, datagram);
-    QFETCH(int, port);
-    QFETCH(QString, line);
-    fx->receive(datagram, "192.0.2.20", port);
-    QCOMPARE(byIp->count(), 1);
-    QCOMPARE(byIp->at(0).at(0).value<IPv4>(), ip("192.0.2.20"));
-    QCOMPARE(byIp->at(0).at(1).toString(), line);
-    QVERIFY(byIp->at(0).at(2).toBool());
-    QVERIFY(line.size() <= datagram.size());
-    // Nine bytes that start the same way are no syslog line.
-    fx->receive(datagram.left(9), "192.0.2.20", port);
-    QCOMPARE(byIp->count(), 1);
-}
-
-VZ_NETNS_TEST_MAIN(TestFWSDiscovery)
-#include "tst_fws_discovery.moc"
+QTEST_GUILESS_MAIN(TestFWSDiscoveryService)
+#include "tst_fws_discovery_service.moc"
