@@ -6,16 +6,6 @@
 
 namespace {
 
-quint16 be16(const unsigned char *p)
-{
-    return qFromBigEndian<quint16>(p);
-}
-
-quint32 be32(const unsigned char *p)
-{
-    return qFromBigEndian<quint32>(p);
-}
-
 // Data length of the tags of fixed size; -1 for those of any size, 0 for
 // unknown ones.
 int fixedTagSize(unsigned tag)
@@ -61,35 +51,35 @@ void readTag(DiscoveryTag tag, const unsigned char *v, unsigned size, DiscoveryD
         info->systemName = QString::fromUtf8(reinterpret_cast<const char *>(v), int(size));
         break;
     case DiscoveryTag::NetworkMode:
-        info->netMode = qint32(be32(v));
+        info->netMode = qint32(qFromBigEndian<quint32>(v));
         break;
     case DiscoveryTag::DevelopmentMode:
-        info->devMode = be32(v) ? 1 : 0;
+        info->devMode = qFromBigEndian<quint32>(v) ? 1 : 0;
         break;
     case DiscoveryTag::BoardId:
-        info->boardId = be32(v);
+        info->boardId = qFromBigEndian<quint32>(v);
         break;
     case DiscoveryTag::CpuId:
-        info->cpuId = be32(v);
+        info->cpuId = qFromBigEndian<quint32>(v);
         break;
     case DiscoveryTag::MadeDate:
-        info->madeDate = QDateTime(QDate(2000, 1, 1), QTime(0, 0), Qt::UTC).addSecs(be32(v));
+        info->madeDate = QDateTime(QDate(2000, 1, 1), QTime(0, 0), Qt::UTC).addSecs(qFromBigEndian<quint32>(v));
         break;
     case DiscoveryTag::DateCodeS:
-        info->dateCodeS = be16(v);
+        info->dateCodeS = qFromBigEndian<quint16>(v);
         break;
     case DiscoveryTag::DateCodeD:
-        info->dateCodeD = be16(v);
+        info->dateCodeD = qFromBigEndian<quint16>(v);
         break;
     case DiscoveryTag::Offset:
-        out->offset = qint32(be32(v));
+        out->offset = qint32(qFromBigEndian<quint32>(v));
         break;
     case DiscoveryTag::TotalSize:
-        out->totalSize = be32(v);
+        out->totalSize = qFromBigEndian<quint32>(v);
         break;
     case DiscoveryTag::NetworkConfig:
-        info->address = FWSAddressEntry(IPv4(be32(v)), IPv4(be32(v + 4)));
-        info->gateway = IPv4(be32(v + 8));
+        info->address = FWSAddressEntry(IPv4(qFromBigEndian<quint32>(v)), IPv4(qFromBigEndian<quint32>(v + 4)));
+        info->gateway = IPv4(qFromBigEndian<quint32>(v + 8));
         break;
     case DiscoveryTag::Mac:
         out->mac.fromBinary(v);
@@ -108,8 +98,8 @@ bool readTags(const unsigned char *d, unsigned len, DiscoveryData *out, FWSClien
     const unsigned end = len - 1;
     unsigned pos = DiscoveryPacket::HeaderLength;
     while (pos + 4 < len) {
-        const unsigned length = be16(d + pos);
-        const unsigned tag = be16(d + pos + 2);
+        const unsigned length = qFromBigEndian<quint16>(d + pos);
+        const unsigned tag = qFromBigEndian<quint16>(d + pos + 2);
         if (length < 2)
             break;
         const unsigned size = length - 2;
@@ -137,7 +127,7 @@ bool parseDiscoveryFrame(const unsigned char *d, unsigned len, DiscoveryCommand 
         qDebug("CRC ERROR len=%u my=0x%02X his=0x%02X", len, d[len - 1], crc);
         return false;
     }
-    const unsigned code = be16(d + 8);
+    const unsigned code = qFromBigEndian<quint16>(d + 8);
     if (!readTags(d, len, data, info) || data->mac.isNull() || code > unsigned(DiscoveryCommand::Error))
         return false;
     *command = DiscoveryCommand(code);

@@ -1,7 +1,7 @@
 #include "discovery_packet.h"
 
 #include "crc8.h"
-#include "peekpoke.h"
+#include <QtEndian>
 
 #include <cstring>
 
@@ -12,7 +12,7 @@ DiscoveryPacket::DiscoveryPacket(Mac mac, unsigned char *buffer, DiscoveryComman
     if (capacity < HeaderLength + 1)
         return;
     std::memcpy(buf, "DISCOVER", 8);
-    PeekPoke::poke16be(buf + 8, static_cast<unsigned short>(command));
+    qToBigEndian<quint16>(quint16(command), buf + 8);
     len = HeaderLength;
     if (!mac.isNull())
         if (unsigned char *p = appendTag(DiscoveryTag::Mac, 6))
@@ -25,8 +25,8 @@ unsigned char *DiscoveryPacket::appendTag(DiscoveryTag tag, unsigned length)
     // and data in 16 bits.
     if (len == 0 || length > 0xFFFD || quint64(len) + 4 + length + 1 > capacity)
         return nullptr;
-    PeekPoke::poke16be(buf + len, static_cast<unsigned short>(length + 2));
-    PeekPoke::poke16be(buf + len + 2, static_cast<unsigned short>(tag));
+    qToBigEndian<quint16>(quint16(length + 2), buf + len);
+    qToBigEndian<quint16>(quint16(tag), buf + len + 2);
     unsigned char *data = buf + len + 4;
     len += 4 + length;
     return data;
@@ -46,7 +46,7 @@ bool DiscoveryPacket::append32(DiscoveryTag tag, quint32 value)
 {
     unsigned char *p = appendTag(tag, 4);
     if (p)
-        PeekPoke::poke32be(p, value);
+        qToBigEndian<quint32>(value, p);
     return p != nullptr;
 }
 
@@ -54,7 +54,7 @@ bool DiscoveryPacket::append64(DiscoveryTag tag, quint64 value)
 {
     unsigned char *p = appendTag(tag, 8);
     if (p)
-        PeekPoke::poke64be(p, value);
+        qToBigEndian<quint64>(value, p);
     return p != nullptr;
 }
 

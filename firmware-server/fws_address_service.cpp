@@ -35,13 +35,13 @@ struct OptionWriter
     void add16(Option option, quint16 value)
     {
         unsigned char v[2];
-        qToBigEndian(value, v);
+        qToBigEndian<quint16>(value, v);
         add(option, v, 2);
     }
     void add32(Option option, quint32 value)
     {
         unsigned char v[4];
-        qToBigEndian(value, v);
+        qToBigEndian<quint32>(value, v);
         add(option, v, 4);
     }
     void end() { buffer[pos++] = static_cast<unsigned char>(Option::End); }
@@ -161,11 +161,11 @@ void FWSAddressService::sendDHCP(int type, const dhcp_message &request, const FW
     reply[Op] = BootReply;
     reply[HardwareType] = Ethernet;
     reply[HardwareLength] = EthernetLength;
-    qToBigEndian(request.xid, reply + Xid);
-    qToBigEndian(request.secs, reply + Secs);
-    qToBigEndian(configured.ip().value(), reply + YourAddress);
+    qToBigEndian<quint32>(request.xid, reply + Xid);
+    qToBigEndian<quint16>(request.secs, reply + Secs);
+    qToBigEndian<quint32>(configured.ip().value(), reply + YourAddress);
     if (!bootName.isEmpty())
-        qToBigEndian(self.value(), reply + ServerAddress);
+        qToBigEndian<quint32>(self.value(), reply + ServerAddress);
     request.mac.toBinary(reply + ClientHardware);
     if (!bootName.isEmpty())
         std::memcpy(reply + BootFileName, bootName.constData(), size_t(bootName.size()));
@@ -193,8 +193,8 @@ void FWSAddressService::sendDHCP(int type, const dhcp_message &request, const FW
     }
     if (!logAddress.isNull()) {
         o.add32(Option::LogServer, logAddress.value());
-        const unsigned char vendor[4] = {VendorLogPort, 2, static_cast<unsigned char>(logPort >> 8),
-                                         static_cast<unsigned char>(logPort)};
+        unsigned char vendor[4] = {VendorLogPort, 2};
+        qToBigEndian<quint16>(logPort, vendor + 2);
         o.add(Option::VendorSpecific, vendor, 4);
     }
     if (!config.defaultGateway.isNull())

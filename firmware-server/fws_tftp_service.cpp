@@ -117,7 +117,7 @@ void FWSTFTPService::sendTFTPBlock(FWSClientItem *cli)
     const unsigned count = offset < size ? unsigned(qMin<quint64>(size - offset, TFTP::BlockSize)) : 0;
     state->packet[0] = 0;
     state->packet[1] = quint8(Opcode::Data);
-    qToBigEndian(quint16(state->position & 0xFFFF), state->packet + 2);
+    qToBigEndian<quint16>(quint16(state->position & 0xFFFF), state->packet + 2);
     state->packetLength = TFTP::HeaderLength + count;
     state->startRetryTimer();
     sendPacket(cli, state);
@@ -234,7 +234,7 @@ void FWSTFTPService::sendTFTPError(FWSClientItem *cli, const QString &name, int 
     unsigned char packet[UDPSocket::MaxDatagram];
     packet[0] = 0;
     packet[1] = quint8(Opcode::Error);
-    qToBigEndian(quint16(code), packet + 2);
+    qToBigEndian<quint16>(quint16(code), packet + 2);
     const QByteArray bytes = text.toLocal8Bit().left(TFTP::MaxErrorText);
     std::memcpy(packet + TFTP::HeaderLength, bytes.constData(), size_t(bytes.size()));
     packet[TFTP::HeaderLength + bytes.size()] = 0;
