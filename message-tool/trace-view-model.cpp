@@ -1,0 +1,205 @@
+#include "trace-view-model.h"
+
+#include "trace-model.h"
+
+TraceViewModel::TraceViewModel(TraceModel *trace, QObject *parent)
+    : QAbstractProxyModel(parent), m_trace(trace)
+{
+    setSourceModel(trace);
+    m_shown = trace->rowCount();
+    connect(trace, &QAbstractItemModel::rowsAboutToBeInserted, this, &TraceViewModel::onRowsAboutToBeInserted);
+    connect(trace, &QAbstractItemModel::rowsInserted, this, &TraceViewModel::onRowsInserted);
+    connect(trace, &QAbstractItemModel::rowsAboutToBeRemoved, this, &TraceViewModel::onRowsAboutToBeRemoved);
+    connect(trace, &QAbstractItemModel::rowsRemoved, this, &TraceViewModel::onRowsRemoved);
+    connect(trace, &QAbstractItemModel::dataChanged, this, &TraceViewModel::onDataChanged);
+    // The trace changes its layout only for a new style, which moves no row.
+    connect(trace, &QAbstractItemModel::layoutAboutToBeChanged, this, [this] { emit layoutAboutToBeChanged(); });
+    connect(trace, &QAbstractItemModel::layoutChanged, this, [this] { emit layoutChanged(); });
+    connect(trace, &QAbstractItemModel::modelAboutToBeReset, this, [this] { beginResetModel(); });
+    connect(trace, &QAbstractItemModel::modelReset, this, &TraceViewModel::onModelReset);
+    connect(trace, &QObject::destroyed, this, &TraceViewModel::onTraceDestroyed);
+}
+
+void TraceViewModel::setHeld(bool held)
+{
+    if (held == m_held || !m_trace)
+        return;
+    if (!held)
+        release();
+    m_held = held;
+    m_trace->setTrimsDeferred(held);
+}
+
+void TraceViewModel::release()
+{
+    m_heldNoted = false;
+    if (!m_trace)
+        return;
+    m_trace->trimDue();
+    showPending();
+}
+
+int TraceViewModel::pendingRows() const
+{
+    return m_trace ? m_trace->rowCount() - m_shown : 0;
+}
+
+// At the end: no index the view keeps moves.
+void TraceViewModel::showPending()
+{
+    const int n = m_trace->rowCount();
+    if (m_shown >= n)
+        return;
+    beginInsertRows(QModelIndex(), m_shown, n - 1);
+    m_shown = n;
+    endInsertRows();
+}
+
+void TraceViewModel::noteHeld()
+{
+    if (m_heldNoted)
+        return;
+    m_heldNoted = true;
+    emit held();
+}
+
+void TraceViewModel::onRowsAboutToBeInserted(const QModelIndex &parent, int first, int last)
+{
+    if (parent.isValid()) {
+        const QModelIndex shown = mapFromSource(parent);
+        m_telling = shown.isValid();
+        if (m_telling)
+            beginInsertRows(shown, first, last);
+        return;
+    }
+    // While held, only a row among those shown is told of at once.
+    m_telling = !m_held || first < m_shown;
+    if (m_telling)
+        beginInsertRows(QModelIndex(), first, last);
+}
+
+void TraceViewModel::onRowsInserted(const QModelIndex &parent, int first, int last)
+{
+    if (m_telling) {
+        if (!parent.isValid())
+            m_shown += last - first + 1;
+        m_telling = false;
+        endInsertRows();
+    }
+    if (parent.isValid() || !m_held)
+        return;
+    if (pendingRows() > MaxHeldRows)
+        showPending();
+    else if (pendingRows() > 0 || m_trace->dueRows() > 0)
+        noteHeld();
+}
+
+void TraceViewModel::onRowsAboutToBeRemoved(const QModelIndex &parent, int first, int last)
+{
+    m_taken = 0;
+    if (parent.isValid()) {
+        const QModelIndex shown = mapFromSource(parent);
+        m_telling = shown.isValid();
+        if (m_telling)
+            beginRemoveRows(shown, first, last);
+        return;
+    }
+    // Of the rows not shown yet, the view hears nothing.
+    const int lastShown = qMin(last, m_shown - 1);
+    m_telling = first <= lastShown;
+    if (m_telling) {
+        m_taken = lastShown - first + 1;
+        beginRemoveRows(QModelIndex(), first, lastShown);
+    }
+}
+
+void TraceViewModel::onRowsRemoved()
+{
+    if (!m_telling)
+        return;
+    m_shown -= m_taken;
+    m_telling = false;
+    endRemoveRows();
+}
+
+void TraceViewModel::onDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
+                                   const QVector<int> &roles)
+{
+    const QModelIndex from = mapFromSource(topLeft);
+    if (!from.isValid())
+        return;
+    const int last = topLeft.parent().isValid() ? bottomRight.row() : qMin(bottomRight.row(), m_shown - 1);
+    emit dataChanged(from, index(last, bottomRight.column(), from.parent()), roles);
+}
+
+void TraceViewModel::onModelReset()
+{
+    m_shown = m_trace ? m_trace->rowCount() : 0;
+    m_heldNoted = false;
+    endResetModel();
+}
+
+void TraceViewModel::onTraceDestroyed()
+{
+    beginResetModel();
+    m_shown = 0;
+    endResetModel();
+}
+
+QModelIndex TraceViewModel::mapFromSource(const QModelIndex &sourceIndex) const
+{
+    if (!m_trace || !sourceIndex.isValid() || sourceIndex.model() != m_trace)
+        return QModelIndex();
+    QModelIndex top = sourceIndex;
+    for (QModelIndex up = top.parent(); up.isValid(); up = up.parent())
+        top = up;
+    if (top.row() >= m_shown)
+        return QModelIndex();
+    return createIndex(sourceIndex.row(), sourceIndex.column(), sourceIndex.internalPointer());
+}
+
+// The rows and their children are the trace's own, with the same numbers.
+QModelIndex TraceViewModel::mapToSource(const QModelIndex &proxyIndex) const
+{
+    if (!m_trace || !proxyIndex.isValid() || proxyIndex.model() != this)
+        return QModelIndex();
+    return m_trace->item2index(static_cast<const TraceItem *>(proxyIndex.internalPointer()), proxyIndex.column());
+}
+
+QModelIndex TraceViewModel::index(int row, int column, const QModelIndex &parent) const
+{
+    if (!m_trace || (!parent.isValid() && row >= m_shown))
+        return QModelIndex();
+    const QModelIndex source = m_trace->index(row, column, mapToSource(parent));
+    return source.isValid() ? createIndex(row, column, source.internalPointer()) : QModelIndex();
+}
+
+QModelIndex TraceViewModel::parent(const QModelIndex &index) const
+{
+    const QModelIndex source = m_trace ? m_trace->parent(mapToSource(index)) : QModelIndex();
+    return source.isValid() ? createIndex(source.row(), 0, source.internalPointer()) : QModelIndex();
+}
+
+int TraceViewModel::rowCount(const QModelIndex &parent) const
+{
+    if (!m_trace)
+        return 0;
+    return parent.isValid() ? m_trace->rowCount(mapToSource(parent)) : m_shown;
+}
+
+int TraceViewModel::columnCount(const QModelIndex &parent) const
+{
+    return m_trace ? m_trace->columnCount(mapToSource(parent)) : 0;
+}
+
+bool TraceViewModel::hasChildren(const QModelIndex &parent) const
+{
+    if (!m_trace)
+        return false;
+    return parent.isValid() ? m_trace->hasChildren(mapToSource(parent)) : m_shown > 0;
+}
+
+QVariant TraceViewModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    return m_trace ? m_trace->headerData(section, orientation, role) : QVariant();
+}
