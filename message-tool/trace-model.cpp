@@ -804,18 +804,11 @@ void TraceModel::setStyle(const StyleSettings *style)
     emit layoutChanged();
 }
 
-QModelIndex TraceModel::item2index(const TraceItem *item, int column) const
+QModelIndex TraceModel::item2index(const TraceItem *item) const
 {
     if (!item || item == m_root)
         return QModelIndex();
-    return createIndex(item->row(), column, const_cast<TraceItem *>(item));
-}
-
-TraceItem *TraceModel::index2item(const QModelIndex &index) const
-{
-    if (index.isValid())
-        return static_cast<TraceItem *>(index.internalPointer());
-    return m_root;
+    return createIndex(item->row(), 0, const_cast<TraceItem *>(item));
 }
 
 // The time of the first top row; when that is a separator, the time of the

@@ -210,8 +210,12 @@ public:
     int dueRows() const { return m_due; }
     void trimDue();
 
-    QModelIndex item2index(const TraceItem *item, int column = 0) const;
-    TraceItem *index2item(const QModelIndex &index) const;
+    QModelIndex item2index(const TraceItem *item) const;
+    // The root for an invalid index.
+    TraceItem *index2item(const QModelIndex &index) const
+    {
+        return index.isValid() ? static_cast<TraceItem *>(index.internalPointer()) : m_root;
+    }
 
     QString timestamp(const QDateTime &time) const;
     QString logData(const TraceData &data) const;
@@ -261,6 +265,8 @@ private:
     void addCharacters(const TraceItem *top, qint64 characters);
     const TraceItem *topRowOf(const TraceItem *item) const;
     friend class TraceRowRef;
+    // Makes the trace's indexes of its own, with the same rows.
+    friend class TraceViewModel;
     void forgetRefs(const TraceItem *top);
     void removeOldest();
     QDateTime firstTime() const;

@@ -34,7 +34,7 @@ TraceViewFollower::TraceViewFollower(QTreeView *view, TraceModel *model, QObject
 
 void TraceViewFollower::follow(const QModelIndex &index)
 {
-    m_pending = index;
+    m_pending.set(m_viewModel->trace(), index);
     if (m_scheduled)
         return;
     m_scheduled = true;
@@ -44,13 +44,13 @@ void TraceViewFollower::follow(const QModelIndex &index)
 void TraceViewFollower::applyFollow()
 {
     m_scheduled = false;
-    if (!m_view || !m_pending.isValid())
+    if (!m_view)
         return;
     // A row held back is followed once the view is told of it.
-    const QModelIndex index = m_viewModel->mapFromSource(m_pending);
+    const QModelIndex index = m_viewModel->mapFromSource(m_pending.index());
     if (!index.isValid())
         return;
-    m_pending = QPersistentModelIndex();
+    m_pending.reset();
     m_view->setCurrentIndex(index);
     m_view->scrollTo(index);
 }
@@ -113,7 +113,7 @@ void TraceViewFollower::release()
     m_sinceRelease.start();
     if (shownRows() < StopHoldingRows)
         m_viewModel->setHeld(false);
-    if (m_pending.isValid() && !m_scheduled)
+    if (m_pending.index().isValid() && !m_scheduled)
         applyFollow();
 }
 

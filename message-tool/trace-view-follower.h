@@ -1,14 +1,14 @@
 #ifndef VZ_TRACE_VIEW_FOLLOWER_H
 #define VZ_TRACE_VIEW_FOLLOWER_H
 
+#include "trace-model.h"
+
 #include <QElapsedTimer>
 #include <QObject>
-#include <QPersistentModelIndex>
 #include <QPointer>
 
 class QTimer;
 class QTreeView;
-class TraceModel;
 class TraceViewModel;
 
 // Keeps a tree view of the trace cheap while rows pour in. A tree view lays
@@ -47,9 +47,10 @@ public:
     // The model the view shows.
     TraceViewModel *viewModel() const { return m_viewModel; }
 
-    // Makes the row at index (of the trace model) current and scrolls to it
-    // when control returns to the event loop (for a row held back: when the
-    // view is told of it); a later call in the same turn replaces the row.
+    // Makes the top row at index (of the trace model) current and scrolls
+    // to it when control returns to the event loop (for a row held back:
+    // when the view is told of it); a later call in the same turn replaces
+    // the row.
     void follow(const QModelIndex &index);
 
     // The rows the view lays out, from its scroll bar.
@@ -69,8 +70,10 @@ private slots:
 private:
     QPointer<QTreeView> m_view;
     TraceViewModel *m_viewModel;
-    // Of the trace model: a row held back has no index in the view's yet.
-    QPersistentModelIndex m_pending;
+    // A row of the trace, kept by a reference (a persistent index costs
+    // more, and every appended row is followed); a row held back has no
+    // index in the view's model yet.
+    TraceRowRef m_pending;
     bool m_scheduled = false;
     bool m_holdCheckScheduled = false;
     QTimer *m_releaseTimer;

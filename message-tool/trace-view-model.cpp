@@ -142,6 +142,7 @@ void TraceViewModel::onModelReset()
 void TraceViewModel::onTraceDestroyed()
 {
     beginResetModel();
+    m_trace = nullptr;
     m_shown = 0;
     endResetModel();
 }
@@ -158,25 +159,44 @@ QModelIndex TraceViewModel::mapFromSource(const QModelIndex &sourceIndex) const
     return createIndex(sourceIndex.row(), sourceIndex.column(), sourceIndex.internalPointer());
 }
 
-// The rows and their children are the trace's own, with the same numbers.
-QModelIndex TraceViewModel::mapToSource(const QModelIndex &proxyIndex) const
+// The rows and their children are the trace's own, with the same numbers:
+// the row is not read, which a view laying out many rows would wait for.
+inline QModelIndex TraceViewModel::toSource(const QModelIndex &index) const
 {
-    if (!m_trace || !proxyIndex.isValid() || proxyIndex.model() != this)
-        return QModelIndex();
-    return m_trace->item2index(static_cast<const TraceItem *>(proxyIndex.internalPointer()), proxyIndex.column());
+    return index.isValid() ? m_trace->createIndex(index.row(), index.column(), index.internalPointer())
+                           : QModelIndex();
 }
 
+QModelIndex TraceViewModel::mapToSource(const QModelIndex &proxyIndex) const
+{
+    if (!m_trace || proxyIndex.model() != this)
+        return QModelIndex();
+    return toSource(proxyIndex);
+}
+
+// A view lays out every row it shows with index() and flags(): they go
+// straight to the trace.
 QModelIndex TraceViewModel::index(int row, int column, const QModelIndex &parent) const
 {
     if (!m_trace || (!parent.isValid() && row >= m_shown))
         return QModelIndex();
-    const QModelIndex source = m_trace->index(row, column, mapToSource(parent));
-    return source.isValid() ? createIndex(row, column, source.internalPointer()) : QModelIndex();
+    TraceItem *child = m_trace->index2item(toSource(parent))->child(row);
+    return child ? createIndex(row, column, child) : QModelIndex();
+}
+
+Qt::ItemFlags TraceViewModel::flags(const QModelIndex &index) const
+{
+    return m_trace ? m_trace->flags(toSource(index)) : Qt::NoItemFlags;
+}
+
+QVariant TraceViewModel::data(const QModelIndex &index, int role) const
+{
+    return m_trace ? m_trace->data(toSource(index), role) : QVariant();
 }
 
 QModelIndex TraceViewModel::parent(const QModelIndex &index) const
 {
-    const QModelIndex source = m_trace ? m_trace->parent(mapToSource(index)) : QModelIndex();
+    const QModelIndex source = m_trace ? m_trace->parent(toSource(index)) : QModelIndex();
     return source.isValid() ? createIndex(source.row(), 0, source.internalPointer()) : QModelIndex();
 }
 
@@ -184,19 +204,19 @@ int TraceViewModel::rowCount(const QModelIndex &parent) const
 {
     if (!m_trace)
         return 0;
-    return parent.isValid() ? m_trace->rowCount(mapToSource(parent)) : m_shown;
+    return parent.isValid() ? m_trace->rowCount(toSource(parent)) : m_shown;
 }
 
 int TraceViewModel::columnCount(const QModelIndex &parent) const
 {
-    return m_trace ? m_trace->columnCount(mapToSource(parent)) : 0;
+    return m_trace ? m_trace->columnCount(toSource(parent)) : 0;
 }
 
 bool TraceViewModel::hasChildren(const QModelIndex &parent) const
 {
     if (!m_trace)
         return false;
-    return parent.isValid() ? m_trace->hasChildren(mapToSource(parent)) : m_shown > 0;
+    return parent.isValid() ? m_trace->hasChildren(toSource(parent)) : m_shown > 0;
 }
 
 QVariant TraceViewModel::headerData(int section, Qt::Orientation orientation, int role) const

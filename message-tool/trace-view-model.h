@@ -2,7 +2,6 @@
 #define VZ_TRACE_VIEW_MODEL_H
 
 #include <QAbstractProxyModel>
-#include <QPointer>
 
 class TraceModel;
 
@@ -45,6 +44,8 @@ public:
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     bool hasChildren(const QModelIndex &parent = QModelIndex()) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 signals:
@@ -59,10 +60,12 @@ private:
     void onDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QVector<int> &roles);
     void onModelReset();
     void onTraceDestroyed();
+    QModelIndex toSource(const QModelIndex &index) const;
     void showPending();
     void noteHeld();
 
-    QPointer<TraceModel> m_trace;
+    // None once the trace is gone.
+    TraceModel *m_trace;
     // The view knows the first m_shown top rows of the trace.
     int m_shown = 0;
     bool m_held = false;
