@@ -869,30 +869,13 @@ QModelIndex TraceModel::index(int row, int column, const QModelIndex &parent) co
 
 QModelIndex TraceModel::parent(const QModelIndex &index) const
 {
-    if (!index.isValid())
-        return QModelIndex();
-    const TraceItem *p = index2item(index)->parent();
-    if (!p || p == m_root)
-        return QModelIndex();
-    return createIndex(p->row(), 0, const_cast<TraceItem *>(p));
-}
-
-// The children of a row. A top row is answered from the root's list
-// without touching the row itself: a tree view asks every top row after
-// each change of them.
-int TraceModel::childRows(const QModelIndex &index) const
-{
-    const int row = index.row();
-    if (m_root->child(row) == index.internalPointer())
-        return m_root->childCountAt(row);
-    return index2item(index)->childCount();
+    const TraceItem *p = index.isValid() ? parentItem(index) : nullptr;
+    return p ? createIndex(p->row(), 0, const_cast<TraceItem *>(p)) : QModelIndex();
 }
 
 int TraceModel::rowCount(const QModelIndex &parent) const
 {
-    if (parent.column() > 0)
-        return 0;
-    return parent.isValid() ? childRows(parent) : m_root->childCount();
+    return rowsBelow(parent);
 }
 
 // As rowCount, without asking for the columns: a tree view asks this of
@@ -907,15 +890,9 @@ int TraceModel::columnCount(const QModelIndex &) const
     return ColumnCount;
 }
 
-// Every row; the invalid index stands for the root, which is no row. A row
-// gets its children before it joins the trace: one without them never has
-// any, which spares a tree view looking up whether it is expanded.
 Qt::ItemFlags TraceModel::flags(const QModelIndex &index) const
 {
-    if (!index.isValid())
-        return Qt::NoItemFlags;
-    const Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
-    return childRows(index) == 0 ? flags | Qt::ItemNeverHasChildren : flags;
+    return rowFlags(index);
 }
 
 QVariant TraceModel::headerData(int section, Qt::Orientation orientation, int role) const

@@ -250,7 +250,6 @@ protected:
 
 private:
     QDateTime rowTime(const QDateTime &time) const;
-    int childRows(const QModelIndex &index) const;
     struct Build;
     void addElements(TraceItem *parent, MTD16::Message::Iterator &it, const MTD16::MessageWriter &writer,
                      int depth, Build *build);
@@ -265,8 +264,44 @@ private:
     void addCharacters(const TraceItem *top, qint64 characters);
     const TraceItem *topRowOf(const TraceItem *item) const;
     friend class TraceRowRef;
-    // Makes the trace's indexes of its own, with the same rows.
+    // Makes the trace's indexes of its own, with the same rows, and answers
+    // through the functions below as the trace does.
     friend class TraceViewModel;
+
+    // What a tree view asks of every row it lays out, after each change of
+    // the top rows: inline, for this model and the view's.
+    // The children of a row. A top row is answered from the root's list
+    // without touching the row itself.
+    int childRows(const QModelIndex &index) const
+    {
+        const int row = index.row();
+        if (m_root->child(row) == index.internalPointer())
+            return m_root->childCountAt(row);
+        return index2item(index)->childCount();
+    }
+    int rowsBelow(const QModelIndex &parent) const
+    {
+        if (parent.column() > 0)
+            return 0;
+        return parent.isValid() ? childRows(parent) : m_root->childCount();
+    }
+    // Every row; the invalid index stands for the root, which is no row. A
+    // row gets its children before it joins the trace: one without them
+    // never has any, which spares a tree view looking up whether it is
+    // expanded.
+    Qt::ItemFlags rowFlags(const QModelIndex &index) const
+    {
+        if (!index.isValid())
+            return Qt::NoItemFlags;
+        const Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+        return childRows(index) == 0 ? flags | Qt::ItemNeverHasChildren : flags;
+    }
+    // The row that holds the row at index; none for a top row.
+    const TraceItem *parentItem(const QModelIndex &index) const
+    {
+        const TraceItem *p = index2item(index)->parent();
+        return p == m_root ? nullptr : p;
+    }
     void forgetRefs(const TraceItem *top);
     void removeOldest();
     QDateTime firstTime() const;

@@ -2,6 +2,8 @@
 
 #include "trace-model.h"
 
+#include <climits>
+
 TraceViewModel::TraceViewModel(TraceModel *trace, QObject *parent)
     : QAbstractProxyModel(parent), m_trace(trace)
 {
@@ -63,61 +65,57 @@ void TraceViewModel::noteHeld()
     emit held();
 }
 
-void TraceViewModel::onRowsAboutToBeInserted(const QModelIndex &parent, int first, int last)
+// Of the rows of the trace below parent, how many from the first on the
+// view knows: all below a row it shows, none below one it does not, the
+// first m_shown at the top.
+int TraceViewModel::knownRows(const QModelIndex &parent) const
 {
-    if (parent.isValid()) {
-        const QModelIndex shown = mapFromSource(parent);
-        m_telling = shown.isValid();
-        if (m_telling)
-            beginInsertRows(shown, first, last);
-        return;
-    }
-    // While held, only a row among those shown is told of at once.
-    m_telling = !m_held || first < m_shown;
-    if (m_telling)
-        beginInsertRows(QModelIndex(), first, last);
+    if (!parent.isValid())
+        return m_shown;
+    return mapFromSource(parent).isValid() ? INT_MAX : 0;
 }
 
-void TraceViewModel::onRowsInserted(const QModelIndex &parent, int first, int last)
+void TraceViewModel::onRowsAboutToBeInserted(const QModelIndex &parent, int first, int last)
+{
+    // While held, a top row is told of at once only among those shown.
+    const int known = parent.isValid() || m_held ? knownRows(parent) : INT_MAX;
+    m_telling = first < known;
+    m_shownChange = parent.isValid() ? 0 : last - first + 1;
+    if (m_telling)
+        beginInsertRows(mapFromSource(parent), first, last);
+}
+
+void TraceViewModel::onRowsInserted(const QModelIndex &parent)
 {
     if (m_telling) {
-        if (!parent.isValid())
-            m_shown += last - first + 1;
+        m_shown += m_shownChange;
         m_telling = false;
         endInsertRows();
     }
     if (parent.isValid() || !m_held)
         return;
-    if (pendingRows() > MaxHeldRows)
+    const int pending = pendingRows();
+    if (pending > MaxHeldRows)
         showPending();
-    else if (pendingRows() > 0 || m_trace->dueRows() > 0)
+    else if (pending > 0 || m_trace->dueRows() > 0)
         noteHeld();
 }
 
 void TraceViewModel::onRowsAboutToBeRemoved(const QModelIndex &parent, int first, int last)
 {
-    m_taken = 0;
-    if (parent.isValid()) {
-        const QModelIndex shown = mapFromSource(parent);
-        m_telling = shown.isValid();
-        if (m_telling)
-            beginRemoveRows(shown, first, last);
-        return;
-    }
-    // Of the rows not shown yet, the view hears nothing.
-    const int lastShown = qMin(last, m_shown - 1);
-    m_telling = first <= lastShown;
-    if (m_telling) {
-        m_taken = lastShown - first + 1;
-        beginRemoveRows(QModelIndex(), first, lastShown);
-    }
+    // Of the rows the view does not know, it hears nothing.
+    const int lastKnown = qMin(last, knownRows(parent) - 1);
+    m_telling = first <= lastKnown;
+    m_shownChange = parent.isValid() ? 0 : first - lastKnown - 1;
+    if (m_telling)
+        beginRemoveRows(mapFromSource(parent), first, lastKnown);
 }
 
 void TraceViewModel::onRowsRemoved()
 {
     if (!m_telling)
         return;
-    m_shown -= m_taken;
+    m_shown += m_shownChange;
     m_telling = false;
     endRemoveRows();
 }
@@ -174,8 +172,9 @@ QModelIndex TraceViewModel::mapToSource(const QModelIndex &proxyIndex) const
     return toSource(proxyIndex);
 }
 
-// A view lays out every row it shows with index() and flags(): they go
-// straight to the trace.
+// A view lays out every row it shows with index(), flags(), rowCount() and
+// hasChildren(), and a removal asks parent() of every index it keeps: they
+// answer as the trace does, without going through its virtual functions.
 QModelIndex TraceViewModel::index(int row, int column, const QModelIndex &parent) const
 {
     if (!m_trace || (!parent.isValid() && row >= m_shown))
@@ -184,9 +183,27 @@ QModelIndex TraceViewModel::index(int row, int column, const QModelIndex &parent
     return child ? createIndex(row, column, child) : QModelIndex();
 }
 
+QModelIndex TraceViewModel::parent(const QModelIndex &index) const
+{
+    const TraceItem *p = m_trace && index.isValid() ? m_trace->parentItem(toSource(index)) : nullptr;
+    return p ? createIndex(p->row(), 0, const_cast<TraceItem *>(p)) : QModelIndex();
+}
+
 Qt::ItemFlags TraceViewModel::flags(const QModelIndex &index) const
 {
-    return m_trace ? m_trace->flags(toSource(index)) : Qt::NoItemFlags;
+    return m_trace ? m_trace->rowFlags(toSource(index)) : Qt::NoItemFlags;
+}
+
+int TraceViewModel::rowCount(const QModelIndex &parent) const
+{
+    if (!m_trace)
+        return 0;
+    return parent.isValid() ? m_trace->rowsBelow(toSource(parent)) : m_shown;
+}
+
+bool TraceViewModel::hasChildren(const QModelIndex &parent) const
+{
+    return TraceViewModel::rowCount(parent) > 0;
 }
 
 QVariant TraceViewModel::data(const QModelIndex &index, int role) const
@@ -194,29 +211,9 @@ QVariant TraceViewModel::data(const QModelIndex &index, int role) const
     return m_trace ? m_trace->data(toSource(index), role) : QVariant();
 }
 
-QModelIndex TraceViewModel::parent(const QModelIndex &index) const
-{
-    const QModelIndex source = m_trace ? m_trace->parent(toSource(index)) : QModelIndex();
-    return source.isValid() ? createIndex(source.row(), 0, source.internalPointer()) : QModelIndex();
-}
-
-int TraceViewModel::rowCount(const QModelIndex &parent) const
-{
-    if (!m_trace)
-        return 0;
-    return parent.isValid() ? m_trace->rowCount(toSource(parent)) : m_shown;
-}
-
 int TraceViewModel::columnCount(const QModelIndex &parent) const
 {
     return m_trace ? m_trace->columnCount(toSource(parent)) : 0;
-}
-
-bool TraceViewModel::hasChildren(const QModelIndex &parent) const
-{
-    if (!m_trace)
-        return false;
-    return parent.isValid() ? m_trace->hasChildren(toSource(parent)) : m_shown > 0;
 }
 
 QVariant TraceViewModel::headerData(int section, Qt::Orientation orientation, int role) const

@@ -54,13 +54,14 @@ signals:
 
 private:
     void onRowsAboutToBeInserted(const QModelIndex &parent, int first, int last);
-    void onRowsInserted(const QModelIndex &parent, int first, int last);
+    void onRowsInserted(const QModelIndex &parent);
     void onRowsAboutToBeRemoved(const QModelIndex &parent, int first, int last);
     void onRowsRemoved();
     void onDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QVector<int> &roles);
     void onModelReset();
     void onTraceDestroyed();
     QModelIndex toSource(const QModelIndex &index) const;
+    int knownRows(const QModelIndex &parent) const;
     void showPending();
     void noteHeld();
 
@@ -70,10 +71,10 @@ private:
     int m_shown = 0;
     bool m_held = false;
     bool m_heldNoted = false;
-    // The change the trace has begun is told to the view (rows below the
-    // first m_shown are not), taking m_taken top rows of those shown.
+    // The change the trace has begun is told to the view, changing m_shown
+    // by that much.
     bool m_telling = false;
-    int m_taken = 0;
+    int m_shownChange = 0;
 };
 
 #endif

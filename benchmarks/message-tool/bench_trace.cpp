@@ -229,7 +229,7 @@ void followStage(const Stream &s, const MTD16::TagDataLut *lut)
         worst = qMax(worst, turn.nsecsElapsed());
     }
     const qint64 ns = timer.nsecsElapsed();
-    std::printf("(3) single messages into a full trace: %d turns, %.3f ms a turn on average, %.3f ms at "
+    std::printf("(3) single messages into a full trace: %d turns, %.4f ms a turn on average, %.3f ms at "
                 "most; %d top rows\n",
                 turns, double(ns) / turns / 1e6, double(worst) / 1e6, t.rig.model.rowCount());
 }
@@ -286,7 +286,7 @@ void expandedStage(const Stream &s, const MTD16::TagDataLut *lut)
     const double releaseMs = double(releaseNs) / releases / 1e6;
     const double waitMs = qMin(double(TraceViewFollower::MaxWaitMs), TraceViewFollower::WaitFactor * releaseMs);
     std::printf("(4) single messages into a full trace, all expanded (%d rows shown): the first %.1f ms; then %d "
-                "turns, %.3f ms a turn on average, %.3f ms at most (%d told the view); telling the view of 100 "
+                "turns, %.4f ms a turn on average, %.3f ms at most (%d told the view); telling the view of 100 "
                 "held messages %.1f ms on average, %.1f ms at most, at least %.1f s apart (%.1f %% of the "
                 "time)\n",
                 shown, double(firstNs) / 1e6, turns, double(turnsNs) / turns / 1e6, double(worst) / 1e6, released,

@@ -62,6 +62,15 @@ QStringList selectedLabels(const QItemSelectionModel &selection)
     return labels;
 }
 
+// A trace and the model its view shows, both watched by the model tester.
+struct ViewedTrace
+{
+    TraceModel model;
+    TraceViewModel view{ &model };
+    QAbstractItemModelTester checkTrace{ &model, QAbstractItemModelTester::FailureReportingMode::QtTest };
+    QAbstractItemModelTester checkView{ &view, QAbstractItemModelTester::FailureReportingMode::QtTest };
+};
+
 } // namespace
 
 class TestTraceViewModel : public QObject
@@ -97,10 +106,10 @@ void TestTraceViewModel::init()
 // one insertion.
 void TestTraceViewModel::heldRows()
 {
-    TraceModel model;
+    ViewedTrace trace;
+    TraceModel &model = trace.model;
+    TraceViewModel &view = trace.view;
     model.setLookupTable(lut.get());
-    TraceViewModel view(&model);
-    QAbstractItemModelTester check(&view, QAbstractItemModelTester::FailureReportingMode::QtTest);
     fill(model, QStringLiteral("0 1000"));
     view.setHeld(true);
     QVERIFY(view.isHeld());
@@ -148,9 +157,9 @@ void TestTraceViewModel::heldRows()
 // until the release tells of their removal at once.
 void TestTraceViewModel::heldTrimming()
 {
-    TraceModel model;
-    TraceViewModel view(&model);
-    QAbstractItemModelTester check(&view, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    ViewedTrace trace;
+    TraceModel &model = trace.model;
+    TraceViewModel &view = trace.view;
     model.setTotalLimits(3, 100000);
     fill(model, QStringLiteral("0 1000 2000"));
     const QPersistentModelIndex oldest = view.index(0, 0);
@@ -195,9 +204,9 @@ void TestTraceViewModel::heldTrimming()
 // it nothing; indexes kept of the rows name them throughout.
 void TestTraceViewModel::heldRemovalsAndChanges()
 {
-    TraceModel model;
-    TraceViewModel view(&model);
-    QAbstractItemModelTester check(&view, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    ViewedTrace trace;
+    TraceModel &model = trace.model;
+    TraceViewModel &view = trace.view;
     fill(model, QStringLiteral("0"));
     view.setHeld(true);
     QSignalSpy changed(&view, &QAbstractItemModel::dataChanged);
@@ -239,10 +248,10 @@ void TestTraceViewModel::heldRemovalsAndChanges()
 // is then.
 void TestTraceViewModel::heldDueRowChanges()
 {
-    TraceModel model;
+    ViewedTrace trace;
+    TraceModel &model = trace.model;
+    TraceViewModel &view = trace.view;
     model.setLookupTable(lut.get());
-    TraceViewModel view(&model);
-    QAbstractItemModelTester check(&view, QAbstractItemModelTester::FailureReportingMode::QtTest);
     model.setTotalLimits(6, 100000);
     const QPersistentModelIndex message = model.append(QStringLiteral("m"), Sim::withList(), StyleColor::MessageRx1, at(0));
     QCOMPARE(model.totalRows(), qint64(5));
@@ -274,9 +283,9 @@ void TestTraceViewModel::heldDueRowChanges()
 // at once, in its place; the rows held at the end stay held.
 void TestTraceViewModel::heldRowAmongShownOnes()
 {
-    TraceModel model;
-    TraceViewModel view(&model);
-    QAbstractItemModelTester check(&view, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    ViewedTrace trace;
+    TraceModel &model = trace.model;
+    TraceViewModel &view = trace.view;
     fill(model, QStringLiteral("0 1000"));
     view.setHeld(true);
     model.append(QStringLiteral("late"), QStringLiteral("t"), StyleColor::None, at(1200));
@@ -321,11 +330,10 @@ void TestTraceViewModel::heldLimit()
 // and releases; both models satisfy the model tester throughout.
 void TestTraceViewModel::keepsIndexesAndSelection()
 {
-    TraceModel model;
+    ViewedTrace trace;
+    TraceModel &model = trace.model;
+    TraceViewModel &view = trace.view;
     model.setLookupTable(lut.get());
-    TraceViewModel view(&model);
-    QAbstractItemModelTester checkTrace(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    QAbstractItemModelTester checkView(&view, QAbstractItemModelTester::FailureReportingMode::QtTest);
     // Five messages of five rows each fit.
     model.setTotalLimits(25, 100000);
     QVector<Kept> kept;
