@@ -136,7 +136,7 @@ bool Channel::tooOld(const QModelIndex &index) const
 {
     if (!index.isValid() || !m_model)
         return true;
-    return m_model->index2item(index)->row() < m_model->allTopRows() - 2;
+    return index.row() < m_model->rowCount() - 2;
 }
 
 // ---- connection commands

@@ -23,6 +23,7 @@
 #include "toolbar-manager.h"
 #include "trace-model.h"
 #include "trace-view-follower.h"
+#include "trace-view-model.h"
 #include "wholefile.h"
 
 #include <QCloseEvent>
@@ -603,7 +604,7 @@ void MainWindow::onCollapseAll()
         m_ui->m_tv_trace->collapseAll();
     // Rows held back while much was expanded are shown now, and the
     // follower looks again whether holding back still pays.
-    if (m_traceModel->isHeld())
+    if (m_follower->viewModel()->isHeld())
         m_follower->release();
 }
 
@@ -613,7 +614,7 @@ void MainWindow::onDeleteLine()
     if (!current.isValid())
         return;
     if (!current.parent().isValid()) {
-        m_traceModel->removeRow(current.row(), QModelIndex());
+        m_traceModel->remove(m_follower->viewModel()->mapToSource(current));
         return;
     }
     // A decoded field: its message first becomes current.

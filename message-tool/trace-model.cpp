@@ -5,6 +5,7 @@
 #include "mtd16-message-writer.h"
 #include "mtd16.h"
 
+#include <QAbstractProxyModel>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QSize>
@@ -12,7 +13,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <malloc.h>
 
 #include <utility>
 
@@ -371,11 +371,6 @@ void TraceModel::forgetRefs(const TraceItem *top)
     }
 }
 
-void TraceModel::setUpAllocator()
-{
-    mallopt(M_MXFAST, 0);
-}
-
 QDateTime TraceModel::now()
 {
     // Asking for the local time costs microseconds (the zone is looked up
@@ -550,31 +545,26 @@ QModelIndex TraceModel::append(TraceItem *item)
 QModelIndex TraceModel::appendTop(TraceItem *item, qint64 rows, qint64 characters)
 {
     int position = insertPosition(item);
-    // A row that goes among those the views know is told of at once, after
-    // the held ones, so that the views see the rows in the trace's order.
-    if (m_held && position < m_shown) {
-        release();
+    // Never among rows that are due to go: they go first.
+    if (position < m_due) {
+        trimDue();
         position = insertPosition(item);
     }
-    const bool unseen = m_held && position >= m_shown;
-    if (unseen) {
-        m_root->insertBefore(position, item);
-        noteHeld();
-    } else {
-        beginInsertRows(QModelIndex(), position, position);
-        m_root->insertBefore(position, item);
-        ++m_shown;
-    }
-    m_root->sizeAt(position) = TraceItem::Size{ rows, characters };
-    account(rows, characters);
+    beginInsertRows(QModelIndex(), position, position);
+    m_root->insertBefore(position, item);
+    resizeTop(position, rows, characters);
     if (m_firstTimeKnown && (!m_firstTimed || position <= m_firstTimed->row()))
         m_firstTimeKnown = false;
-    if (!unseen)
-        endInsertRows();
+    // Known before the views hear of the row: one that tells of rows in
+    // batches learns with it that rows are due.
+    if (m_trimsDeferred)
+        makeDue(trimCount(position));
+    endInsertRows();
 
-    trim(position);
-    if (m_held && (pendingRows() > MaxHeldRows || m_retired > MaxHeldRows))
-        release();
+    if (!m_trimsDeferred)
+        trim(trimCount(position));
+    else if (m_due > MaxDeferredRows)
+        trimDue();
     return item2index(item);
 }
 
@@ -598,119 +588,68 @@ int TraceModel::insertPosition(const TraceItem *item) const
     return p + 1;
 }
 
-// Takes the oldest top rows that must go, never the row at keep or later.
-// While held they stay shown until the release, as long as they are rows
-// the views know; else the views are told at once.
-void TraceModel::trim(int keep)
+// Takes the oldest count top rows in one removal.
+void TraceModel::trim(int count)
 {
-    int drop = trimCount(keep);
-    if (drop <= 0)
+    if (count <= 0)
         return;
-    if (m_held && m_retired + drop <= m_shown) {
-        for (int i = 0; i < drop; ++i)
-            unaccountTop(m_retired + i);
-        m_retired += drop;
-        noteHeld();
-        return;
-    }
-    if (m_held) {
-        const int retired = m_retired;
-        release();
-        keep -= retired;
-        drop = trimCount(keep);
-        if (drop <= 0)
-            return;
-    }
-    beginRemoveRows(QModelIndex(), 0, drop - 1);
-    for (int i = 0; i < drop; ++i) {
+    beginRemoveRows(QModelIndex(), 0, count - 1);
+    for (int i = 0; i < count; ++i) {
         unaccountTop(0);
         removeOldest();
+        m_due = qMax(0, m_due - 1);
     }
-    m_shown -= drop;
     m_firstTimeKnown = false;
     endRemoveRows();
 }
 
-// How many of the oldest top rows that are not trimmed yet must go: those
-// beyond MaxRows, and more while the totals pass their limits; never the
-// row at keep or later.
+// How many of the oldest top rows must go: those due already, those beyond
+// MaxRows, and more while the totals pass their limits; never the row at
+// keep or later.
 int TraceModel::trimCount(int keep) const
 {
-    const int first = m_retired;
-    keep -= first;
-    int drop = qMax(0, m_root->childCount() - first - m_maxRows);
+    int drop = qMax(m_due, m_root->childCount() - m_maxRows);
     if (m_totalRows <= m_rowLimit && m_totalCharacters <= m_characterLimit)
         return qMax(0, qMin(drop, keep));
-    qint64 rows = 0, characters = 0;
+    // Those due are counted already: the rows looked at are the new ones.
+    TraceItem::Size gone = m_dueSize;
     const auto add = [&](int row) {
         const TraceItem::Size &size = m_root->sizeAt(row);
-        rows += size.rows;
-        characters += size.characters;
+        gone.rows += size.rows;
+        gone.characters += size.characters;
     };
-    for (int i = 0; i < drop; ++i)
-        add(first + i);
-    while (drop < keep && (m_totalRows - rows > m_rowLimit || m_totalCharacters - characters > m_characterLimit))
-        add(first + drop++);
+    for (int i = m_due; i < drop; ++i)
+        add(i);
+    while (drop < keep
+           && (m_totalRows - gone.rows > m_rowLimit || m_totalCharacters - gone.characters > m_characterLimit))
+        add(drop++);
     return qMax(0, qMin(drop, keep));
 }
 
-void TraceModel::noteHeld()
+// The oldest count top rows are due to go (deferred), with those due
+// already.
+void TraceModel::makeDue(int count)
 {
-    if (m_heldNoted)
-        return;
-    m_heldNoted = true;
-    emit held();
-}
-
-void TraceModel::setHeld(bool held)
-{
-    if (held == m_held)
-        return;
-    if (!held)
-        release();
-    m_held = held;
-}
-
-void TraceModel::release()
-{
-    m_heldNoted = false;
-    if (m_retired > 0) {
-        beginRemoveRows(QModelIndex(), 0, m_retired - 1);
-        for (int i = 0; i < m_retired; ++i)
-            removeOldest();
-        m_shown -= m_retired;
-        m_retired = 0;
-        m_firstTimeKnown = false;
-        endRemoveRows();
-    }
-    const int n = m_root->childCount();
-    if (m_shown < n) {
-        // At the end: no index the views keep moves.
-        beginInsertRows(QModelIndex(), m_shown, n - 1);
-        m_shown = n;
-        endInsertRows();
-    }
-    if (!m_removedUnseen.empty()) {
-        updatePersistentRows();
-        m_removedUnseen.clear();
+    for (; m_due < count; ++m_due) {
+        const TraceItem::Size &size = m_root->sizeAt(m_due);
+        m_dueSize.rows += size.rows;
+        m_dueSize.characters += size.characters;
     }
 }
 
-// After rows went unseen: indexes kept of them become invalid, those of
-// the rows after them get their rows back.
-void TraceModel::updatePersistentRows()
+void TraceModel::setTrimsDeferred(bool deferred)
 {
-    for (const QModelIndex &index : persistentIndexList()) {
-        TraceItem *item = index2item(index);
-        if (!topRowOf(item))
-            changePersistentIndex(index, QModelIndex());
-        else if (item->row() != index.row())
-            changePersistentIndex(index, createIndex(item->row(), index.column(), item));
-    }
+    m_trimsDeferred = deferred;
+    if (!deferred)
+        trimDue();
 }
 
-// The top row that holds the item; null for the root and for an item that
-// was removed unseen.
+void TraceModel::trimDue()
+{
+    trim(m_due);
+}
+
+// The top row that holds the item; null for the root.
 const TraceItem *TraceModel::topRowOf(const TraceItem *item) const
 {
     if (!item || item == m_root)
@@ -720,30 +659,26 @@ const TraceItem *TraceModel::topRowOf(const TraceItem *item) const
     return item->parent() == m_root ? item : nullptr;
 }
 
-// Whether a top row is trimmed already, held shown until the release.
-bool TraceModel::isTrimmed(const TraceItem *top) const
+// The rows and characters that the top row at row gained (or lost, when
+// negative): on its entry, on the totals, and on those due to go when it is.
+void TraceModel::resizeTop(int row, qint64 rows, qint64 characters)
 {
-    return top && top->row() < m_retired;
-}
-
-// Whether the views know the item: it lies under a top row they know.
-bool TraceModel::isShown(const TraceItem *item) const
-{
-    const TraceItem *top = topRowOf(item);
-    return top && top->row() < m_shown;
-}
-
-void TraceModel::account(qint64 rows, qint64 characters)
-{
+    TraceItem::Size &size = m_root->sizeAt(row);
+    size.rows += rows;
+    size.characters += characters;
     m_totalRows += rows;
     m_totalCharacters += characters;
+    if (row < m_due) {
+        m_dueSize.rows += rows;
+        m_dueSize.characters += characters;
+    }
 }
 
 // Takes a top row off the totals, as its entry counted it.
 void TraceModel::unaccountTop(int row)
 {
-    const TraceItem::Size &size = m_root->sizeAt(row);
-    account(-size.rows, -size.characters);
+    const TraceItem::Size size = m_root->sizeAt(row);
+    resizeTop(row, -size.rows, -size.characters);
 }
 
 // Takes a row and the rows below it off the totals and off its top row's
@@ -756,19 +691,13 @@ void TraceModel::unaccount(const TraceItem *row)
     }
     qint64 rows = 0, characters = 0;
     subtreeSize(row, &rows, &characters);
-    account(-rows, -characters);
-    if (const TraceItem *top = topRowOf(row)) {
-        TraceItem::Size &size = m_root->sizeAt(top->row());
-        size.rows -= rows;
-        size.characters -= characters;
-    }
+    resizeTop(topRowOf(row)->row(), -rows, -characters);
 }
 
 // Characters that a row below top gained or lost.
 void TraceModel::addCharacters(const TraceItem *top, qint64 characters)
 {
-    m_totalCharacters += characters;
-    m_root->sizeAt(top->row()).characters += characters;
+    resizeTop(top->row(), 0, characters);
 }
 
 void TraceModel::setTotalLimits(qint64 rows, qint64 characters)
@@ -794,11 +723,9 @@ void TraceModel::count(const QModelIndex &index)
         label = s.left(open + 1) + next + s.mid(close);
     else
         label = s + QStringLiteral(" (2)");
-    if (!isTrimmed(top))
-        addCharacters(top, label.size() - s.size());
+    addCharacters(top, label.size() - s.size());
     item->data.label = label;
-    if (isShown(item))
-        emit dataChanged(index.sibling(index.row(), 0), index.sibling(index.row(), ColumnCount - 1));
+    emit dataChanged(index.sibling(index.row(), 0), index.sibling(index.row(), ColumnCount - 1));
 }
 
 bool TraceModel::amendLastRow(const QModelIndex &index, int chop, const QString &more)
@@ -822,21 +749,13 @@ bool TraceModel::amendLastRow(const QModelIndex &index, int chop, const QString 
     item->data.time = time;
     if (m_firstTimed == item)
         m_firstTimeKnown = false;
-    if (isShown(item))
-        emit dataChanged(index.sibling(index.row(), 0), index.sibling(index.row(), ColumnCount - 1));
+    emit dataChanged(index.sibling(index.row(), 0), index.sibling(index.row(), ColumnCount - 1));
     return true;
 }
 
-// By the row's item: the row of a kept index of a row that the views do
-// not know yet may be behind.
 bool TraceModel::remove(const QModelIndex &index)
 {
-    if (!index.isValid())
-        return false;
-    const TraceItem *item = index2item(index);
-    if (!topRowOf(item))
-        return false;
-    return removeRow(item->row(), item2index(item->parent()));
+    return index.isValid() && index.model() == this && removeRow(index.row(), parent(index));
 }
 
 bool TraceModel::removeRow(int row, const QModelIndex &parent)
@@ -845,27 +764,13 @@ bool TraceModel::removeRow(int row, const QModelIndex &parent)
     if (!item || row < 0 || row >= item->childCount())
         return false;
     const bool top = item == m_root;
-    // A row the views do not know goes unannounced, until the release.
-    if (!isShown(item->child(row))) {
-        unaccount(item->child(row));
-        forgetRefs(item->child(row));
-        m_removedUnseen.emplace_back(item->take(row));
-        if (top)
-            m_firstTimeKnown = false;
-        if (int(m_removedUnseen.size()) > MaxHeldRows)
-            release();
-        return true;
-    }
     beginRemoveRows(parent, row, row);
-    // A trimmed row was taken off the totals already.
-    if (!isTrimmed(topRowOf(item->child(row))))
-        unaccount(item->child(row));
-    else if (top)
-        --m_retired;
+    unaccount(item->child(row));
     forgetRefs(item->child(row));
     item->remove(row);
     if (top) {
-        --m_shown;
+        if (row < m_due)
+            --m_due;
         m_firstTimeKnown = false;
     }
     endRemoveRows();
@@ -881,10 +786,8 @@ void TraceModel::clear()
     m_totalRows = 0;
     m_totalCharacters = 0;
     m_firstTimeKnown = false;
-    m_shown = 0;
-    m_retired = 0;
-    m_heldNoted = false;
-    m_removedUnseen.clear();
+    m_due = 0;
+    m_dueSize = TraceItem::Size();
     for (TraceRowRef *ref : m_refs)
         ref->m_item = nullptr;
     endResetModel();
@@ -906,13 +809,6 @@ QModelIndex TraceModel::item2index(const TraceItem *item) const
     if (!item || item == m_root)
         return QModelIndex();
     return createIndex(item->row(), 0, const_cast<TraceItem *>(item));
-}
-
-TraceItem *TraceModel::index2item(const QModelIndex &index) const
-{
-    if (index.isValid())
-        return static_cast<TraceItem *>(index.internalPointer());
-    return m_root;
 }
 
 // The time of the first top row; when that is a separator, the time of the
@@ -973,30 +869,13 @@ QModelIndex TraceModel::index(int row, int column, const QModelIndex &parent) co
 
 QModelIndex TraceModel::parent(const QModelIndex &index) const
 {
-    if (!index.isValid())
-        return QModelIndex();
-    const TraceItem *p = index2item(index)->parent();
-    if (!p || p == m_root)
-        return QModelIndex();
-    return createIndex(p->row(), 0, const_cast<TraceItem *>(p));
-}
-
-// The children of a row. A top row is answered from the root's list
-// without touching the row itself: a tree view asks every top row after
-// each change of them.
-int TraceModel::childRows(const QModelIndex &index) const
-{
-    const int row = index.row();
-    if (m_root->child(row) == index.internalPointer())
-        return m_root->childCountAt(row);
-    return index2item(index)->childCount();
+    const TraceItem *p = index.isValid() ? parentItem(index) : nullptr;
+    return p ? createIndex(p->row(), 0, const_cast<TraceItem *>(p)) : QModelIndex();
 }
 
 int TraceModel::rowCount(const QModelIndex &parent) const
 {
-    if (parent.column() > 0)
-        return 0;
-    return parent.isValid() ? childRows(parent) : m_shown;
+    return rowsBelow(parent);
 }
 
 // As rowCount, without asking for the columns: a tree view asks this of
@@ -1011,15 +890,9 @@ int TraceModel::columnCount(const QModelIndex &) const
     return ColumnCount;
 }
 
-// Every row; the invalid index stands for the root, which is no row. A row
-// gets its children before it joins the trace: one without them never has
-// any, which spares a tree view looking up whether it is expanded.
 Qt::ItemFlags TraceModel::flags(const QModelIndex &index) const
 {
-    if (!index.isValid())
-        return Qt::NoItemFlags;
-    const Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
-    return childRows(index) == 0 ? flags | Qt::ItemNeverHasChildren : flags;
+    return rowFlags(index);
 }
 
 QVariant TraceModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -1126,9 +999,13 @@ TraceDelegate::TraceDelegate(QObject *parent)
 
 void TraceDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    const auto *model = qobject_cast<const TraceModel *>(index.model());
-    const TraceItem *item = model ? model->index2item(index) : nullptr;
-    if (!item || !index.isValid() || !item->data.label.isEmpty() || !item->data.text.isEmpty()) {
+    // The view may show the trace through a proxy (TraceViewModel).
+    QModelIndex source = index;
+    while (const auto *proxy = qobject_cast<const QAbstractProxyModel *>(source.model()))
+        source = proxy->mapToSource(source);
+    const auto *model = qobject_cast<const TraceModel *>(source.model());
+    const TraceItem *item = model && source.isValid() ? model->index2item(source) : nullptr;
+    if (!item || !item->data.label.isEmpty() || !item->data.text.isEmpty()) {
         QItemDelegate::paint(painter, option, index);
         return;
     }
@@ -1146,7 +1023,7 @@ void TraceDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
     int right = r.right();
     if (index.column() == 0)
         left = qMin(left + 4, right);
-    if (index.column() == model->columnCount(index.parent()) - 1)
+    if (index.column() == model->columnCount(source.parent()) - 1)
         right = qMax(right - 4, r.left());
     const int y = (r.top() + r.bottom()) / 2;
     painter->setPen(pen);

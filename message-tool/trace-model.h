@@ -146,12 +146,10 @@ private:
 // rows of all levels or the characters of all labels and texts pass their
 // limits, the oldest top rows go until both fit again.
 //
-// Views hear of new and trimmed top rows at once, unless the model holds
-// them back (setHeld): then appended top rows wait at the end and trimmed
-// ones stay shown, unknown to the views, until release() tells of both in
-// one removal and one insertion. A tree view lays out every row it shows
-// after each such change, so a view that shows very many rows is told now
-// and then instead of after every message (see TraceViewFollower).
+// Every change is told at once. Trims may be deferred (setTrimsDeferred):
+// the rows due to go then stay, counted and told of, until trimDue() takes
+// them in one removal, so that a view that lays out every row it shows
+// after each removal is told of them now and then (see TraceViewModel).
 class TraceModel : public QAbstractItemModel
 {
     Q_OBJECT
@@ -159,11 +157,10 @@ class TraceModel : public QAbstractItemModel
 public:
     enum Column { TimeColumn = 0, AddressColumn = 1, LabelColumn = 2, TextColumn = 3, ColumnCount = 4 };
     enum { MaxRows = 100000 };
-    // Held back at most: more appended or trimmed top rows release all.
-    // Each release lays out every row a view shows, so under a flood it
-    // comes once per this many rows; trimmed rows wait that long in memory
-    // (at most 30 % above MaxRows).
-    enum { MaxHeldRows = 30000 };
+    // Rows due to go wait at most this many: one more trims them all. Under
+    // a flood a deferred trim comes once per this many rows, and trimmed
+    // rows wait that long in memory (at most 30 % above MaxRows).
+    enum { MaxDeferredRows = 30000 };
     // Far beyond ordinary traffic (100000 messages of 40 elements, or of
     // 1300 characters); reached only by a peer that sends huge messages.
     static constexpr qint64 MaxTotalRows = 4000000;
@@ -204,22 +201,21 @@ public:
     void setReplayTime(const QDateTime &time) { m_replayTime = time; }
     QDateTime replayTime() const { return m_replayTime; }
 
-    // While held, the views see no appended or trimmed top row until
-    // release(); ending the hold releases. A row placed in front of rows
-    // the views know releases as well, so the order they see is the trace's.
-    void setHeld(bool held);
-    bool isHeld() const { return m_held; }
-    void release();
-    // Top rows appended but not yet shown, and trimmed but still shown.
-    int pendingRows() const { return m_root->childCount() - m_shown; }
-    int retiredRows() const { return m_retired; }
-    // Every top row the model has, also those the views do not know yet;
-    // row numbers count them all, and index() makes indexes of them all
-    // (views ask only for those below rowCount()).
-    int allTopRows() const { return m_root->childCount(); }
+    // While deferred, the oldest top rows that are due to go stay until
+    // trimDue(), or until more than MaxDeferredRows are due; a new row that
+    // would go among them trims them first. Ending the deferral trims.
+    void setTrimsDeferred(bool deferred);
+    bool trimsDeferred() const { return m_trimsDeferred; }
+    // The oldest top rows that are due to go.
+    int dueRows() const { return m_due; }
+    void trimDue();
 
     QModelIndex item2index(const TraceItem *item) const;
-    TraceItem *index2item(const QModelIndex &index) const;
+    // The root for an invalid index.
+    TraceItem *index2item(const QModelIndex &index) const
+    {
+        return index.isValid() ? static_cast<TraceItem *>(index.internalPointer()) : m_root;
+    }
 
     QString timestamp(const QDateTime &time) const;
     QString logData(const TraceData &data) const;
@@ -227,14 +223,6 @@ public:
     // The current local time, cheaply: rows carry it with a fixed offset
     // from UTC, which is taken anew at most once a second.
     static QDateTime now();
-
-    // Sets up the process's allocator for the trace; call once, first thing
-    // in main(). A full trace frees the rows of tens of thousands of
-    // messages at once each time it tells a view of them; with the
-    // allocator's small-block caches on, each such burst ends in a sweep
-    // over all the freed blocks that costs as much as the view itself.
-    // Without them the blocks are merged as they are freed.
-    static void setUpAllocator();
 
     int maximumRows() const { return m_maxRows; }
     // The bounds of the second trim rule, lowered by tests.
@@ -253,10 +241,6 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
-signals:
-    // The first change held back since the last release.
-    void held();
-
 protected:
     QVariant fontData(const TraceData &data, int column) const;
     QVariant decorationData(const TraceData &data, int column) const;
@@ -266,24 +250,58 @@ protected:
 
 private:
     QDateTime rowTime(const QDateTime &time) const;
-    int childRows(const QModelIndex &index) const;
     struct Build;
     void addElements(TraceItem *parent, MTD16::Message::Iterator &it, const MTD16::MessageWriter &writer,
                      int depth, Build *build);
     QModelIndex appendTop(TraceItem *item, qint64 rows, qint64 characters);
     int insertPosition(const TraceItem *item) const;
-    void trim(int keep);
+    void trim(int count);
     int trimCount(int keep) const;
-    void account(qint64 rows, qint64 characters);
+    void makeDue(int count);
+    void resizeTop(int row, qint64 rows, qint64 characters);
     void unaccount(const TraceItem *row);
     void unaccountTop(int row);
     void addCharacters(const TraceItem *top, qint64 characters);
     const TraceItem *topRowOf(const TraceItem *item) const;
-    bool isShown(const TraceItem *item) const;
-    bool isTrimmed(const TraceItem *top) const;
-    void noteHeld();
-    void updatePersistentRows();
     friend class TraceRowRef;
+    // Makes the trace's indexes of its own, with the same rows, and answers
+    // through the functions below as the trace does.
+    friend class TraceViewModel;
+
+    // What a tree view asks of every row it lays out, after each change of
+    // the top rows: inline, for this model and the view's.
+    // The children of a row. A top row is answered from the root's list
+    // without touching the row itself.
+    int childRows(const QModelIndex &index) const
+    {
+        const int row = index.row();
+        if (m_root->child(row) == index.internalPointer())
+            return m_root->childCountAt(row);
+        return index2item(index)->childCount();
+    }
+    int rowsBelow(const QModelIndex &parent) const
+    {
+        if (parent.column() > 0)
+            return 0;
+        return parent.isValid() ? childRows(parent) : m_root->childCount();
+    }
+    // Every row; the invalid index stands for the root, which is no row. A
+    // row gets its children before it joins the trace: one without them
+    // never has any, which spares a tree view looking up whether it is
+    // expanded.
+    Qt::ItemFlags rowFlags(const QModelIndex &index) const
+    {
+        if (!index.isValid())
+            return Qt::NoItemFlags;
+        const Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+        return childRows(index) == 0 ? flags | Qt::ItemNeverHasChildren : flags;
+    }
+    // The row that holds the row at index; none for a top row.
+    const TraceItem *parentItem(const QModelIndex &index) const
+    {
+        const TraceItem *p = index2item(index)->parent();
+        return p == m_root ? nullptr : p;
+    }
     void forgetRefs(const TraceItem *top);
     void removeOldest();
     QDateTime firstTime() const;
@@ -304,16 +322,11 @@ private:
     mutable const TraceItem *m_firstTimed = nullptr;
     mutable bool m_firstTimeKnown = false;
 
-    // The first m_shown top rows are those the views know; the first
-    // m_retired of them are trimmed already (held). A row removed unseen
-    // stays until the release, so that indexes kept of it lead nowhere
-    // wrong; the indexes kept of the rows after it are one row too high
-    // until then.
-    bool m_held = false;
-    int m_shown = 0;
-    int m_retired = 0;
-    bool m_heldNoted = false;
-    std::vector<std::unique_ptr<TraceItem>> m_removedUnseen;
+    bool m_trimsDeferred = false;
+    // The first m_due top rows are due to go (deferred), that many rows
+    // and characters in all.
+    int m_due = 0;
+    TraceItem::Size m_dueSize;
     // The row references that hold a row.
     std::vector<TraceRowRef *> m_refs;
     QString m_textBuffer;

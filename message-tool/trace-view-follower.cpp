@@ -1,6 +1,7 @@
 #include "trace-view-follower.h"
 
 #include "trace-model.h"
+#include "trace-view-model.h"
 
 #include <QItemSelectionModel>
 #include <QScrollBar>
@@ -9,16 +10,18 @@
 #include <QTreeView>
 
 TraceViewFollower::TraceViewFollower(QTreeView *view, TraceModel *model, QObject *parent)
-    : QObject(parent ? parent : view), m_view(view), m_model(model), m_releaseTimer(new QTimer(this))
+    : QObject(parent ? parent : view), m_view(view), m_viewModel(new TraceViewModel(model, this)),
+      m_releaseTimer(new QTimer(this))
 {
     m_releaseTimer->setSingleShot(true);
     connect(m_releaseTimer, &QTimer::timeout, this, &TraceViewFollower::release);
     m_sinceRelease.start();
     // Connected before the view takes the model: runs ahead of the view's
     // and the selection model's own handling of the removal.
-    connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this, &TraceViewFollower::onRowsAboutToBeRemoved);
-    connect(model, &QAbstractItemModel::rowsInserted, this, &TraceViewFollower::onRowsInserted);
-    connect(model, &TraceModel::held, this, &TraceViewFollower::onHeld);
+    connect(m_viewModel, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+            &TraceViewFollower::onRowsAboutToBeRemoved);
+    connect(m_viewModel, &QAbstractItemModel::rowsInserted, this, &TraceViewFollower::onRowsInserted);
+    connect(m_viewModel, &TraceViewModel::held, this, &TraceViewFollower::onHeld);
     // Expanding shows more rows: looked at once the expanding is done.
     connect(view, &QTreeView::expanded, this, [this] {
         if (!m_holdCheckScheduled) {
@@ -26,12 +29,12 @@ TraceViewFollower::TraceViewFollower(QTreeView *view, TraceModel *model, QObject
             QTimer::singleShot(0, this, &TraceViewFollower::checkHold);
         }
     });
-    view->setModel(model);
+    view->setModel(m_viewModel);
 }
 
 void TraceViewFollower::follow(const QModelIndex &index)
 {
-    m_pending = index;
+    m_pending.set(m_viewModel->trace(), index);
     if (m_scheduled)
         return;
     m_scheduled = true;
@@ -41,13 +44,13 @@ void TraceViewFollower::follow(const QModelIndex &index)
 void TraceViewFollower::applyFollow()
 {
     m_scheduled = false;
-    if (!m_view || !m_model || !m_pending.isValid())
+    if (!m_view)
         return;
     // A row held back is followed once the view is told of it.
-    if (m_pending.row() >= m_model->rowCount(m_pending.parent()))
+    const QModelIndex index = m_viewModel->mapFromSource(m_pending.index());
+    if (!index.isValid())
         return;
-    const QModelIndex index = m_pending;
-    m_pending = QPersistentModelIndex();
+    m_pending.reset();
     m_view->setCurrentIndex(index);
     m_view->scrollTo(index);
 }
@@ -60,7 +63,7 @@ int TraceViewFollower::shownRows() const
     const int extent = bar->maximum() + bar->pageStep();
     if (m_view->verticalScrollMode() == QAbstractItemView::ScrollPerItem)
         return extent;
-    const QRect first = m_model && m_model->rowCount() > 0 ? m_view->visualRect(m_model->index(0, 0)) : QRect();
+    const QRect first = m_viewModel->rowCount() > 0 ? m_view->visualRect(m_viewModel->index(0, 0)) : QRect();
     return extent / qMax(first.height(), 1);
 }
 
@@ -75,15 +78,15 @@ void TraceViewFollower::onRowsInserted(const QModelIndex &parent)
 void TraceViewFollower::checkHold()
 {
     m_holdCheckScheduled = false;
-    if (!m_model || m_model->isHeld())
+    if (m_viewModel->isHeld())
         return;
     const int shown = shownRows();
     if (shown >= HoldFromRows) {
-        m_model->setHeld(true);
+        m_viewModel->setHeld(true);
         // Telling the view of rows below expanded ones may cost much and
         // is not known yet; top rows alone are told at the next turn,
         // which measures what it costs.
-        m_releaseNs = shown - m_model->rowCount() >= HoldFromRows ? qint64(FirstWaitMs) * 1000000 / WaitFactor : 0;
+        m_releaseNs = shown - m_viewModel->rowCount() >= HoldFromRows ? qint64(FirstWaitMs) * 1000000 / WaitFactor : 0;
         m_sinceRelease.start();
     }
 }
@@ -101,24 +104,22 @@ void TraceViewFollower::onHeld()
 void TraceViewFollower::release()
 {
     m_releaseTimer->stop();
-    if (!m_model)
-        return;
     QElapsedTimer timer;
     timer.start();
-    m_model->release();
+    m_viewModel->release();
     if (m_view)
         m_view->doItemsLayout();
     m_releaseNs = timer.nsecsElapsed();
     m_sinceRelease.start();
     if (shownRows() < StopHoldingRows)
-        m_model->setHeld(false);
-    if (m_pending.isValid() && !m_scheduled)
+        m_viewModel->setHeld(false);
+    if (m_pending.index().isValid() && !m_scheduled)
         applyFollow();
 }
 
 void TraceViewFollower::onRowsAboutToBeRemoved(const QModelIndex &parent, int first, int last)
 {
-    if (!m_view || parent.isValid() || m_view->model() != m_model)
+    if (!m_view || parent.isValid() || m_view->model() != m_viewModel)
         return;
     QItemSelectionModel *selection = m_view->selectionModel();
     if (!selection)
@@ -127,15 +128,15 @@ void TraceViewFollower::onRowsAboutToBeRemoved(const QModelIndex &parent, int fi
     if (!current.isValid() || current.parent().isValid() || current.row() < first || current.row() > last)
         return;
     QModelIndex next;
-    if (last + 1 < m_model->rowCount())
-        next = m_model->index(last + 1, current.column());
+    if (last + 1 < m_viewModel->rowCount())
+        next = m_viewModel->index(last + 1, current.column());
     else if (first > 0)
-        next = m_model->index(first - 1, current.column());
+        next = m_viewModel->index(first - 1, current.column());
     {
         const QSignalBlocker quiet(selection);
         if (selection->hasSelection()) {
-            selection->select(QItemSelection(m_model->index(first, 0),
-                                             m_model->index(last, m_model->columnCount() - 1)),
+            selection->select(QItemSelection(m_viewModel->index(first, 0),
+                                             m_viewModel->index(last, m_viewModel->columnCount() - 1)),
                               QItemSelectionModel::Deselect);
         }
         selection->setCurrentIndex(next, QItemSelectionModel::NoUpdate);

@@ -1,14 +1,15 @@
 #ifndef VZ_TRACE_VIEW_FOLLOWER_H
 #define VZ_TRACE_VIEW_FOLLOWER_H
 
+#include "trace-model.h"
+
 #include <QElapsedTimer>
 #include <QObject>
-#include <QPersistentModelIndex>
 #include <QPointer>
 
 class QTimer;
 class QTreeView;
-class TraceModel;
+class TraceViewModel;
 
 // Keeps a tree view of the trace cheap while rows pour in. A tree view lays
 // out all the rows it shows again after top rows come or go, at the latest
@@ -20,16 +21,17 @@ class TraceModel;
 // - when the oldest rows are trimmed and the current row is among them, the
 //   next row becomes current without the view hearing of it; the view only
 //   repaints (scrolling would move the user's place anyway);
-// - while the view shows many rows below expanded ones, the model holds new
-//   and trimmed top rows back and the view hears of them now and then, so
-//   that laying out takes a small share of the time however much is
-//   expanded and however fast rows come.
+// - while the view shows many rows, the model it shows (a TraceViewModel)
+//   holds new and trimmed top rows back and the view hears of them now and
+//   then, so that laying out takes a small share of the time however much
+//   is expanded and however fast rows come.
 class TraceViewFollower : public QObject
 {
     Q_OBJECT
 
 public:
-    // Rows shown from which the model holds back, and below which it stops.
+    // Rows shown from which the view's model holds back, and below which it
+    // stops.
     enum { HoldFromRows = 10000, StopHoldingRows = 7500 };
     // The view is told of held rows after at least this many times the
     // time the last telling took (at first after FirstWaitMs while many
@@ -37,13 +39,18 @@ public:
     // after MaxWaitMs.
     enum { WaitFactor = 20, FirstWaitMs = 1000, MaxWaitMs = 10000 };
 
-    // Shows model in view; the follower must see removals before the view
-    // and its selection do, so it sets the model itself.
+    // Shows model in view through a TraceViewModel; the follower must see
+    // removals before the view and its selection do, so it sets the view's
+    // model itself.
     TraceViewFollower(QTreeView *view, TraceModel *model, QObject *parent = nullptr);
 
-    // Makes index current and scrolls to it when control returns to the
-    // event loop (for a row held back: when the view is told of it); a later
-    // call in the same turn replaces the row.
+    // The model the view shows.
+    TraceViewModel *viewModel() const { return m_viewModel; }
+
+    // Makes the top row at index (of the trace model) current and scrolls
+    // to it when control returns to the event loop (for a row held back:
+    // when the view is told of it); a later call in the same turn replaces
+    // the row.
     void follow(const QModelIndex &index);
 
     // The rows the view lays out, from its scroll bar.
@@ -62,8 +69,11 @@ private slots:
 
 private:
     QPointer<QTreeView> m_view;
-    QPointer<TraceModel> m_model;
-    QPersistentModelIndex m_pending;
+    TraceViewModel *m_viewModel;
+    // A row of the trace, kept by a reference (a persistent index costs
+    // more, and every appended row is followed); a row held back has no
+    // index in the view's model yet.
+    TraceRowRef m_pending;
     bool m_scheduled = false;
     bool m_holdCheckScheduled = false;
     QTimer *m_releaseTimer;

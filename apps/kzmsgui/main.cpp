@@ -1,11 +1,11 @@
 // kzmsgui: traces and sends the messages of the controllers over two
 // channels (serial line, TCP client or TCP server).
+#include "allocator.h"
 #include "identity.h"
 #include "mainwindow.h"
 #include "message-tool-resources.h"
 #include "mtd16-editor-resources.h"
 #include "namebytes.h"
-#include "trace-model.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -15,7 +15,8 @@
 
 int main(int argc, char *argv[])
 {
-    TraceModel::setUpAllocator();
+    // The trace frees the rows of thousands of messages at once.
+    Tools::mergeFreedBlocksAtOnce();
     auto *app = new QApplication(argc, argv);
     Tools::setApplicationIdentity(QStringLiteral("kzmsgui"));
     MTD16::initEditorResources();

@@ -17,6 +17,7 @@
 // view's cost of a turn in (2), the cost of a turn in (3) and (4), and the
 // resident size after 200k, 500k and 1M messages of (1)'s first round.
 
+#include "allocator.h"
 #include "channel.h"
 #include "cpu_timer.h"
 #include "connection-settings.h"
@@ -28,6 +29,7 @@
 #include "style-settings.h"
 #include "trace-model.h"
 #include "trace-view-follower.h"
+#include "trace-view-model.h"
 #include "tree-view.h"
 
 #include <QApplication>
@@ -146,8 +148,8 @@ qint64 viewStage(const Stream &s, const MTD16::TagDataLut *lut, bool following)
     timer.start();
     for (int i = 0; i < s.chunks.size(); ++i) {
         rig.one.connection()->fakeReceive(s.chunks.at(i));
-        if (!following && !view.currentIndex().isValid() && rig.model.rowCount() > 0)
-            view.setCurrentIndex(rig.model.index(0, 0));
+        if (!following && !view.currentIndex().isValid() && follower.viewModel()->rowCount() > 0)
+            view.setCurrentIndex(follower.viewModel()->index(0, 0));
         QApplication::processEvents();
     }
     const qint64 ns = qint64(timer.ms() * 1e6);
@@ -227,13 +229,13 @@ void followStage(const Stream &s, const MTD16::TagDataLut *lut)
         worst = qMax(worst, turn.nsecsElapsed());
     }
     const qint64 ns = timer.nsecsElapsed();
-    std::printf("(3) single messages into a full trace: %d turns, %.3f ms a turn on average, %.3f ms at "
+    std::printf("(3) single messages into a full trace: %d turns, %.4f ms a turn on average, %.3f ms at "
                 "most; %d top rows\n",
                 turns, double(ns) / turns / 1e6, double(worst) / 1e6, t.rig.model.rowCount());
 }
 
-// (4): the first message, after which the model holds new and trimmed rows
-// back; then 2000 messages, one a turn; then five releases of 100 held
+// (4): the first message, after which the view's model holds new and
+// trimmed rows back; then 2000 messages, one a turn; then five releases of 100 held
 // messages each, as the follower makes them now and then.
 void expandedStage(const Stream &s, const MTD16::TagDataLut *lut)
 {
@@ -243,7 +245,7 @@ void expandedStage(const Stream &s, const MTD16::TagDataLut *lut)
     const auto message = [&] { t.rig.one.connection()->fakeReceive(s.singles.at(next++ % s.singles.size())); };
     // Top rows the view heard of: in a release, not with each message.
     int told = 0;
-    QObject::connect(&t.rig.model, &QAbstractItemModel::rowsInserted,
+    QObject::connect(t.follower.viewModel(), &QAbstractItemModel::rowsInserted,
                      [&told](const QModelIndex &parent) { told += parent.isValid() ? 0 : 1; });
 
     QElapsedTimer timer;
@@ -284,7 +286,7 @@ void expandedStage(const Stream &s, const MTD16::TagDataLut *lut)
     const double releaseMs = double(releaseNs) / releases / 1e6;
     const double waitMs = qMin(double(TraceViewFollower::MaxWaitMs), TraceViewFollower::WaitFactor * releaseMs);
     std::printf("(4) single messages into a full trace, all expanded (%d rows shown): the first %.1f ms; then %d "
-                "turns, %.3f ms a turn on average, %.3f ms at most (%d told the view); telling the view of 100 "
+                "turns, %.4f ms a turn on average, %.3f ms at most (%d told the view); telling the view of 100 "
                 "held messages %.1f ms on average, %.1f ms at most, at least %.1f s apart (%.1f %% of the "
                 "time)\n",
                 shown, double(firstNs) / 1e6, turns, double(turnsNs) / turns / 1e6, double(worst) / 1e6, released,
@@ -297,7 +299,7 @@ void expandedStage(const Stream &s, const MTD16::TagDataLut *lut)
 int main(int argc, char **argv)
 {
     // As kzmsgui does; the reference runs with the same allocator.
-    TraceModel::setUpAllocator();
+    Tools::mergeFreedBlocksAtOnce();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("MorvaneBench"));

@@ -2,10 +2,11 @@
 // send them: chunks of chosen sizes, with the display toggles switched
 // between chunks, typed text and replayed bytes mixed in. Channel 1 is a
 // plain line, channel 2 is what the first byte chooses (plain, BiS master,
-// slave or bus trace). Steps may hold rows back from views and release
-// them. After every step the trace must hold together: at most its number
-// of top rows, totals that match its rows, each row where its parent says,
-// one log line per row, and views told of all but the rows held back.
+// slave or bus trace). Steps may hold rows back from the view's model and
+// release them. After every step the trace must hold together: at most its
+// number of top rows besides those due to go, totals that match its rows,
+// each row where its parent says, one log line per row, and the view's
+// model showing the trace's first rows, all but those held back.
 
 #include "channel.h"
 #include "connection-settings.h"
@@ -16,6 +17,7 @@
 #include "sim-messages.h"
 #include "style-settings.h"
 #include "trace-model.h"
+#include "trace-view-model.h"
 
 #include <QAbstractItemModelTester>
 #include <QCoreApplication>
@@ -34,13 +36,11 @@ void check(bool ok)
         std::abort();
 }
 
-// The rows below parent from first on.
-void walk(const TraceModel &model, const QModelIndex &parent, qint64 *rows, qint64 *characters, int first = 0)
+void walk(const TraceModel &model, const QModelIndex &parent, qint64 *rows, qint64 *characters)
 {
     const TraceItem *item = model.index2item(parent);
-    if (parent.isValid())
-        check(model.rowCount(parent) == item->childCount());
-    for (int i = first; i < item->childCount(); ++i) {
+    check(model.rowCount(parent) == item->childCount());
+    for (int i = 0; i < item->childCount(); ++i) {
         const TraceItem *child = item->child(i);
         check(child->parent() == item && child->row() == i);
         const QModelIndex index = model.index(i, 0, parent);
@@ -51,17 +51,17 @@ void walk(const TraceModel &model, const QModelIndex &parent, qint64 *rows, qint
     }
 }
 
-void checkTrace(const TraceModel &model)
+void checkTrace(const TraceModel &model, const TraceViewModel &view)
 {
-    // Trimmed rows still shown are off the totals; held rows are on them.
-    const int retired = model.retiredRows();
-    check(model.allTopRows() - retired <= model.maximumRows());
-    check(model.rowCount() == model.allTopRows() - model.pendingRows());
-    check(model.isHeld() || (retired == 0 && model.pendingRows() == 0));
+    check(model.rowCount() - model.dueRows() <= model.maximumRows());
+    check(view.rowCount() == model.rowCount() - view.pendingRows());
+    check(view.isHeld() || (model.dueRows() == 0 && view.pendingRows() == 0));
     qint64 rows = 0, characters = 0;
-    walk(model, QModelIndex(), &rows, &characters, retired);
+    walk(model, QModelIndex(), &rows, &characters);
     check(rows == model.totalRows() && characters == model.totalCharacters());
-    for (int i = 0; i < model.allTopRows(); ++i) {
+    for (int i = 0; i < view.rowCount(); ++i)
+        check(view.mapToSource(view.index(i, 0)) == model.index(i, 0));
+    for (int i = 0; i < model.rowCount(); ++i) {
         const QString line = model.index(i, TraceModel::TextColumn).data(Qt::UserRole).toString();
         check(line.endsWith(QLatin1Char('\n')) && line.count(QLatin1Char('\n')) == 1
               && !line.contains(QLatin1Char('\r')));
@@ -114,13 +114,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     MainWindow::global[MainWindow::TraceRelTime] = data[0] & 0x80;
 
     TraceModel model;
+    TraceViewModel view(&model);
     // The model tester looks at every change; a bus trace turns each input
     // byte into many row changes, so it watches the shorter inputs only. It
     // expects the rows after a removed one to show what they showed before,
     // which relative times do not when the first row goes.
     std::unique_ptr<QAbstractItemModelTester> tester;
-    if (size <= 512 && !MainWindow::global[MainWindow::TraceRelTime])
+    std::unique_ptr<QAbstractItemModelTester> viewTester;
+    if (size <= 512 && !MainWindow::global[MainWindow::TraceRelTime]) {
         tester.reset(new QAbstractItemModelTester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal));
+        viewTester.reset(new QAbstractItemModelTester(&view, QAbstractItemModelTester::FailureReportingMode::Fatal));
+    }
     model.setLookupTable(&lut);
     model.setStyle(&style);
     // Low limits, so that the second trim rule comes into play.
@@ -155,9 +159,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const QByteArray chunk(reinterpret_cast<const char *>(data + at), int(length));
         at += length;
         if (operation & 0x40)
-            model.setHeld(!model.isHeld());
+            view.setHeld(!view.isHeld());
         if (operation & 0x80)
-            model.release();
+            view.release();
         switch (operation % 8) {
         case 6:
             channel.sendMessage(QString::fromUtf8(chunk));
@@ -169,7 +173,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             channel.connection()->fakeReceive(chunk);
             break;
         }
-        checkTrace(model);
+        checkTrace(model, view);
     }
     return 0;
 }

@@ -11,6 +11,7 @@
 #include "dialog_answers.h"
 #include "sim-messages.h"
 #include "trace-model.h"
+#include "trace-view-model.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -94,6 +95,9 @@ public:
     QAction *action(const char *name) const { return action(QString::fromLatin1(name)); }
     QComboBox *box() const { return window->findChild<QComboBox *>(QStringLiteral("m_cb_message")); }
     QTreeView *view() const { return window->findChild<QTreeView *>(QStringLiteral("m_tv_trace")); }
+    // The trace as the view shows it, and a row of the trace model there.
+    TraceViewModel *viewModel() const { return qobject_cast<TraceViewModel *>(view()->model()); }
+    QModelIndex shown(const QModelIndex &traceIndex) const { return viewModel()->mapFromSource(traceIndex); }
     QToolButton *button(int n) const
     {
         return window->findChild<QToolButton *>(QStringLiteral("m_pb_go%1").arg(n));

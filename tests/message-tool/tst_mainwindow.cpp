@@ -381,7 +381,7 @@ void TestMainWindow::deleteLine()
     rig.action("m_act_delete_line")->trigger();   // nothing current: nothing happens
     QCOMPARE(model->rowCount(), 2);
 
-    view->setCurrentIndex(model->index(0, 0, message));
+    view->setCurrentIndex(rig.shown(model->index(0, 0, message)));
     rig.action("m_act_delete_line")->trigger();
     QCOMPARE(model->rowCount(), 2);
     QCOMPARE(view->currentIndex().parent(), QModelIndex());
@@ -406,19 +406,19 @@ void TestMainWindow::expandAndCollapse()
 
     rig.action("m_act_expand_all")->trigger();
     for (const QModelIndex &i : { QModelIndex(a), aList, QModelIndex(b), bList })
-        QVERIFY(view->isExpanded(i));
+        QVERIFY(view->isExpanded(rig.shown(i)));
     rig.action("m_act_collapse_all")->trigger();
     for (const QModelIndex &i : { QModelIndex(a), aList, QModelIndex(b), bList })
-        QVERIFY(!view->isExpanded(i));
+        QVERIFY(!view->isExpanded(rig.shown(i)));
 
-    view->setCurrentIndex(b);
+    view->setCurrentIndex(rig.shown(b));
     rig.action("m_act_expand_all")->trigger();
-    QVERIFY(view->isExpanded(b) && view->isExpanded(bList));
-    QVERIFY(!view->isExpanded(a) && !view->isExpanded(aList));
-    view->expand(a);
+    QVERIFY(view->isExpanded(rig.shown(b)) && view->isExpanded(rig.shown(bList)));
+    QVERIFY(!view->isExpanded(rig.shown(a)) && !view->isExpanded(rig.shown(aList)));
+    view->expand(rig.shown(a));
     rig.action("m_act_collapse_all")->trigger();
-    QVERIFY(!view->isExpanded(b) && !view->isExpanded(bList));
-    QVERIFY(view->isExpanded(a));
+    QVERIFY(!view->isExpanded(rig.shown(b)) && !view->isExpanded(rig.shown(bList)));
+    QVERIFY(view->isExpanded(rig.shown(a)));
 }
 
 void TestMainWindow::floatingDockFollowsWindow()
@@ -613,37 +613,39 @@ void TestMainWindow::expandedTraceTakesMessagesCheaply()
     QCOMPARE(model->rowCount(), 6000);
     view->setCurrentIndex(QModelIndex());
     rig.action("m_act_expand_all")->trigger();
-    QVERIFY(view->isExpanded(model->index(0, 0)));
+    QVERIFY(view->isExpanded(rig.shown(model->index(0, 0))));
 
+    TraceViewModel *shown = rig.viewModel();
     int told = 0;
     const auto count = [&told](const QModelIndex &parent) { told += parent.isValid() ? 0 : 1; };
-    connect(model, &QAbstractItemModel::rowsInserted, count);
-    connect(model, &QAbstractItemModel::rowsRemoved, count);
+    connect(shown, &QAbstractItemModel::rowsInserted, count);
+    connect(shown, &QAbstractItemModel::rowsRemoved, count);
     for (int i = 0; i < 100; ++i) {
         connection->fakeReceive(message);
         QCoreApplication::processEvents();
     }
     QVERIFY2(told <= 4, qPrintable(QString::number(told)));
-    QVERIFY(model->isHeld());
+    QVERIFY(shown->isHeld());
 
     auto *follower = w.findChild<TraceViewFollower *>();
     QVERIFY(follower);
     follower->release();
-    QCOMPARE(model->pendingRows(), 0);
-    QCOMPARE(model->retiredRows(), 0);
+    QCOMPARE(shown->pendingRows(), 0);
+    QCOMPARE(model->dueRows(), 0);
     QCOMPARE(model->rowCount(), 6000);
+    QCOMPARE(shown->rowCount(), 6000);
     QVERIFY(model->totalRows() <= 30000);
-    const QModelIndex newest = model->index(5999, 0);
+    const QModelIndex newest = rig.shown(model->index(5999, 0));
     QVERIFY(view->visualRect(newest).isValid());
-    QVERIFY(view->isExpanded(model->index(0, 0)));
+    QVERIFY(view->isExpanded(rig.shown(model->index(0, 0))));
     QVERIFY(!view->currentIndex().isValid());
 
     rig.action("m_act_collapse_all")->trigger();
-    QVERIFY(!model->isHeld());
+    QVERIFY(!shown->isHeld());
     told = 0;
     connection->fakeReceive(message);
     QCOMPARE(told, 2);
-    QVERIFY(view->visualRect(model->index(5999, 0)).isValid());
+    QVERIFY(view->visualRect(rig.shown(model->index(5999, 0))).isValid());
 }
 
 QTEST_MAIN(TestMainWindow)

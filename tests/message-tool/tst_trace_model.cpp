@@ -1,12 +1,15 @@
-// The trace model: time-ordered insertion, the two trim rules, duplicate
-// counts, element rows down to the nesting limit, the data of each column
-// and role, the log line and the Time column, and the separator drawing.
+// The trace model: time-ordered insertion, the two trim rules and their
+// deferral, duplicate counts, element rows down to the nesting limit, the
+// data of each column and role, the log line and the Time column, and the
+// separator drawing.
 #include "mainwindow.h"
 #include "mtd16-lut.h"
 #include "mtd16-message-writer.h"
 #include "mtd16.h"
 #include "sim-messages.h"
+#include "trace-fixture.h"
 #include "trace-model.h"
+#include "trace-view-model.h"
 
 #include <QAbstractItemModelTester>
 #include <QImage>
@@ -23,25 +26,6 @@ using MTD16::Message;
 Q_DECLARE_METATYPE(TraceData)
 
 namespace {
-
-const QDateTime Base(QDate(2024, 3, 5), QTime(10, 20, 30, 400));
-
-QDateTime at(qint64 ms)
-{
-    return Base.addMSecs(ms);
-}
-
-// Top rows from a list like "0 1000 sep": times in ms after Base, "sep" a
-// separator; each row's label is its position.
-void fill(TraceModel &model, const QString &rows)
-{
-    for (const QString &row : rows.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        if (row == QLatin1String("sep"))
-            model.appendSeparator();
-        else
-            model.append(QString::number(model.rowCount()), QStringLiteral("t"), StyleColor::None, at(row.toLongLong()));
-    }
-}
 
 void setToggles(bool lut, bool hungarian, bool relative)
 {
@@ -69,12 +53,8 @@ private slots:
     void countLabel();
     void removals();
     void topRowChildren();
-    void heldRows();
-    void heldTrimming();
-    void heldRemovalsAndChanges();
-    void heldTrimmedRowChanges();
-    void heldRowInFrontOfShownOnes();
-    void heldLimit();
+    void deferredTrims();
+    void deferredTrimLimit();
     void amendLastRow_data();
     void amendLastRow();
     void elementRows();
@@ -111,7 +91,7 @@ void TestTraceModel::init()
 void TestTraceModel::insertionOrder_data()
 {
     QTest::addColumn<QString>("rows");
-    QTest::addColumn<qint64>("time");   // ms after Base; -1000000 for a separator
+    QTest::addColumn<qint64>("time");   // ms after traceBase(); -1000000 for a separator
     QTest::addColumn<int>("position");
 
     const qint64 separator = -1000000;
@@ -351,58 +331,10 @@ void TestTraceModel::topRowChildren()
     QCOMPARE(counts(), QVector<int>({ 1 }));
 }
 
-// Held: appended top rows wait unannounced at the end, with indexes and data
-// for those who appended them; the release tells of them in one insertion.
-void TestTraceModel::heldRows()
-{
-    TraceModel model;
-    model.setLookupTable(lut.get());
-    QAbstractItemModelTester check(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    fill(model, QStringLiteral("0 1000"));
-    model.setHeld(true);
-    QVERIFY(model.isHeld());
-    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
-    QSignalSpy held(&model, &TraceModel::held);
-    const QPersistentModelIndex a = model.append(QStringLiteral("a"), QStringLiteral("x"), StyleColor::None, at(2000));
-    const QPersistentModelIndex b = model.append(QStringLiteral("b"), Sim::withList(), StyleColor::MessageRx1, at(3000));
-    QCOMPARE(model.rowCount(), 2);
-    QCOMPARE(model.allTopRows(), 4);
-    QCOMPARE(model.pendingRows(), 2);
-    QCOMPARE(inserted.count(), 0);
-    QCOMPARE(held.count(), 1);
-    QCOMPARE(a.row(), 2);
-    QCOMPARE(b.row(), 3);
-    QCOMPARE(a.sibling(2, TraceModel::TextColumn).data().toString(), QStringLiteral("x"));
-    QVERIFY(a.data(Qt::UserRole).toString().contains(QStringLiteral("\"a\",\"x\"")));
-
-    model.release();
-    QCOMPARE(inserted.count(), 1);
-    QCOMPARE(inserted.at(0).at(1).toInt(), 2);
-    QCOMPARE(inserted.at(0).at(2).toInt(), 3);
-    QCOMPARE(model.rowCount(), 4);
-    QCOMPARE(model.pendingRows(), 0);
-    QCOMPARE(a.row(), 2);
-    QCOMPARE(model.index(3, TraceModel::LabelColumn).data().toString(), QStringLiteral("b"));
-    QCOMPARE(model.rowCount(b), 2);
-    QCOMPARE(model.index2item(b), model.index2item(model.index(3, 0)));
-
-    // Held again, the next change is signalled again; ending the hold
-    // releases, and after it each row is told of at once.
-    model.append(QStringLiteral("c"), QStringLiteral("y"), StyleColor::None, at(4000));
-    QCOMPARE(held.count(), 2);
-    model.setHeld(false);
-    QVERIFY(!model.isHeld());
-    QCOMPARE(model.rowCount(), 5);
-    QCOMPARE(inserted.count(), 2);
-    model.append(QStringLiteral("d"), QStringLiteral("z"), StyleColor::None, at(5000));
-    QCOMPARE(model.rowCount(), 6);
-    QCOMPARE(inserted.count(), 3);
-    QCOMPARE(held.count(), 2);
-}
-
-// Held: trimmed top rows stay shown, off the totals, until the release
-// tells of their removal at once; more than are shown release all.
-void TestTraceModel::heldTrimming()
+// Deferred, the rows due to go stay, counted and told of, until trimDue()
+// takes them in one removal; a row that would go among them, more than
+// MaxDeferredRows of them and the end of the deferral trim them at once.
+void TestTraceModel::deferredTrims()
 {
     TraceModel model;
     QAbstractItemModelTester check(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
@@ -410,162 +342,75 @@ void TestTraceModel::heldTrimming()
     fill(model, QStringLiteral("0 1000 2000"));
     const QPersistentModelIndex oldest = model.index(0, 0);
     const QPersistentModelIndex newest = model.index(2, 0);
-    model.setHeld(true);
+    model.setTrimsDeferred(true);
     QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
     QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
-    const QPersistentModelIndex third = model.append(QStringLiteral("3"), QStringLiteral("t"), StyleColor::None, at(3000));
-    model.append(QStringLiteral("4"), QStringLiteral("t"), StyleColor::None, at(4000));
-    QCOMPARE(model.rowCount(), 3);
-    QCOMPARE(model.retiredRows(), 2);
-    QCOMPARE(model.pendingRows(), 2);
-    QCOMPARE(model.totalRows(), qint64(3));
-    QCOMPARE(model.totalCharacters(), qint64(6));
+    fill(model, QStringLiteral("3000 4000 5000"));
+    QCOMPARE(inserted.count(), 3);
     QCOMPARE(removed.count(), 0);
-    QVERIFY(oldest.isValid());
-    QCOMPARE(model.index(0, TraceModel::LabelColumn).data().toString(), QStringLiteral("0"));
+    QCOMPARE(model.rowCount(), 6);
+    QCOMPARE(model.dueRows(), 3);
+    QCOMPARE(model.totalRows(), qint64(6));
+    QCOMPARE(oldest.row(), 0);
 
-    model.release();
+    // A due row removed, and one counted into, leave the rest due; the
+    // trim takes the due ones off the totals as they are then.
+    QVERIFY(model.remove(model.index(1, 0)));
+    QCOMPARE(model.dueRows(), 2);
+    model.count(newest);
+    QCOMPARE(newest.row(), 1);
+    removed.clear();
+    model.trimDue();
     QCOMPARE(removed.count(), 1);
     QCOMPARE(removed.at(0).at(1).toInt(), 0);
     QCOMPARE(removed.at(0).at(2).toInt(), 1);
-    QCOMPARE(inserted.count(), 1);
-    QVERIFY(!oldest.isValid());
-    QCOMPARE(newest.row(), 0);
-    QCOMPARE(third.row(), 1);
-    QStringList labels;
-    for (int i = 0; i < model.rowCount(); ++i)
-        labels << model.index(i, TraceModel::LabelColumn).data().toString();
-    QCOMPARE(labels, QStringList({ "2", "3", "4" }));
-
-    // Five more than the three shown: the fourth trim releases.
-    for (int i = 5; i < 10; ++i)
-        model.append(QString::number(i), QStringLiteral("t"), StyleColor::None, at(1000 * i));
-    QVERIFY(model.totalRows() <= 3);
-    model.release();
-    labels.clear();
-    for (int i = 0; i < model.rowCount(); ++i)
-        labels << model.index(i, TraceModel::LabelColumn).data().toString();
-    QCOMPARE(labels, QStringList({ "7", "8", "9" }));
+    QVERIFY(!oldest.isValid() && !newest.isValid());
+    QCOMPARE(model.dueRows(), 0);
     QCOMPARE(model.totalRows(), qint64(3));
-}
+    QCOMPARE(model.totalCharacters(), qint64(6));
+    QCOMPARE(model.index(0, TraceModel::LabelColumn).data().toString(), QStringLiteral("3"));
 
-// Held: removing, counting or amending a row the views do not know tells
-// them nothing; an index kept of a row after a removed one, and the rows
-// of all kept indexes, are right once the rows are shown.
-void TestTraceModel::heldRemovalsAndChanges()
-{
-    TraceModel model;
-    QAbstractItemModelTester check(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    fill(model, QStringLiteral("0"));
-    model.setHeld(true);
-    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
-    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
-    const QPersistentModelIndex p1 = model.append(QStringLiteral("p1"), QStringLiteral("x"), StyleColor::None, at(1000));
-    const QPersistentModelIndex p2 = model.append(QStringLiteral("p2"), QStringLiteral("y"), StyleColor::None, at(2000));
-    const QPersistentModelIndex p3 = model.append(QStringLiteral("p3"), QStringLiteral("z"), StyleColor::None, at(3000));
-    const QPersistentModelIndex p4 = model.append(QStringLiteral("p4"), QStringLiteral("w"), StyleColor::None);
-    model.count(p2);
-    QVERIFY(model.remove(p1));
-    QVERIFY(!model.remove(p1));
-    // By its item, though its kept row is one too high now.
-    QVERIFY(model.remove(p3));
-    QVERIFY(model.amendLastRow(p4, 1, QStringLiteral("!")));
-    QCOMPARE(changed.count(), 0);
-    QCOMPARE(removed.count(), 0);
-    QCOMPARE(model.pendingRows(), 2);
-    QCOMPARE(model.totalRows(), qint64(3));
-
-    model.release();
-    QVERIFY(!p1.isValid());
-    QVERIFY(!p3.isValid());
-    QCOMPARE(p2.row(), 1);
-    QCOMPARE(p4.row(), 2);
-    QCOMPARE(model.index(1, TraceModel::LabelColumn).data().toString(), QStringLiteral("p2 (2)"));
-    QCOMPARE(model.index(2, TraceModel::TextColumn).data().toString(), QStringLiteral("!"));
-
-    // A shown row goes, and changes, at once also while held.
-    QVERIFY(model.remove(model.index(0, 0)));
+    // A row whose time puts it among the due rows trims them first; it
+    // stays, and so do the rows after it.
+    fill(model, QStringLiteral("5100 5200"));
+    QCOMPARE(model.dueRows(), 2);
+    removed.clear();
+    const QModelIndex early = model.append(QStringLiteral("early"), QStringLiteral("t"), StyleColor::None, at(3900));
     QCOMPARE(removed.count(), 1);
-    model.count(p2);
-    QCOMPARE(changed.count(), 1);
-    QCOMPARE(model.rowCount(), 2);
-}
+    QCOMPARE(removed.at(0).at(2).toInt(), 1);
+    QCOMPARE(early.row(), 0);
+    QCOMPARE(model.rowCount(), 4);
+    QCOMPARE(model.dueRows(), 0);
 
-// Held: a trimmed row still shown may be counted into and lose element
-// rows; the totals, which it left, stay as they are.
-void TestTraceModel::heldTrimmedRowChanges()
-{
-    TraceModel model;
-    model.setLookupTable(lut.get());
-    QAbstractItemModelTester check(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    model.setTotalLimits(6, 100000);
-    const QPersistentModelIndex message = model.append(QStringLiteral("m"), Sim::withList(), StyleColor::MessageRx1, at(0));
-    QCOMPARE(model.totalRows(), qint64(5));
-    model.setHeld(true);
-    model.append(QStringLiteral("a"), QStringLiteral("t"), StyleColor::None, at(1000));
-    model.append(QStringLiteral("b"), QStringLiteral("t"), StyleColor::None, at(2000));
-    QCOMPARE(model.retiredRows(), 1);
-    QCOMPARE(model.totalRows(), qint64(2));
-    const qint64 characters = model.totalCharacters();
-    QCOMPARE(characters, qint64(4));
-
-    model.count(message);
-    QCOMPARE(model.index(0, TraceModel::LabelColumn).data().toString(), QStringLiteral("m (2)"));
-    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
-    QVERIFY(model.removeRow(0, message));
+    // Ending the deferral trims; from then on every append trims at once.
+    fill(model, QStringLiteral("8000"));
+    QCOMPARE(model.dueRows(), 2);
+    model.setTrimsDeferred(false);
+    QCOMPARE(model.rowCount(), 3);
+    QCOMPARE(model.dueRows(), 0);
+    removed.clear();
+    fill(model, QStringLiteral("9000"));
+    QCOMPARE(model.rowCount(), 3);
     QCOMPARE(removed.count(), 1);
-    QCOMPARE(model.totalRows(), qint64(2));
-    QCOMPARE(model.totalCharacters(), characters);
-    QCOMPARE(model.retiredRows(), 1);
-
-    model.release();
-    QVERIFY(!message.isValid());
-    QCOMPARE(model.rowCount(), 2);
-    QCOMPARE(model.totalRows(), qint64(2));
-    QCOMPARE(model.totalCharacters(), characters);
 }
 
-// A held row that its time puts in front of rows the views know releases
-// all, so that the views see the rows in the trace's order.
-void TestTraceModel::heldRowInFrontOfShownOnes()
+// Rows wait to go only so far: one more trims them all in one removal.
+void TestTraceModel::deferredTrimLimit()
 {
     TraceModel model;
-    QAbstractItemModelTester check(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    fill(model, QStringLiteral("0 1000"));
-    model.setHeld(true);
-    model.append(QStringLiteral("late"), QStringLiteral("t"), StyleColor::None, at(1200));
-    // Only in front of the held row: nothing is told.
-    model.append(QStringLiteral("sooner"), QStringLiteral("t"), StyleColor::None, at(1100));
-    QCOMPARE(model.pendingRows(), 2);
-    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
-    const QModelIndex early = model.append(QStringLiteral("early"), QStringLiteral("t"), StyleColor::None, at(900));
-    QCOMPARE(early.row(), 1);
-    QCOMPARE(model.pendingRows(), 0);
-    QCOMPARE(model.rowCount(), 5);
-    QStringList labels;
-    for (int i = 0; i < model.rowCount(); ++i)
-        labels << model.index(i, TraceModel::LabelColumn).data().toString();
-    QCOMPARE(labels, QStringList({ "0", "early", "1", "sooner", "late" }));
-    QCOMPARE(inserted.count(), 2);
-    QCOMPARE(inserted.at(0).at(1).toInt(), 2);
-    QCOMPARE(inserted.at(1).at(1).toInt(), 1);
-}
-
-// Rows are held back only so far: one more releases them all.
-void TestTraceModel::heldLimit()
-{
-    TraceModel model;
-    model.setHeld(true);
-    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
-    for (int i = 0; i < TraceModel::MaxHeldRows; ++i)
+    model.setTotalLimits(1, 1 << 24);
+    model.setTrimsDeferred(true);
+    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+    for (int i = 0; i <= TraceModel::MaxDeferredRows; ++i)
         model.append(QStringLiteral("r"), QString(), StyleColor::None, at(i));
-    QCOMPARE(model.rowCount(), 0);
-    QCOMPARE(inserted.count(), 0);
-    model.append(QStringLiteral("r"), QString(), StyleColor::None, at(TraceModel::MaxHeldRows));
-    QCOMPARE(inserted.count(), 1);
-    QCOMPARE(model.rowCount(), TraceModel::MaxHeldRows + 1);
-    QCOMPARE(model.pendingRows(), 0);
-    QVERIFY(model.isHeld());
+    QCOMPARE(model.dueRows(), TraceModel::MaxDeferredRows);
+    QCOMPARE(removed.count(), 0);
+    model.append(QStringLiteral("r"), QString(), StyleColor::None, at(TraceModel::MaxDeferredRows + 1));
+    QCOMPARE(removed.count(), 1);
+    QCOMPARE(removed.at(0).at(2).toInt(), TraceModel::MaxDeferredRows);
+    QCOMPARE(model.rowCount(), 1);
+    QCOMPARE(model.dueRows(), 0);
+    QVERIFY(model.trimsDeferred());
 }
 
 // A growing row changes in place only where removing and appending it again
@@ -574,7 +419,7 @@ void TestTraceModel::amendLastRow_data()
 {
     QTest::addColumn<QString>("rows");   // times as for fill(); the last row is amended
     QTest::addColumn<int>("amended");    // the row to amend
-    QTest::addColumn<qint64>("replayAt"); // the new time, ms after Base
+    QTest::addColumn<qint64>("replayAt"); // the new time, ms after traceBase()
     QTest::addColumn<bool>("inPlace");
     QTest::newRow("newest row") << "0 1000" << 1 << qint64(1500) << true;
     QTest::newRow("alone") << "1000" << 0 << qint64(0) << true;
@@ -998,10 +843,12 @@ void TestTraceModel::separatorDrawing_data()
     QTest::addColumn<bool>("selected");
     QTest::addColumn<int>("left");    // first and last pixel of the line
     QTest::addColumn<int>("right");
-    QTest::newRow("first column") << 0 << false << 14 << 109;
-    QTest::newRow("middle column") << 1 << false << 10 << 109;
-    QTest::newRow("last column") << 3 << false << 10 << 105;
-    QTest::newRow("selected") << 2 << true << 10 << 109;
+    QTest::addColumn<bool>("viewModel");   // the index is the view's (TraceViewModel)
+    QTest::newRow("first column") << 0 << false << 14 << 109 << false;
+    QTest::newRow("middle column") << 1 << false << 10 << 109 << false;
+    QTest::newRow("last column") << 3 << false << 10 << 105 << false;
+    QTest::newRow("selected") << 2 << true << 10 << 109 << false;
+    QTest::newRow("as the view shows it") << 3 << false << 10 << 105 << true;
 }
 
 void TestTraceModel::separatorDrawing()
@@ -1010,9 +857,12 @@ void TestTraceModel::separatorDrawing()
     QFETCH(bool, selected);
     QFETCH(int, left);
     QFETCH(int, right);
+    QFETCH(bool, viewModel);
     TraceModel model;
     model.appendSeparator();
     model.append(QStringLiteral("1 Con"), QStringLiteral("text"), -1, at(0));
+    const TraceViewModel shown(&model);
+    const QAbstractItemModel &painted = viewModel ? static_cast<const QAbstractItemModel &>(shown) : model;
     TraceDelegate delegate;
     QImage image(130, 30, QImage::Format_ARGB32);
     const QRgb paper = qRgb(255, 255, 255);
@@ -1027,7 +877,7 @@ void TestTraceModel::separatorDrawing()
     {
         QPainter painter(&image);
         painter.setPen(QColor(0, 0, 0));
-        delegate.paint(&painter, option, model.index(0, column));
+        delegate.paint(&painter, option, painted.index(0, column));
     }
     const QRgb background = selected ? qRgb(0, 0, 200) : paper;
     const QRgb ink = selected ? qRgb(255, 255, 0) : qRgb(0, 0, 0);
@@ -1057,7 +907,7 @@ void TestTraceModel::separatorDrawing()
     {
         QPainter painter(&text);
         option.state &= ~QStyle::State_Selected;
-        delegate.paint(&painter, option, model.index(1, 3));
+        delegate.paint(&painter, option, painted.index(1, 3));
     }
     bool lineThere = true;
     for (int x = 15; x < 100; ++x)

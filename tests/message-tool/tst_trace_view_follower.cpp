@@ -1,11 +1,13 @@
 // The trace view's follower: the newest row becomes current once per turn
 // of the event loop, a trim that takes the current row moves it on to the
 // next row without the view being told (which would lay it out), and a row
-// that the model holds back is followed once the view is told of it.
+// that the view's model holds back is followed once the view is told of
+// it.
 
 #include "mainwindow.h"
 #include "trace-model.h"
 #include "trace-view-follower.h"
+#include "trace-view-model.h"
 #include "tree-view.h"
 
 #include <QItemSelectionModel>
@@ -28,7 +30,8 @@ void TestTraceViewFollower::followsOncePerTurn()
     TraceModel model;
     RowTreeView view;
     TraceViewFollower follower(&view, &model);
-    QCOMPARE(view.model(), &model);
+    QCOMPARE(view.model(), follower.viewModel());
+    QCOMPARE(follower.viewModel()->trace(), &model);
     view.show();
     QSignalSpy current(view.selectionModel(), &QItemSelectionModel::currentChanged);
     for (int i = 0; i < 5; ++i)
@@ -64,7 +67,7 @@ void TestTraceViewFollower::trimOfTheCurrentRow()
     for (int i = 0; i < 5; ++i)
         model.append(QStringLiteral("r"), QString::number(i), StyleColor::None);
     view.show();
-    view.setCurrentIndex(model.index(currentRow, 0));
+    view.setCurrentIndex(follower.viewModel()->index(currentRow, 0));
     QCOMPARE(view.selectionModel()->selectedRows().size(), 1);
     QSignalSpy current(view.selectionModel(), &QItemSelectionModel::currentChanged);
 
@@ -85,17 +88,18 @@ void TestTraceViewFollower::heldRowFollowedOnceShown()
     RowTreeView view;
     TraceViewFollower follower(&view, &model);
     view.show();
+    TraceViewModel *shown = follower.viewModel();
     model.append(QStringLiteral("r"), QStringLiteral("shown"), StyleColor::None);
-    model.setHeld(true);
+    shown->setHeld(true);
     follower.follow(model.append(QStringLiteral("r"), QStringLiteral("held"), StyleColor::None));
     QTest::qWait(50);
-    QCOMPARE(model.rowCount(), 1);
+    QCOMPARE(shown->rowCount(), 1);
     QVERIFY(view.currentIndex().row() != 1);
 
     // Few rows shown: the release also ends the holding back.
     follower.release();
-    QCOMPARE(model.rowCount(), 2);
-    QVERIFY(!model.isHeld());
+    QCOMPARE(shown->rowCount(), 2);
+    QVERIFY(!shown->isHeld());
     QTRY_COMPARE(view.currentIndex().row(), 1);
     QCOMPARE(view.currentIndex().sibling(1, TraceModel::TextColumn).data().toString(), QStringLiteral("held"));
 }
@@ -115,10 +119,11 @@ void TestTraceViewFollower::manyRowsToldOncePerTurn()
         model.append(QStringLiteral("r"), QString::number(i), StyleColor::None);
     view.show();
     QCoreApplication::processEvents();
+    TraceViewModel *shown = follower.viewModel();
     int told = 0;
     const auto count = [&told](const QModelIndex &parent) { told += parent.isValid() ? 0 : 1; };
-    connect(&model, &QAbstractItemModel::rowsInserted, count);
-    connect(&model, &QAbstractItemModel::rowsRemoved, count);
+    connect(shown, &QAbstractItemModel::rowsInserted, count);
+    connect(shown, &QAbstractItemModel::rowsRemoved, count);
 
     int next = full;
     for (int turn = 0; turn < 3; ++turn) {
@@ -126,15 +131,15 @@ void TestTraceViewFollower::manyRowsToldOncePerTurn()
         for (int i = 0; i < 50; ++i)
             follower.follow(model.append(QStringLiteral("r"), QString::number(next++), StyleColor::None));
         QVERIFY2(told <= 2, qPrintable(QString::number(told)));   // the first append may find it not held yet
-        QTRY_COMPARE(model.pendingRows(), 0);
-        QCOMPARE(model.retiredRows(), 0);
-        QCOMPARE(model.rowCount(), full);
+        QTRY_COMPARE(shown->pendingRows(), 0);
+        QCOMPARE(model.dueRows(), 0);
+        QCOMPARE(shown->rowCount(), full);
         QTRY_COMPARE(view.currentIndex().row(), full - 1);
         QCOMPARE(view.currentIndex().sibling(full - 1, TraceModel::TextColumn).data().toString(),
                  QString::number(next - 1));
         QCOMPARE(model.index(0, TraceModel::TextColumn).data().toString(), QString::number(next - full));
     }
-    QVERIFY(model.isHeld());
+    QVERIFY(shown->isHeld());
 }
 
 QTEST_MAIN(TestTraceViewFollower)

@@ -1,0 +1,8 @@
+#include "allocator.h"
+
+#include <malloc.h>
+
+void Tools::mergeFreedBlocksAtOnce()
+{
+    mallopt(M_MXFAST, 0);
+}
