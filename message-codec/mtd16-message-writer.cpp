@@ -43,21 +43,6 @@ bool needsQuotes(const QString &text)
     return false;
 }
 
-// Whether the bytes form elements back to back that end exactly at the end.
-bool wellFormed(const char *p, int n)
-{
-    int pos = 0;
-    while (pos < n) {
-        if (n - pos < Message::HeaderSize)
-            return false;
-        const int length = qFromLittleEndian<quint16>(p + pos);
-        if (length < Message::TagFieldSize)
-            return false;
-        pos += length + Message::LengthFieldSize;
-    }
-    return pos == n;
-}
-
 QString pairText(const QList<qint64> &values)
 {
     QString s = QStringLiteral("[");
@@ -252,7 +237,7 @@ bool MessageWriter::childRun(const Message::Iterator &it, int depth, Message::It
         return false;
     int n;
     const char *p = it.getData(&n);
-    if (!p || !wellFormed(p, n))
+    if (!p || !isElementRun(p, n))
         return false;
     *child = it.getIterator();
     return true;

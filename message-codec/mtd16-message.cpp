@@ -38,6 +38,20 @@ inline int shortestLength(quint64 v, int n)
 
 } // namespace
 
+bool isElementRun(const char *p, int n)
+{
+    int pos = 0;
+    while (pos < n) {
+        if (n - pos < Message::HeaderSize)
+            return false;
+        const int length = qFromLittleEndian<quint16>(p + pos);
+        if (length < Message::TagFieldSize)
+            return false;
+        pos += length + Message::LengthFieldSize;
+    }
+    return pos == n;
+}
+
 int dateToDaysSince1990(const QDate &date)
 {
     if (!date.isValid())

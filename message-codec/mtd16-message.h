@@ -196,6 +196,10 @@ private:
     QVector<int> m_open;
 };
 
+// Whether the bytes are elements back to back that end exactly at the end:
+// only then does the text form show an element's contents as nested ones.
+bool isElementRun(const char *p, int n);
+
 // Cuts a byte stream into messages: each one is announced by its first two
 // bytes, the outer element's little-endian length.
 class MessageCollector

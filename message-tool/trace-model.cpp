@@ -98,22 +98,6 @@ int depthOf(const TraceItem *item)
     return depth > 0 ? depth - 1 : 0;   // the root does not count
 }
 
-// Whether the bytes are elements back to back that end exactly at the end:
-// only then does the text form show nested contents in parentheses.
-bool wellFormed(const char *p, int n)
-{
-    int pos = 0;
-    while (pos < n) {
-        if (n - pos < Message::HeaderSize)
-            return false;
-        const int length = int(uchar(p[pos])) | int(uchar(p[pos + 1])) << 8;
-        if (length < Message::TagFieldSize)
-            return false;
-        pos += length + Message::LengthFieldSize;
-    }
-    return pos == n;
-}
-
 void subtreeSize(const TraceItem *item, qint64 *rows, qint64 *characters)
 {
     *rows += 1;
@@ -433,7 +417,7 @@ QModelIndex TraceModel::append(const QString &label, const Message &message, Sty
     text.truncate(0);
     Build build;
     if (tag >= 0 && MTD16::isNestedTag(tag) && !(tagData && tagData->secure) && p
-        && n + Message::HeaderSize == message.size() && wellFormed(p, n)) {
+        && n + Message::HeaderSize == message.size() && MTD16::isElementRun(p, n)) {
         text += writer.tagToText(tag, tagData);
         if (n > 0)
             text += QLatin1String("=(");
@@ -495,7 +479,7 @@ void TraceModel::addElements(TraceItem *parent, Message::Iterator &it, const Mes
             QString *text = build->text;
             int n = 0;
             const char *p = it.getData(&n);
-            if (text && ((tagData && tagData->secure) || !p || !wellFormed(p, n))) {
+            if (text && ((tagData && tagData->secure) || !p || !MTD16::isElementRun(p, n))) {
                 // The text shows the value as a whole, not the rows.
                 const QString value = writer.dataToText(it, tagData);
                 if (!value.isEmpty()) {
