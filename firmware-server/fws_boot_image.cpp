@@ -6,10 +6,11 @@
 #include <QFileInfo>
 
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
+
+using TFTP::ErrorCode;
 
 namespace {
 
@@ -48,14 +49,14 @@ bool FWSBootImage::open(const QString &filePath, const QString &root, qint64 lim
     path = filePath;
     file = std::make_shared<QFile>(path);
     if (!file->exists())
-        return fail(NotFound, QStringLiteral("No such file or directory"));
+        return fail(ErrorCode::FileNotFound, QStringLiteral("No such file or directory"));
     // Not blocking on a pipe that stands under the name now.
     QString reason;
     if (!Tools::openRegularFile(file.get(), -1, &reason))
-        return fail(Refused, reason);
+        return fail(ErrorCode::AccessViolation, reason);
     struct stat opened;
     if (::fstat(file->handle(), &opened) != 0)
-        return fail(Refused, Tools::systemErrorString());
+        return fail(ErrorCode::AccessViolation, Tools::systemErrorString());
     // The file that was opened must be the one its resolved path names, so
     // that a link changed between the check and the open serves nothing.
     const QByteArray folder = resolvedPath(root);
@@ -63,11 +64,11 @@ bool FWSBootImage::open(const QString &filePath, const QString &root, qint64 lim
     struct stat named;
     if (folder.isEmpty() || target.isEmpty() || !isInside(target, folder)
         || ::stat(target.constData(), &named) != 0)
-        return fail(Refused, QStringLiteral("File lies outside the firmware folder"));
+        return fail(ErrorCode::AccessViolation, QStringLiteral("File lies outside the firmware folder"));
     if (named.st_dev != opened.st_dev || named.st_ino != opened.st_ino)
-        return fail(Refused, QStringLiteral("File changed while it was opened"));
+        return fail(ErrorCode::AccessViolation, QStringLiteral("File changed while it was opened"));
     if (opened.st_size > limit)
-        return fail(Refused, QStringLiteral("File too large"));
+        return fail(ErrorCode::AccessViolation, QStringLiteral("File too large"));
     device = opened.st_dev;
     inode = opened.st_ino;
     fileSize = opened.st_size;
@@ -99,7 +100,7 @@ const char *FWSBootImage::bytes(quint64 offset, unsigned length)
         return window.constData() + (offset - windowStart);
     const qint64 want = qMin<qint64>(Window, fileSize - qint64(offset));
     if (qint64(offset) + qint64(length) > fileSize || want <= 0) {
-        fail(Refused, QStringLiteral("Read beyond the end of the file"));
+        fail(ErrorCode::AccessViolation, QStringLiteral("Read beyond the end of the file"));
         return nullptr;
     }
     window.resize(int(want));
@@ -109,7 +110,7 @@ const char *FWSBootImage::bytes(quint64 offset, unsigned length)
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
-            fail(Refused, Tools::systemErrorString());
+            fail(ErrorCode::AccessViolation, Tools::systemErrorString());
             return nullptr;
         }
         if (n == 0)
@@ -119,7 +120,7 @@ const char *FWSBootImage::bytes(quint64 offset, unsigned length)
     // Cut short or written to since it was opened: the device must not get
     // a mix of two images.
     if (done < want || !unchanged()) {
-        fail(Refused, QStringLiteral("File changed during the transfer"));
+        fail(ErrorCode::AccessViolation, QStringLiteral("File changed during the transfer"));
         return nullptr;
     }
     windowStart = offset;
@@ -132,7 +133,7 @@ bool FWSBootImage::unchanged()
     return ::fstat(file->handle(), &now) == 0 && now.st_size == fileSize && sameTime(now.st_mtim, modified);
 }
 
-bool FWSBootImage::fail(Failure failure, const QString &text)
+bool FWSBootImage::fail(ErrorCode failure, const QString &text)
 {
     // Other transfers of the file keep it open.
     file.reset();

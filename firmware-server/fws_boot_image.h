@@ -1,6 +1,8 @@
 #ifndef FWS_BOOT_IMAGE_H
 #define FWS_BOOT_IMAGE_H
 
+#include "tftp_packet.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -20,9 +22,6 @@
 class FWSBootImage
 {
 public:
-    // Why an open failed: the TFTP error code to answer with.
-    enum Failure { NoFailure = 0, NotFound = 1, Refused = 2 };
-
     // Bytes read from the file at once.
     enum { Window = 64 * 1024 };
 
@@ -32,18 +31,19 @@ public:
 
     // Opens `path` when it resolves to a regular file of at most `limit`
     // bytes that lies inside `root` (a folder, or the resolved file itself).
-    // On failure failure() and errorString() say why.
+    // On failure failure() (the TFTP error code to answer with) and
+    // errorString() say why.
     bool open(const QString &filePath, const QString &root, qint64 limit);
 
     qint64 size() const { return fileSize; }
     // The name of the file, without its folder.
     QString fileName() const;
-    Failure failure() const { return why; }
+    TFTP::ErrorCode failure() const { return why; }
     QString errorString() const { return error; }
 
     // The `length` bytes at `offset` (within the size), read when they are
     // not in the window yet. Null when the file changed or could not be
-    // read since it was opened; errorString() says why.
+    // read since it was opened; failure() and errorString() say why.
     const char *bytes(quint64 offset, unsigned length);
 
     // Takes over the open file of `other` when both opened the same file
@@ -51,7 +51,7 @@ public:
     bool shareFileOf(const FWSBootImage &other);
 
 private:
-    bool fail(Failure failure, const QString &text);
+    bool fail(TFTP::ErrorCode failure, const QString &text);
     // Whether the open file still has the size and time it was opened with.
     bool unchanged();
 
@@ -63,7 +63,7 @@ private:
     timespec modified = {0, 0};
     QByteArray window;
     quint64 windowStart = 0;
-    Failure why = NoFailure;
+    TFTP::ErrorCode why = TFTP::ErrorCode::AccessViolation;
     QString error;
 };
 

@@ -83,7 +83,7 @@ void FWSResetRunner::advance(const void *device)
     }
 }
 
-bool FWSResetRunner::startWorker(const void *device, const ResetSpec &spec)
+void FWSResetRunner::startWorker(const void *device, const ResetSpec &spec)
 {
     auto *job = new Job{shared, device, spec};
     {
@@ -99,7 +99,7 @@ bool FWSResetRunner::startWorker(const void *device, const ResetSpec &spec)
     pthread_attr_destroy(&attributes);
     if (rc == 0) {
         busy.insert(device);
-        return true;
+        return;
     }
     {
         std::lock_guard<std::mutex> lock(shared->mutex);
@@ -108,7 +108,6 @@ bool FWSResetRunner::startWorker(const void *device, const ResetSpec &spec)
     --workersAlive;
     delete job;
     emit message(FWSServiceHost::toWarning(tr("No thread for the reset: %1").arg(Tools::systemErrorString(rc))));
-    return false;
 }
 
 void *FWSResetRunner::work(void *arg)

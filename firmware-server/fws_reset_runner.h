@@ -47,8 +47,6 @@ public:
     // device is only a key: it is never dereferenced.
     void run(const void *device, const QList<ResetSpec> &entries);
 
-    // No entry runs or waits.
-    bool isIdle() const { return queues.isEmpty() && busy.isEmpty(); }
     // Workers of every runner that have not ended yet, those left behind by
     // a destroyed runner included.
     static int liveWorkers();
@@ -64,7 +62,8 @@ private:
 
     // Starts what a device can start now.
     void advance(const void *device);
-    bool startWorker(const void *device, const ResetSpec &spec);
+    // A thread that cannot start is said through message().
+    void startWorker(const void *device, const ResetSpec &spec);
     void finished(const void *device, bool ok, const QString &error);
 
     LocalReset local;

@@ -113,7 +113,7 @@ void FWSTFTPService::sendTFTPBlock(FWSClientItem *cli)
     if (!state || state->position == 0)
         return;
     const quint64 offset = blockOffset(state);
-    const quint64 size = imageSize(state);
+    const quint64 size = quint64(state->image->size());
     const unsigned count = offset < size ? unsigned(qMin<quint64>(size - offset, TFTP::BlockSize)) : 0;
     state->packet[0] = 0;
     state->packet[1] = quint8(Opcode::Data);
@@ -128,23 +128,19 @@ quint64 FWSTFTPService::blockOffset(const FWSTFTPState *state)
     return (quint64(state->position) - 1) * TFTP::BlockSize;
 }
 
-quint64 FWSTFTPService::imageSize(const FWSTFTPState *state)
-{
-    return state->image ? quint64(state->image->size()) : 0;
-}
-
 void FWSTFTPService::sendPacket(FWSClientItem *cli, FWSTFTPState *state)
 {
     // The packet holds the header; the data goes out from the image's window.
     const unsigned count = state->packetLength - TFTP::HeaderLength;
-    const char *data = state->image ? state->image->bytes(blockOffset(state), count) : nullptr;
+    const char *data = state->image->bytes(blockOffset(state), count);
     if (!data) {
         // The file changed or cannot be read: the transfer ends, and the
         // device may ask again.
-        const QString name = state->image ? state->image->fileName() : QString();
-        const QString why = state->image ? state->image->errorString() : QString();
+        const QString name = state->image->fileName();
+        const QString why = state->image->errorString();
+        const ErrorCode code = state->image->failure();
         endTFTP(cli);
-        sendTFTPError(cli, name, int(ErrorCode::AccessViolation), why);
+        sendTFTPError(cli, name, int(code), why);
         return;
     }
     host.sendTo(cli->properties.address, state->packet, TFTP::HeaderLength, data, count, nullptr);
@@ -164,7 +160,7 @@ void FWSTFTPService::processTFTPAck(IPv4 sender, const unsigned char *data, unsi
         return;
     state->stopRetryTimer();
     state->packetLength = 0;
-    if (quint64(state->position) * TFTP::BlockSize <= imageSize(state)) {
+    if (quint64(state->position) * TFTP::BlockSize <= quint64(state->image->size())) {
         ++state->position;
         sendTFTPBlock(cli);
         updateTFTPPercent(cli);
@@ -189,7 +185,7 @@ void FWSTFTPService::updateTFTPPercent(FWSClientItem *cli)
         return;
     // The bytes up to the end of the block in flight, less one percent, in
     // 64 bits and never above 100.
-    const quint64 size = imageSize(state);
+    const quint64 size = quint64(state->image->size());
     quint64 value = 0;
     if (size > 0) {
         value = quint64(state->position) * TFTP::BlockSize * 100 / size;

@@ -38,7 +38,6 @@ private:
     // from the image. A file that changed meanwhile ends the transfer.
     void sendPacket(FWSClientItem *cli, FWSTFTPState *state);
     static quint64 blockOffset(const FWSTFTPState *state);
-    static quint64 imageSize(const FWSTFTPState *state);
     void updateTFTPPercent(FWSClientItem *cli);
     void sendTFTPError(FWSClientItem *cli, const QString &name, int code, const QString &text);
 

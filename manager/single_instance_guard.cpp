@@ -1,6 +1,7 @@
 #include "single_instance_guard.h"
 
 #include "personal-name.h"
+#include "sleep.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -9,7 +10,6 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QTextCodec>
-#include <QThread>
 #include <QTimer>
 #include <QtEndian>
 
@@ -157,7 +157,7 @@ bool SingleInstanceGuard::sendMessage(const QString &message, int timeout)
         if (!socket.waitForConnected(int(qMax<qint64>(1, deadline.remainingTime())))) {
             // The serving start may not listen yet.
             why = socket.errorString();
-            QThread::msleep(50);
+            Tools::sleepFor(50);
             continue;
         }
         socket.write(frame);

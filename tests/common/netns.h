@@ -202,6 +202,9 @@ inline bool linkPeer(const NamedNamespace &peer, const QString &local, const QSt
 // out. True when it is there, made now or before.
 inline bool silentHost(const QString &local, const QString &target)
 {
+    // Never a link in the machine's own namespace.
+    if (!isolated())
+        return false;
     QByteArray links;
     if (!run(QStringLiteral("ip"), {QStringLiteral("-o"), QStringLiteral("link"), QStringLiteral("show")}, &links))
         return false;

@@ -336,8 +336,7 @@ void TestFWSNetwork::bootFileLinks()
 {
     QFETCH(QString, target);
     QFETCH(QString, served);
-    if (curlProgram.isEmpty())
-        QSKIP("curl is not installed (scripts/setup installs it)");
+    VZ_REQUIRE_PROGRAM(!curlProgram.isEmpty(), "curl");
     const QString image = dir->filePath(QStringLiteral("firmware/")) + QLatin1String(ImageName);
     QFile::remove(image);
     QVERIFY(QDir().mkpath(dir->filePath(QStringLiteral("firmware/images"))));
