@@ -761,9 +761,7 @@ void Connection::disturb()
         return;
     // Two characters of ten bits at the port's speed, rounded half up, at least 1 ms.
     const qint64 speed = m_port->speed();
-    m_pulseMs = speed <= 0 ? 1 : int(qMin<qint64>((40000 + speed) / (2 * speed), 0x7fffffff));
-    if (m_pulseMs < 1)
-        m_pulseMs = 1;
+    m_pulseMs = speed <= 0 ? 1 : qMax(1, int((40000 + speed) / (2 * speed)));
     if (!m_pulseTimer) {
         m_pulseTimer = new QTimer(this);
         m_pulseTimer->setSingleShot(true);

@@ -72,6 +72,9 @@ public slots:
     void send(QByteArray data);
     void rawSend(QByteArray data);
     void close();
+    // On an open serial port, pulses RTS and DTR against each other for two
+    // characters' time each, then restores them. Returns at once, the timer
+    // runs the pulse; a call while a pulse runs is ignored.
     void disturb();
     void onEncrypted();
 

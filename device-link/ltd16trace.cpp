@@ -1,12 +1,11 @@
 #include "ltd16trace.h"
 
+#include "byteorder.h"
 #include "trace-piece.h"
 
 #include <QDate>
-#include <QtEndian>
 
 #include <cstdio>
-#include <cstring>
 
 namespace {
 
@@ -44,19 +43,11 @@ void formatTime(qint64 seconds, char (&text)[16])
     std::snprintf(text, sizeof text, "%02d-%02d-%02d", int(s / 3600), int(s / 60 % 60), int(s % 60));
 }
 
-// The first four bytes at the most. (The engine links QtCore only, so not
-// the support library's peekLittleEndian.)
-quint32 unsignedLittleEndian(const quint8 *bytes, int count)
-{
-    quint8 four[4] = {};
-    std::memcpy(four, bytes, size_t(qBound(0, count, 4)));
-    return qFromLittleEndian<quint32>(four);
-}
-
-// Four bytes make a signed 32-bit number, fewer an unsigned one.
+// Four bytes make a signed 32-bit number, fewer an unsigned one; bytes past
+// the fourth count for nothing.
 qint64 littleEndian(const quint8 *bytes, int count)
 {
-    const quint32 value = unsignedLittleEndian(bytes, count);
+    const quint32 value = quint32(Tools::peekLittleEndian(bytes, qMin(count, 4)));
     return count >= 4 ? qint64(qint32(value)) : qint64(value);
 }
 
@@ -228,7 +219,7 @@ void LTD16Trace::collectByte(int byte)
 
 quint32 LTD16Trace::decodeInteger() const
 {
-    return unsignedLittleEndian(m_collected, m_collectCount);
+    return quint32(Tools::peekLittleEndian(m_collected, qMin(m_collectCount, 4)));
 }
 
 qint64 LTD16Trace::decodeInteger64() const

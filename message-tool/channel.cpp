@@ -268,7 +268,7 @@ void Channel::connectionMessage(const QString &str)
 {
     if (!m_model)
         return;
-    emit appended(m_model->append(m_name + QStringLiteral(" Con"), str, StyleColor::None));
+    emit appended(m_model->append(connectionLabel(), str, StyleColor::None));
 }
 
 void Channel::rawReceive(const QByteArray &data)

@@ -41,6 +41,8 @@ public:
 
     int number() const { return m_number; }
     QString name() const { return m_name; }
+    // The label of the rows that report on the connection.
+    QString connectionLabel() const { return m_name + QStringLiteral(" Con"); }
     Connection *connection() const { return m_connection; }
 
     // Set by the main window: the shared trace, the name tables (not owned,

@@ -318,15 +318,13 @@ void MainWindow::fitColumnsOnFirstStart()
         { TraceModel::TimeColumn, { m_traceModel->timestamp(TraceModel::now()) } },
         // None at start: the header, and the shortest pair of bus addresses.
         { TraceModel::AddressColumn, { QStringLiteral("0 -> 0") } },
-        { TraceModel::LabelColumn,
-          { m_channel1->name() + QStringLiteral(" Con"), m_channel2->name() + QStringLiteral(" Con"), tr("Main") } },
+        { TraceModel::LabelColumn, { m_channel1->connectionLabel(), m_channel2->connectionLabel(), tr("Main") } },
     };
     for (const auto &column : columns)
         header->resizeSection(column.first, view->columnWidthFor(column.first, column.second, font));
-    // The last column is never narrower than it was before it stretched:
-    // make that its header alone.
+    // The last column stretches over the rest of the view, and never gets
+    // narrower than the width it is given here: make that its header alone.
     header->resizeSection(TraceModel::TextColumn, view->columnWidthFor(TraceModel::TextColumn, {}, font));
-    header->setStretchLastSection(true);
 }
 
 void MainWindow::initialize()

@@ -80,15 +80,15 @@ void TraceViewModel::onRowsAboutToBeInserted(const QModelIndex &parent, int firs
     // While held, a top row is told of at once only among those shown.
     const int known = parent.isValid() || m_held ? knownRows(parent) : INT_MAX;
     m_telling = first < known;
-    m_shownChange = parent.isValid() ? 0 : last - first + 1;
     if (m_telling)
         beginInsertRows(mapFromSource(parent), first, last);
 }
 
-void TraceViewModel::onRowsInserted(const QModelIndex &parent)
+void TraceViewModel::onRowsInserted(const QModelIndex &parent, int first, int last)
 {
     if (m_telling) {
-        m_shown += m_shownChange;
+        if (!parent.isValid())
+            m_shown += last - first + 1;
         m_telling = false;
         endInsertRows();
     }
@@ -106,16 +106,18 @@ void TraceViewModel::onRowsAboutToBeRemoved(const QModelIndex &parent, int first
     // Of the rows the view does not know, it hears nothing.
     const int lastKnown = qMin(last, knownRows(parent) - 1);
     m_telling = first <= lastKnown;
-    m_shownChange = parent.isValid() ? 0 : first - lastKnown - 1;
     if (m_telling)
         beginRemoveRows(mapFromSource(parent), first, lastKnown);
 }
 
-void TraceViewModel::onRowsRemoved()
+// m_shown is still what it was when the removal began: the view was told of
+// the rows up to the last one it knew.
+void TraceViewModel::onRowsRemoved(const QModelIndex &parent, int first, int last)
 {
     if (!m_telling)
         return;
-    m_shown += m_shownChange;
+    if (!parent.isValid())
+        m_shown -= qMin(last, m_shown - 1) - first + 1;
     m_telling = false;
     endRemoveRows();
 }
@@ -139,8 +141,9 @@ void TraceViewModel::onModelReset()
 
 void TraceViewModel::onTraceDestroyed()
 {
-    beginResetModel();
+    // Gone already: nothing may read it while the view hears of the reset.
     m_trace = nullptr;
+    beginResetModel();
     m_shown = 0;
     endResetModel();
 }

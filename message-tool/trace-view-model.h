@@ -54,9 +54,9 @@ signals:
 
 private:
     void onRowsAboutToBeInserted(const QModelIndex &parent, int first, int last);
-    void onRowsInserted(const QModelIndex &parent);
+    void onRowsInserted(const QModelIndex &parent, int first, int last);
     void onRowsAboutToBeRemoved(const QModelIndex &parent, int first, int last);
-    void onRowsRemoved();
+    void onRowsRemoved(const QModelIndex &parent, int first, int last);
     void onDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QVector<int> &roles);
     void onModelReset();
     void onTraceDestroyed();
@@ -71,10 +71,8 @@ private:
     int m_shown = 0;
     bool m_held = false;
     bool m_heldNoted = false;
-    // The change the trace has begun is told to the view, changing m_shown
-    // by that much.
+    // The change the trace has begun is told to the view.
     bool m_telling = false;
-    int m_shownChange = 0;
 };
 
 #endif

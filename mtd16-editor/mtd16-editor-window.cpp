@@ -292,8 +292,7 @@ bool EditorWindow::reload(const QString &path)
     }
     model->undoableSetTags(tree, ui->m_view->currentIndex());
     undoStack->setClean();
-    diskStamp = stamp;
-    ui->m_wdg_file_changed->rewatchFile(path);
+    takeFile(path, stamp);
     emit opened(model->root(), path);
     return true;
 }

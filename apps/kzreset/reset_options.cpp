@@ -32,6 +32,20 @@ const option LongOptions[] = {
     {nullptr, 0, nullptr, 0},
 };
 
+// The values of the target options as given, null when absent; the last of
+// each counts.
+struct Given
+{
+    QString device;
+    QByteArray deviceBytes; // the device's name as given, for the file name
+    QString pin;
+    QString host;
+    QString port;
+    QString text;
+    QString mac; // --mac, else the first bare word unless it names a state file
+    QString source;
+};
+
 // The leading decimal digits of a text, as atoi reads them; false when the
 // number does not fit in an int.
 bool leadingNumber(const char *text, long long *value)
@@ -91,9 +105,9 @@ bool askedForHelp(char **args, int before)
     return *letter == '?';
 }
 
-// Reads the options in order, the device's name also as bytes; false at the
-// first that makes the usage text due, which ends the reading there.
-bool readOptions(int argc, char **args, ResetOptions *options, QByteArray *device)
+// Reads the options in order; false at the first that makes the usage text
+// due, which ends the reading there.
+bool readOptions(int argc, char **args, ResetOptions *options, Given *given)
 {
     optind = 0; // a fresh scan, whatever ran before
     opterr = 1;
@@ -106,15 +120,15 @@ bool readOptions(int argc, char **args, ResetOptions *options, QByteArray *devic
         case 'q': options->verbosity = 0; break;
         case 'F': options->force = true; break;
         case 'd':
-            options->device = QString::fromLocal8Bit(optarg);
-            *device = optarg;
+            given->device = QString::fromLocal8Bit(optarg);
+            given->deviceBytes = optarg;
             break;
-        case 'p': options->pin = QString::fromLocal8Bit(optarg); break;
-        case 'h': options->host = QString::fromLocal8Bit(optarg); break;
-        case 'P': options->port = QString::fromLocal8Bit(optarg); break;
-        case 't': options->text = QString::fromLocal8Bit(optarg); break;
-        case 'm': options->mac = QString::fromLocal8Bit(optarg); break;
-        case 's': options->source = QString::fromLocal8Bit(optarg); break;
+        case 'p': given->pin = QString::fromLocal8Bit(optarg); break;
+        case 'h': given->host = QString::fromLocal8Bit(optarg); break;
+        case 'P': given->port = QString::fromLocal8Bit(optarg); break;
+        case 't': given->text = QString::fromLocal8Bit(optarg); break;
+        case 'm': given->mac = QString::fromLocal8Bit(optarg); break;
+        case 's': given->source = QString::fromLocal8Bit(optarg); break;
         case OptRandom:
             if (!parseRandom(optarg, options))
                 return false;
@@ -131,29 +145,28 @@ bool readOptions(int argc, char **args, ResetOptions *options, QByteArray *devic
 
 // The entry of the target options, in the order of precedence device, MAC,
 // host; false when others stand beside the one chosen.
-bool chooseTarget(ResetOptions *options)
+bool chooseTarget(const Given &given, ResetSpec *target)
 {
-    ResetSpec &target = options->target;
-    if (!options->device.isNull()) {
-        if (!options->port.isNull() || !options->host.isNull() || !options->mac.isNull() || !options->text.isNull()
-            || !options->source.isNull())
+    if (!given.device.isNull()) {
+        if (!given.port.isNull() || !given.host.isNull() || !given.mac.isNull() || !given.text.isNull()
+            || !given.source.isNull())
             return false;
-        target.mode = ResetSpec::Serial;
-        target.location = options->device;
-        target.pin = options->pin.isNull() ? QStringLiteral("RTS") : options->pin;
-    } else if (!options->mac.isNull()) {
-        if (!options->pin.isNull() || !options->port.isNull() || !options->host.isNull() || !options->text.isNull())
+        target->mode = ResetSpec::Serial;
+        target->location = given.device;
+        target->pin = given.pin.isNull() ? QStringLiteral("RTS") : given.pin;
+    } else if (!given.mac.isNull()) {
+        if (!given.pin.isNull() || !given.port.isNull() || !given.host.isNull() || !given.text.isNull())
             return false;
-        target.mode = ResetSpec::MAC;
-        target.location = options->mac;
-        target.source = options->source;
-    } else if (!options->host.isNull()) {
-        if (!options->pin.isNull() || !options->source.isNull())
+        target->mode = ResetSpec::MAC;
+        target->location = given.mac;
+        target->source = given.source;
+    } else if (!given.host.isNull()) {
+        if (!given.pin.isNull() || !given.source.isNull())
             return false;
-        target.mode = ResetSpec::TCP;
-        target.location = options->host + QLatin1Char(':')
-            + (options->port.isNull() ? QString::fromLatin1(ResetSpec::DefaultTcpPort) : options->port);
-        target.pin = options->text.isNull() ? QStringLiteral("RTS=1 PAUSE=10 RTS=0") : options->text;
+        target->mode = ResetSpec::TCP;
+        target->location = given.host + QLatin1Char(':')
+            + (given.port.isNull() ? QString::fromLatin1(ResetSpec::DefaultTcpPort) : given.port);
+        target->pin = given.text.isNull() ? QStringLiteral("RTS=1 PAUSE=10 RTS=0") : given.text;
     }
     return true;
 }
@@ -167,30 +180,30 @@ ResetOptions parseResetOptions(int argc, char *const argv[])
     // copy of the pointers.
     std::vector<char *> args(argv, argv + argc);
     args.push_back(nullptr);
-    QByteArray device;
-    if (!readOptions(argc, args.data(), &options, &device)) {
+    Given given;
+    if (!readOptions(argc, args.data(), &options, &given)) {
         options.usage = true;
         return options;
     }
     // A bare word names the MAC, or the state file to work through.
     QByteArray stateFile;
-    if (options.mac.isNull() && optind < argc) {
+    if (given.mac.isNull() && optind < argc) {
         const char *word = args[size_t(optind)];
         if (isStateFileName(word)) {
             options.stateFile = QString::fromLocal8Bit(word);
             stateFile = word;
         } else {
-            options.mac = QString::fromLocal8Bit(word);
+            given.mac = QString::fromLocal8Bit(word);
         }
     }
-    if ((!options.stateFile.isNull() && (!options.device.isNull() || !options.host.isNull()))
-        || !chooseTarget(&options)) {
+    if ((!options.stateFile.isNull() && (!given.device.isNull() || !given.host.isNull()))
+        || !chooseTarget(given, &options.target)) {
         options.usage = true;
         return options;
     }
     // The files, by their bytes: a name that Qt would change names another.
     if (options.target.mode == ResetSpec::Serial)
-        Tools::fileNameFromBytes(device, &options.target.location, &options.error);
+        Tools::fileNameFromBytes(given.deviceBytes, &options.target.location, &options.error);
     else if (!options.stateFile.isNull())
         Tools::fileNameFromBytes(stateFile, &options.stateFile, &options.error);
     return options;

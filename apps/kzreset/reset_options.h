@@ -8,15 +8,6 @@
 // kzreset's command line as a value, before anything is done with it.
 struct ResetOptions
 {
-    // The values of the target options as given, null when absent; the
-    // last of each counts.
-    QString device;
-    QString pin;
-    QString host;
-    QString port;
-    QString text;
-    QString mac; // --mac, else the first bare word unless it names a state file
-    QString source;
     // The first bare word when it ends in ".kzn" and --mac is absent: the
     // state file to work through; null: the current folder's.
     QString stateFile;

@@ -32,14 +32,15 @@ bool append(const char *tool, const QByteArray &bytes, QStringList *args)
 bool arguments(const char *tool, int argc, char **argv, QStringList *args)
 {
     args->clear();
+    QString error;
     if (argc == 2 && argv[1][0] == '@') {
-        QStringList response;
-        if (!append(tool, argv[1] + 1, &response))
+        QString response;
+        if (!Tools::fileNameFromBytes(argv[1] + 1, &response, &error)) {
+            message(tool, error);
             return false;
+        }
         QByteArray data;
-        QString error;
-        if (!Tools::readBounded(response.first(), MaxResponseFileSize, QStringLiteral("a response file"), &data,
-                                &error)) {
+        if (!Tools::readBounded(response, MaxResponseFileSize, QStringLiteral("a response file"), &data, &error)) {
             message(tool, error);
             return false;
         }
@@ -53,10 +54,13 @@ bool arguments(const char *tool, int argc, char **argv, QStringList *args)
         }
         return true;
     }
-    for (int i = 1; i < argc; ++i) {
-        if (!append(tool, argv[i], args))
-            return false;
+    if (!Tools::argumentsFromBytes(argc, argv, args, &error)) {
+        message(tool, error);
+        return false;
     }
+    // The program's own path is no argument.
+    if (!args->isEmpty())
+        args->removeFirst();
     return true;
 }
 

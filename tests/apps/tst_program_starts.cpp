@@ -250,8 +250,8 @@ public:
     }
 
     // Closes every window of the program, again while it runs, until it
-    // ends; true when it ended by itself with exit code 0.
-    bool closeAndEnd(TestX::VirtualDisplay *display, int timeoutMs = EndMs)
+    // ends; true when it ended within the time.
+    bool closeUntilEnded(TestX::VirtualDisplay *display, int timeoutMs = EndMs)
     {
         QSignalSpy finished(&process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished));
         QElapsedTimer clock;
@@ -260,7 +260,13 @@ public:
             display->closeWindowsOf(process.processId());
             finished.wait(500);
         }
-        if (process.state() != QProcess::NotRunning)
+        return process.state() == QProcess::NotRunning;
+    }
+
+    // The same, true only when it ended by itself with exit code 0.
+    bool closeAndEnd(TestX::VirtualDisplay *display, int timeoutMs = EndMs)
+    {
+        if (!closeUntilEnded(display, timeoutMs))
             return false;
         if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
             qWarning("%s ended with status %d, code %d: %s", qPrintable(m_binary), int(process.exitStatus()),
@@ -696,14 +702,7 @@ void TestProgramStarts::namesAsBytes()
     for (const TestX::Window &w : display.windowsOf(run.process.processId()))
         titles << w.title;
     QCOMPARE(titles, QStringList(QStringLiteral("kzmsgui")));
-    QSignalSpy finished(&run.process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished));
-    QElapsedTimer clock;
-    clock.start();
-    while (run.process.state() != QProcess::NotRunning && clock.elapsed() < EndMs) {
-        display.closeWindowsOf(run.process.processId());
-        finished.wait(500);
-    }
-    QCOMPARE(run.process.state(), QProcess::NotRunning);
+    QVERIFY(run.closeUntilEnded(&display));
     QCOMPARE(run.process.exitCode(), 1);
     QCOMPARE(run.errors(), refused);
 }

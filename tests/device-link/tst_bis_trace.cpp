@@ -3,6 +3,7 @@
 // hands on.
 
 #include "bis-fixture.h"
+#include "byteorder.h"
 #include "ltd16trace.h"
 
 #include <QtEndian>
@@ -55,10 +56,7 @@ QStringList traceOf(const QByteArray &input, QList<TraceLines::Block> *blocks = 
 // An LTD16 element: length (tag and data), tag, data.
 QByteArray element(quint16 tag, const QByteArray &data)
 {
-    QByteArray header(4, '\0');
-    qToLittleEndian<quint16>(quint16(data.size() + 2), header.data());
-    qToLittleEndian<quint16>(tag, header.data() + 2);
-    return header + data;
+    return Tools::littleEndianBytes<quint16>(quint16(data.size() + 2)) + Tools::littleEndianBytes<quint16>(tag) + data;
 }
 
 } // namespace

@@ -326,7 +326,8 @@ void TestConnectionTls::peerEndsHandshake()
     QFETCH(bool, server);
     QFETCH(QString, peer);
     QFETCH(QString, reason);
-    VZ_REQUIRE_PROGRAM(!QStandardPaths::findExecutable("socat").isEmpty(), "socat");
+    const QString socat = QStandardPaths::findExecutable("socat");
+    VZ_REQUIRE_PROGRAM(!socat.isEmpty(), "socat");
 
     tls->write("nothing", QByteArray());
     tls->write("garbage", server ? "GET / HTTP/1.0\r\n\r\n" : "HTTP/1.0 400 Bad Request\r\n\r\n");
@@ -336,7 +337,6 @@ void TestConnectionTls::peerEndsHandshake()
     Connection c;
     ConnectionLog log(&c);
     std::unique_ptr<PeerProcess> other;
-    const QString socat = QStandardPaths::findExecutable("socat");
     const bool killed = peer == "openssl";
     // Killed before the handshake can go any further than the hello.
     QObject::connect(&c, &Connection::message, &c, [&](const QString &row) {

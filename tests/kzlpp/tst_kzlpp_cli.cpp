@@ -222,16 +222,6 @@ void TestCli::unopenableFiles()
     QCOMPARE(r.err, "kzlpp: Failed to open output file " + QFile::encodeName(bad) + '\n');
     QCOMPARE(r.out, QByteArray());
 
-    const QString full = tempDir() + QStringLiteral("/full");
-    QFile::remove(full);
-    if (TestDevices::make(full, TestDevices::Full)) {
-        r = kzlpp({"-o", full}, "x\n");
-        QCOMPARE(r.exitCode, 1);
-        QVERIFY2(r.err.startsWith("kzlpp: Failed to write output"), r.err.constData());
-        QFileInfo node(full);
-        QVERIFY(!node.isFile() && node.exists());
-    }
-
     r = kzlpp({tempDir()});
     QCOMPARE(r.exitCode, 1);
     QCOMPARE(r.err, "kzlpp: Failed to open input file " + QFile::encodeName(tempDir()) + '\n');
@@ -241,6 +231,16 @@ void TestCli::unopenableFiles()
     QVERIFY(closed.waitForFinished(60000));
     QCOMPARE(closed.readAllStandardError(), QByteArray("kzlpp: Failed to use stdout for writing.\n"));
     QCOMPARE(closed.exitCode(), 1);
+
+    // Last, as without root it ends the test here: an output that is full.
+    const QString full = tempDir() + QStringLiteral("/full");
+    QFile::remove(full);
+    VZ_PRIVATE_DEVICE(full, TestDevices::Full);
+    r = kzlpp({"-o", full}, "x\n");
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.startsWith("kzlpp: Failed to write output"), r.err.constData());
+    QFileInfo node(full);
+    QVERIFY(!node.isFile() && node.exists());
 }
 
 void TestCli::trace()

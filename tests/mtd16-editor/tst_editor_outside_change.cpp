@@ -27,8 +27,8 @@ namespace {
 // Long enough for the watcher and the bar's three polls on a loaded machine.
 const int Wait = 15000;
 
-// The outside edit of the issue: a comment changed with "sed -i", which
-// writes a new file and renames it over the old one.
+// A typical outside edit: a comment changed with "sed -i", which writes a
+// new file and renames it over the old one.
 const char SedScript[] = "s/Asks for the state/Asks the device/";
 const char SedResult[] = "Asks the device";
 
@@ -138,7 +138,7 @@ void TestEditorOutsideChange::saveAfterOutsideChange_data()
     QTest::addColumn<QString>("change");
     QTest::addColumn<QString>("answer"); // empty: no question expected
 
-    // The issue's case: the bar showed, the save went ahead without a word.
+    // The bar shows the change; the save must still ask.
     QTest::newRow("sed, overwrite") << "sed" << "Overwrite";
     QTest::newRow("sed, reload") << "sed" << "Reload";
     QTest::newRow("sed, cancel") << "sed" << "Cancel";
