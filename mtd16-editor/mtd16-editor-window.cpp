@@ -41,6 +41,8 @@
 #include <QUndoStack>
 #include <QUndoView>
 #include <QVBoxLayout>
+
+#include <sys/stat.h>
 #include <QtMath>
 
 namespace MTD16 {
@@ -70,6 +72,22 @@ Item *newRoot()
     Item *root = new Item;
     root->type = Root;
     return root;
+}
+
+// What has taken the place of a file at `path`: empty while it is a
+// regular file or there is nothing (a new file is fine), else a name for it.
+QString notAFile(const QString &path)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || S_ISREG(st.st_mode))
+        return QString();
+    if (S_ISDIR(st.st_mode))
+        return EditorWindow::tr("a folder");
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
+        return EditorWindow::tr("a device");
+    if (S_ISFIFO(st.st_mode))
+        return EditorWindow::tr("a named pipe");
+    return EditorWindow::tr("a socket");
 }
 
 // A stored font text applies only when it is there and reads as a font.
@@ -323,10 +341,18 @@ bool EditorWindow::save(const QString &path)
 // goes on (their version becomes the ".bak"), Reload shows theirs in place
 // of the edits, Cancel leaves both. A removed file is written back unasked,
 // as there is nothing to lose; another file is the save dialog's business.
+// Where a folder, device or pipe has taken the file's place there is no
+// version to keep as ".bak" nor a file to replace: nothing is written.
 bool EditorWindow::mayOverwrite(const QString &path)
 {
-    if (fileName.isEmpty() || QFileInfo(path).absoluteFilePath() != QFileInfo(fileName).absoluteFilePath()
-        || diskStamp.check(path) != FileStamp::Changed)
+    if (fileName.isEmpty() || QFileInfo(path).absoluteFilePath() != QFileInfo(fileName).absoluteFilePath())
+        return true;
+    const QString other = notAFile(path);
+    if (!other.isEmpty()) {
+        error(tr("%1 is no longer a file: %2 has taken its place. Nothing was saved.").arg(native(path), other));
+        return false;
+    }
+    if (diskStamp.check(path) != FileStamp::Changed)
         return true;
     const QString name = QFileInfo(path).fileName();
     QMessageBox box(QMessageBox::Warning, windowTitle(),

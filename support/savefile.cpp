@@ -122,6 +122,7 @@ bool SaveFile::fail(Step step, const QString &message, const QString &reason)
     if (out.isOpen())
         out.close();
     removeTemporary();
+    dropBackup();
     return false;
 }
 
@@ -220,23 +221,63 @@ bool SaveFile::finishWriting()
 }
 
 // The backup is a second name of the old file, so that the path names a
-// complete file at every moment.
-bool SaveFile::keepBackup()
+// complete file at every moment. It is made under a temporary name of its
+// own and takes the place of the previous backup only once the new file is
+// in place (see placeBackup): a save that fails leaves the old backup as it
+// was. An old backup that nothing can replace (a folder) stops the save
+// before anything changes.
+bool SaveFile::prepareBackup()
 {
     const QString bak = backupPath();
     struct stat st;
-    if (::lstat(encoded(bak).constData(), &st) == 0 && ::unlink(encoded(bak).constData()) != 0) {
-        const QString reason = Tools::systemErrorString();
+    if (::lstat(encoded(bak).constData(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        const QString reason = Tools::systemErrorString(EISDIR);
         return fail(RemoveBackupStep, tr("Cannot remove %1: %2").arg(native(bak), reason), reason);
     }
     if (::stat(encoded(resolved).constData(), &st) != 0 || !S_ISREG(st.st_mode))
         return true;
-    if (::link(encoded(resolved).constData(), encoded(bak).constData()) == 0)
+    int reason = EEXIST;
+    for (int attempt = 0; attempt < TemporaryNameAttempts && reason == EEXIST; ++attempt) {
+        const QString name = temporaryName(bak);
+        if (::link(encoded(resolved).constData(), encoded(name).constData()) == 0) {
+            pendingBackup = name;
+            return true;
+        }
+        reason = errno;
+    }
+    // A file system without second names gets a copy.
+    const QString name = temporaryName(bak);
+    if (QFile::copy(resolved, name)) {
+        pendingBackup = name;
+        return true;
+    }
+    const QString text = Tools::systemErrorString(reason);
+    return fail(BackupStep, tr("Cannot keep a backup of %1 as %2.").arg(native(target), native(bak)), text);
+}
+
+// Puts the backup made by prepareBackup() in place of the previous one, once
+// the new file is in place. Should that fail, the old version is not thrown
+// away: it stays under its temporary name, which the message gives.
+bool SaveFile::placeBackup()
+{
+    if (pendingBackup.isEmpty())
+        return true;
+    const QString name = pendingBackup;
+    pendingBackup.clear();
+    if (::rename(encoded(name).constData(), encoded(backupPath()).constData()) == 0)
         return true;
     const QString reason = Tools::systemErrorString();
-    if (!QFile::copy(resolved, bak))
-        return fail(BackupStep, tr("Cannot keep a backup of %1 as %2.").arg(native(target), native(bak)), reason);
-    return true;
+    return fail(BackupStep,
+                tr("Saved %1, but cannot keep the previous version as %2: %3. It is kept as %4.")
+                    .arg(native(target), native(backupPath()), reason, native(name)),
+                reason);
+}
+
+void SaveFile::dropBackup()
+{
+    if (!pendingBackup.isEmpty())
+        ::unlink(encoded(pendingBackup).constData());
+    pendingBackup.clear();
 }
 
 bool SaveFile::commit()
@@ -262,7 +303,7 @@ bool SaveFile::commit()
     }
     if (!allowEmpty && QFileInfo(written).size() == 0)
         return fail(WriteStep, tr("Nothing was written to %1.").arg(native(target)), QString());
-    if (backup && !keepBackup())
+    if (backup && !prepareBackup())
         return false;
     if (::rename(encoded(written).constData(), encoded(resolved).constData()) != 0) {
         const QString reason = Tools::systemErrorString();
@@ -270,8 +311,9 @@ bool SaveFile::commit()
     }
     committed = true;
     ownsTemporary = false;
+    const bool backupKept = placeBackup();
     syncDirectory(resolved);
-    return true;
+    return backupKept;
 }
 
 void SaveFile::cancel(bool keepTemporary)

@@ -42,7 +42,9 @@ public:
     SaveFile &operator=(const SaveFile &) = delete;
 
     // Keep the previous file as path + ".bak" (default: no backup). The
-    // backup is a second name of the old file, made just before the rename.
+    // backup is a second name of the old file; the previous backup is
+    // replaced only once the new file is in place, so that a failed save
+    // leaves it as it was.
     void setBackup(bool on) { backup = on; }
     // Another name for the backup than path + ".bak".
     void setBackupPath(const QString &path) { backupName = path; }
@@ -98,12 +100,15 @@ private:
     bool fail(Step step, const QString &message, const QString &reason);
     bool openTemporary(QIODevice::OpenMode mode);
     bool finishWriting();
-    bool keepBackup();
+    bool prepareBackup();
+    bool placeBackup();
+    void dropBackup();
     void removeTemporary();
 
     QString target;
     QString resolved;
     QString backupName;
+    QString pendingBackup; // the new backup under its temporary name
     WholeFile out;
     QString written;   // the temporary file, or the target written in place
     QString error;

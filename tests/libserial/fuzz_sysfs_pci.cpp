@@ -19,16 +19,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     QBuffer file(&bytes);
     file.open(QIODevice::ReadOnly);
-    volatile int sink = pSerUnixPortDeviceInfo::attributeText(file).size();
+    // Each result kept on its own: any int is a valid number, and a sum of
+    // them could overflow here, in the harness, rather than in the readers.
+    volatile int text = pSerUnixPortDeviceInfo::attributeText(file).size();
     file.seek(0);
-    sink = sink + pSerUnixPortDeviceInfo::attributeNumber(file, 16);
+    volatile int hex = pSerUnixPortDeviceInfo::attributeNumber(file, 16);
     file.seek(0);
-    sink = sink + pSerUnixPortDeviceInfo::attributeNumber(file, 0);
+    volatile int number = pSerUnixPortDeviceInfo::attributeNumber(file, 0);
     file.seek(0);
     QString name = pSerUnixPortDeviceInfo::pciDeviceName(file, vendor, device);
     // A name comes from one line and is never longer than a line may be.
     if (name.size() > 1024)
         __builtin_trap();
-    (void)sink;
+    (void)text;
+    (void)hex;
+    (void)number;
     return 0;
 }

@@ -91,6 +91,7 @@ private slots:
     void saveAfterOutsideChange();
     void closeAsksBeforeSaving();
     void removedFileWrittenBack();
+    void folderInPlaceOfTheFile();
     void saveAsElsewhereAsksNothing();
     void barGoesWithOpen();
 
@@ -287,6 +288,49 @@ void TestEditorOutsideChange::removedFileWrittenBack()
     QVERIFY(!bar(w)->isVisible());
     QVERIFY(sedInPlace(sample()));
     QTRY_VERIFY_WITH_TIMEOUT(barSays(w, QStringLiteral("The file defs.mtdef has been changed outside")), Wait);
+}
+
+// A folder that has taken the file's place is said so plainly and nothing
+// is written; the backup of the version an Overwrite replaced before, the
+// only copy of someone else's text, stays.
+void TestEditorOutsideChange::folderInPlaceOfTheFile()
+{
+    EditorWindow w;
+    QVERIFY(openEdited(&w));
+    TestFiles::writeAll(sample(), "<mtd16><tag name=\"Theirs\" id=\"0x1001\"/></mtd16>\n");
+    const QByteArray theirs = readAll(sample());
+    QString text;
+    {
+        const Pending overwrite = answerSaveQuestion(QStringLiteral("Overwrite"), &text);
+        QVERIFY(trigger(w, "File", "Save"));
+        QVERIFY(overwrite->answered());
+    }
+    QCOMPARE(readAll(sample() + ".bak"), theirs);
+
+    QVERIFY(QFile::remove(sample()));
+    QVERIFY(QDir().mkpath(sample() + QStringLiteral("/inside")));
+    QVERIFY(model(w)->setData(at(w, "1"), QStringLiteral("Query2")));
+    const QStringList before = QDir(dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    QString question;
+    QString warning;
+    // Were it asked, the question would be answered as a user would.
+    const Pending asked = answerSaveQuestion(QStringLiteral("Overwrite"), &question, 3000);
+    const Pending told = TestModal::answer<QMessageBox>(
+        [&warning](QMessageBox *box) {
+            warning = box->text();
+            box->accept();
+        },
+        [](QMessageBox *box) { return labelled(box, QStringLiteral("Overwrite")) == nullptr; });
+    QVERIFY(trigger(w, "File", "Save"));
+    QVERIFY(told->answered());
+    QVERIFY2(!asked->answered(), qPrintable(question));
+    QCOMPARE(warning, QStringLiteral("%1 is no longer a file: a folder has taken its place. Nothing was saved.")
+                          .arg(QDir::toNativeSeparators(sample())));
+    QVERIFY(messages(w).contains(warning));
+    QCOMPARE(readAll(sample() + ".bak"), theirs);
+    QVERIFY(QFileInfo(sample() + QStringLiteral("/inside")).isDir());
+    QCOMPARE(QDir(dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before);
+    QVERIFY(!stack(w)->isClean());
 }
 
 // Save as to another file does not ask about the old one, which stays as

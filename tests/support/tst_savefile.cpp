@@ -98,6 +98,8 @@ private slots:
     void errors_data();
     void errors();
     void failedStep();
+    void failedSaveKeepsBackup_data();
+    void failedSaveKeepsBackup();
     void options();
     void cancelAndAbandon();
     void permissions();
@@ -403,6 +405,60 @@ void TestSaveFile::failedStep()
     QVERIFY(fine.open());
     QVERIFY(fine.commit());
     QCOMPARE(fine.failedStep(), SaveFile::NoStep);
+    QCOMPARE(leftovers(work->path()), QStringList());
+}
+
+// A save with a backup that cannot put its file in place changes nothing:
+// the previous backup, often the only copy of someone else's version, stays
+// as it was, and nothing is added beside it. A device is written in place
+// and leaves the backup alone too.
+void TestSaveFile::failedSaveKeepsBackup_data()
+{
+    QTest::addColumn<QString>("obstacle");
+    QTest::addColumn<bool>("ok");
+
+    QTest::newRow("folder in place of the file") << "folder" << false;
+    QTest::newRow("folder after the open, the rename fails") << "folder later" << false;
+    QTest::newRow("device in place of the file") << "device" << true;
+}
+
+void TestSaveFile::failedSaveKeepsBackup()
+{
+    QFETCH(QString, obstacle);
+    QFETCH(bool, ok);
+
+    const QString target = path(QStringLiteral("defs.txt"));
+    const QString bak = target + QStringLiteral(".bak");
+    writeAll(bak, "their version\n");
+    const ino_t bakInode = statOf(bak).st_ino;
+    if (obstacle == QLatin1String("device")) {
+        VZ_PRIVATE_DEVICE(target, TestDevices::Null);
+    } else if (obstacle == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(target + QStringLiteral("/inside")));
+    } else {
+        writeAll(target, oldData);
+    }
+    const QStringList before = QDir(work->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+
+    SaveFile out(target);
+    out.setBackup(true);
+    QVERIFY2(out.open(), qPrintable(out.errorString()));
+    QCOMPARE(out.file()->write("new content\n"), qint64(12));
+    if (obstacle == QLatin1String("folder later")) {
+        QVERIFY(QFile::remove(target));
+        QVERIFY(QDir().mkpath(target + QStringLiteral("/inside")));
+    }
+    QCOMPARE(out.commit(), ok);
+    if (!ok) {
+        QCOMPARE(out.failedStep(), SaveFile::RenameStep);
+        QCOMPARE(out.errorString(), QStringLiteral("Cannot replace %1: %2").arg(target, QString::fromLatin1(strerror(EISDIR))));
+        QVERIFY(QFileInfo(target + QStringLiteral("/inside")).isDir());
+    } else {
+        QVERIFY(S_ISCHR(statOf(target, false).st_mode));
+    }
+    QCOMPARE(readAll(bak), QByteArray("their version\n"));
+    QCOMPARE(statOf(bak).st_ino, bakInode);
+    QCOMPARE(QDir(work->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before);
     QCOMPARE(leftovers(work->path()), QStringList());
 }
 
