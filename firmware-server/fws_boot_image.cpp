@@ -14,6 +14,8 @@ using TFTP::ErrorCode;
 
 namespace {
 
+FWSBootImage::OpenedHook openedHook = nullptr;
+
 // The path with every link, "." and ".." resolved, as bytes; empty when it
 // cannot be resolved.
 QByteArray resolvedPath(const QString &path)
@@ -44,6 +46,11 @@ bool sameTime(const timespec &a, const timespec &b)
 
 } // namespace
 
+void FWSBootImage::setOpenedHook(OpenedHook hook)
+{
+    openedHook = hook;
+}
+
 bool FWSBootImage::open(const QString &filePath, const QString &root, qint64 limit)
 {
     path = filePath;
@@ -57,6 +64,8 @@ bool FWSBootImage::open(const QString &filePath, const QString &root, qint64 lim
     struct stat opened;
     if (::fstat(file->handle(), &opened) != 0)
         return fail(ErrorCode::AccessViolation, Tools::systemErrorString());
+    if (openedHook)
+        openedHook(path);
     // The file that was opened must be the one its resolved path names, so
     // that a link changed between the check and the open serves nothing.
     const QByteArray folder = resolvedPath(root);

@@ -50,6 +50,12 @@ public:
     // unchanged; then this one's own descriptor is closed.
     bool shareFileOf(const FWSBootImage &other);
 
+    // Seam for tests: called with the path after the file was opened and
+    // before the path is resolved, where a link changed meanwhile makes the
+    // two differ. Null (the default) calls nothing.
+    using OpenedHook = void (*)(const QString &path);
+    static void setOpenedHook(OpenedHook hook);
+
 private:
     bool fail(TFTP::ErrorCode failure, const QString &text);
     // Whether the open file still has the size and time it was opened with.

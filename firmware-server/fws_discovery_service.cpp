@@ -33,11 +33,8 @@ bool hasValidRoot(const FWSClientRegistry &registry)
 FWSDiscoveryService::FWSDiscoveryService(FWSServiceHost &owner)
     : host(owner)
 {
-    // Each pause runs from the frame before it: a late frame never brings
-    // the next one closer.
     scanPause.setSingleShot(true);
     scanPause.setTimerType(Qt::PreciseTimer);
-    scanPause.setInterval(ScanPause);
     QObject::connect(&scanPause, &QTimer::timeout, &scanPause, [this] { sendScanFrame(); });
 }
 
@@ -95,16 +92,29 @@ void FWSDiscoveryService::scanClients()
 {
     host.openScanWindow();
     scanFramesLeft = ScanFrames;
-    sendScanFrame();
+    // A pause still running is waited out: the new frames follow it.
+    if (!scanPause.isActive())
+        sendScanFrame();
 }
 
 void FWSDiscoveryService::sendScanFrame()
 {
     if (scanFramesLeft <= 0)
         return;
+    // Each pause runs from the frame before it, whichever scan sent that
+    // one: a late frame or a new scan never brings two frames closer.
+    if (lastScanFrame.isValid()) {
+        const qint64 sinceNs = lastScanFrame.nsecsElapsed();
+        const qint64 pauseNs = qint64(ScanPause) * 1000000;
+        if (sinceNs < pauseNs) {
+            scanPause.start(int((pauseNs - sinceNs + 999999) / 1000000));
+            return;
+        }
+    }
     sendDiscovery(Mac(), DiscoveryCommand::Scan);
+    lastScanFrame.start();
     if (--scanFramesLeft > 0)
-        scanPause.start();
+        scanPause.start(ScanPause);
 }
 
 void FWSDiscoveryService::buzzClient(FWSClientItem *cli)

@@ -8,6 +8,7 @@
 #include "mac.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTimer>
 
 class FWSServiceHost;
@@ -36,7 +37,9 @@ public:
     // Broadcasts a frame (nothing while the server is stopped).
     void sendDiscovery(const unsigned char *frame, unsigned length);
 
-    // Sends the first scan frame now and the others by a timer.
+    // Sends the first scan frame now and the others by a timer. A scan asked
+    // for while frames go out, or within a pause of the last one, sends its
+    // three frames from the end of that pause on.
     void scanClients();
     void buzzClient(FWSClientItem *cli);
     void loadClientRegistry(FWSClientItem *cli);
@@ -69,6 +72,8 @@ private:
     bool otherFullWarned = false;
     QTimer scanPause;
     int scanFramesLeft = 0;
+    // Since the last scan frame went out; invalid before the first.
+    QElapsedTimer lastScanFrame;
 };
 
 #endif

@@ -30,7 +30,7 @@ struct FWSResetRunner::Job
 {
     std::shared_ptr<Shared> shared;
     const void *device;
-    ResetSpec spec;
+    ResetSpec::Prepared entry;
 };
 
 FWSResetRunner::FWSResetRunner(const LocalReset &localReset, QObject *parent)
@@ -85,7 +85,7 @@ void FWSResetRunner::advance(const void *device)
 
 void FWSResetRunner::startWorker(const void *device, const ResetSpec &spec)
 {
-    auto *job = new Job{shared, device, spec};
+    auto *job = new Job{shared, device, spec.prepare()};
     {
         std::lock_guard<std::mutex> lock(shared->mutex);
         ++shared->running;
@@ -98,7 +98,7 @@ void FWSResetRunner::startWorker(const void *device, const ResetSpec &spec)
     const int rc = pthread_create(&thread, &attributes, &FWSResetRunner::work, job);
     pthread_attr_destroy(&attributes);
     if (rc == 0) {
-        busy.insert(device);
+        busy.insert(device, spec);
         return;
     }
     {
@@ -114,8 +114,7 @@ void *FWSResetRunner::work(void *arg)
 {
     {
         const std::unique_ptr<Job> job(static_cast<Job *>(arg));
-        const bool ok = job->spec.resetTarget();
-        const QString error = job->spec.error;
+        const ResetSpec::Outcome outcome = ResetSpec::carryOut(job->entry);
         Shared &shared = *job->shared;
         std::lock_guard<std::mutex> lock(shared.mutex);
         // Posted under the lock: the runner cannot go meanwhile, and the
@@ -123,7 +122,7 @@ void *FWSResetRunner::work(void *arg)
         if (FWSResetRunner *runner = shared.runner) {
             const void *device = job->device;
             QMetaObject::invokeMethod(
-                runner, [runner, device, ok, error] { runner->finished(device, ok, error); }, Qt::QueuedConnection);
+                runner, [runner, device, outcome] { runner->finished(device, outcome); }, Qt::QueuedConnection);
         }
         --shared.running;
         shared.done.notify_all();
@@ -132,11 +131,11 @@ void *FWSResetRunner::work(void *arg)
     return nullptr;
 }
 
-void FWSResetRunner::finished(const void *device, bool ok, const QString &error)
+void FWSResetRunner::finished(const void *device, const ResetSpec::Outcome &outcome)
 {
-    busy.remove(device);
-    if (!ok)
-        emit message(FWSServiceHost::toWarning(error));
+    const ResetSpec spec = busy.take(device);
+    if (outcome.code != ResetSpec::Outcome::Done)
+        emit message(FWSServiceHost::toWarning(spec.errorText(outcome)));
     advance(device);
     while (busy.size() < MaxWorkers && !waitingForWorker.isEmpty())
         advance(waitingForWorker.takeFirst());

@@ -6,7 +6,6 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
-#include <QSet>
 
 #include <functional>
 #include <memory>
@@ -19,11 +18,12 @@
 // (the DISCOVER reset frame through its own socket) is handed back to it, in
 // its place in the order.
 //
-// The workers hold copies of their entries and nothing of the GUI thread:
-// their results come back as queued calls, and the lines leave through
-// message(). Destroying the runner drops the entries that have not started,
-// waits a moment for those that run, and leaves the rest to end on their
-// own: their results go nowhere.
+// The workers hold their entries as plain bytes (ResetSpec::Prepared) and
+// nothing of the GUI thread or of Qt's text: their outcomes come back as
+// queued calls and become lines here, which leave through message().
+// Destroying the runner drops the entries that have not started, waits a
+// moment for those that run, and leaves the rest to end on their own: their
+// outcomes go nowhere.
 class FWSResetRunner : public QObject
 {
     Q_OBJECT
@@ -64,13 +64,13 @@ private:
     void advance(const void *device);
     // A thread that cannot start is said through message().
     void startWorker(const void *device, const ResetSpec &spec);
-    void finished(const void *device, bool ok, const QString &error);
+    void finished(const void *device, const ResetSpec::Outcome &outcome);
 
     LocalReset local;
     std::shared_ptr<Shared> shared;
     // Entries waiting per device, the one running on a worker excluded.
     QHash<const void *, QList<ResetSpec>> queues;
-    QSet<const void *> busy;          // devices with an entry on a worker
+    QHash<const void *, ResetSpec> busy; // devices with an entry on a worker
     QList<const void *> waitingForWorker;
 };
 

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <arpa/inet.h>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
@@ -38,7 +39,37 @@ void systemPause(int ms)
 }
 
 const ResetSpec::SerialIo systemSerialIo = {systemModemControl, systemPause};
-const ResetSpec::SerialIo *serialIo = &systemSerialIo;
+std::atomic<const ResetSpec::SerialIo *> serialIo{&systemSerialIo};
+
+using Outcome = ResetSpec::Outcome;
+
+Outcome outcome(Outcome::Code code, int number = 0)
+{
+    Outcome o;
+    o.code = code;
+    o.number = number;
+    return o;
+}
+
+// errno of a failed system call.
+Outcome callFailed(const char *call)
+{
+    Outcome o = outcome(Outcome::SystemCall, errno);
+    o.call = call;
+    return o;
+}
+
+std::string bytesOf(const QString &text)
+{
+    const QByteArray bytes = text.toLocal8Bit();
+    return std::string(bytes.constData(), size_t(bytes.size()));
+}
+
+// The host of a TCP location: up to its first ':'.
+QString tcpHost(const QString &location)
+{
+    return location.section(QLatin1Char(':'), 0, 0);
+}
 
 // Closes a descriptor without disturbing errno, which the caller may still
 // have to report.
@@ -89,7 +120,7 @@ bool connectWithin(int fd, const sockaddr *address, socklen_t length, int timeou
 
 void ResetSpec::setSerialIo(const SerialIo *io)
 {
-    serialIo = io ? io : &systemSerialIo;
+    serialIo.store(io ? io : &systemSerialIo);
 }
 
 QString ResetSpec::modeName(int mode)
@@ -120,163 +151,231 @@ QString ResetSpec::dump() const
 
 bool ResetSpec::socketError(const char *call) const
 {
-    error = QString::fromLatin1(call) + QLatin1String(": ") + Tools::systemErrorString(errno);
-    return false;
+    return finish(callFailed(call));
 }
 
 bool ResetSpec::resetTarget() const
 {
     error.clear();
-    switch (mode) {
-    case Serial:
-        return resetSerial();
-    case MAC:
-        return resetMac();
-    case TCP:
-        return resetTCP();
-    default:
-        error = tr("Reset mode %1 undefined").arg(mode);
-        return false;
-    }
+    return finish(carryOut(prepare()));
 }
 
 bool ResetSpec::resetSerial() const
 {
-    const QString line = pin.toUpper();
-    int bit;
-    if (line == QLatin1String("DTR")) {
-        bit = TIOCM_DTR;
-    } else if (line == QLatin1String("RTS")) {
-        bit = TIOCM_RTS;
-    } else {
-        error = tr("Serial: A \"%1\" pin is not supported").arg(pin);
-        return false;
-    }
-    // A plain file, a pipe or any other non-terminal has no control lines:
-    // nothing would be reset. Only a character device is opened at all.
-    const QByteArray path = location.toLocal8Bit();
-    struct stat st;
-    if (::stat(path.constData(), &st) == 0 && !S_ISCHR(st.st_mode)) {
-        error = tr("Serial: %1 is not a terminal device").arg(location);
-        return false;
-    }
-    // No wait for carrier, and the port never becomes our controlling terminal.
-    const int fd = ::open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        error = tr("Serial: Cannot open %1").arg(location);
-        return false;
-    }
-    if (!::isatty(fd)) {
-        ::close(fd);
-        error = tr("Serial: %1 is not a terminal device").arg(location);
-        return false;
-    }
-    // The results of the line requests do not matter: a terminal that opens
-    // counts as reset.
-    int bits = 0;
-    serialIo->modemControl(fd, TIOCMGET, &bits);
-    bits |= bit;
-    serialIo->modemControl(fd, TIOCMSET, &bits);
-    serialIo->pause(100);
-    bits &= ~bit;
-    serialIo->modemControl(fd, TIOCMSET, &bits);
-    serialIo->pause(100);
-    ::close(fd);
-    return true;
+    return finish(carryOut(prepareAs(Serial)));
 }
 
 bool ResetSpec::resetMac() const
 {
-    Mac mac;
-    if (!mac.fromString(location, Vz::macVendorPrefix())) {
-        error = tr("%1 is not a valid MAC address").arg(location);
-        return false;
-    }
-    unsigned char frame[DiscoveryPacket::ResetLength];
-    const unsigned length = DiscoveryPacket::resetFrame(mac, frame);
+    return finish(carryOut(prepareAs(MAC)));
+}
 
-    IPv4 from;
-    if (!source.isEmpty() && !from.fromString(source)) {
-        error = tr("Invalid source address '%1'").arg(source);
-        return false;
-    }
+bool ResetSpec::resetTCP() const
+{
+    return finish(carryOut(prepareAs(TCP)));
+}
 
+bool ResetSpec::finish(const Outcome &outcome) const
+{
+    if (outcome.code == Outcome::Done)
+        return true;
+    error = errorText(outcome);
+    return false;
+}
+
+ResetSpec::Prepared ResetSpec::prepare() const
+{
+    return prepareAs(mode);
+}
+
+ResetSpec::Prepared ResetSpec::prepareAs(int asMode) const
+{
+    Prepared p;
+    p.mode = asMode;
+    switch (asMode) {
+    case Serial: {
+        const QString line = pin.toUpper();
+        if (line == QLatin1String("DTR"))
+            p.bit = TIOCM_DTR;
+        else if (line == QLatin1String("RTS"))
+            p.bit = TIOCM_RTS;
+        else
+            p.refused = outcome(Outcome::UnsupportedPin);
+        p.path = bytesOf(location);
+        break;
+    }
+    case MAC: {
+        Mac mac;
+        if (!mac.fromString(location, Vz::macVendorPrefix())) {
+            p.refused = outcome(Outcome::InvalidMac);
+            break;
+        }
+        p.frameLength = DiscoveryPacket::resetFrame(mac, p.frame);
+        IPv4 from;
+        if (!source.isEmpty() && !from.fromString(source))
+            p.refused = outcome(Outcome::InvalidSource);
+        p.source = from.value();
+        break;
+    }
+    case TCP: {
+        const QStringList parts = location.split(QLatin1Char(':'));
+        p.path = bytesOf(parts.value(0));
+        p.port = parts.size() >= 2 ? bytesOf(parts.at(1)) : std::string(DefaultTcpPort);
+        const QString command = pin.toUpper();
+        const QString text = command == QLatin1String("DTR") || command == QLatin1String("RTS")
+            ? pin + QLatin1String("=1 PAUSE=10 ") + pin + QLatin1String("=0")
+            : pin;
+        p.line = bytesOf(text) + "\r\n";
+        // A line cut short would lose its end and never be taken as a command.
+        if (p.line.size() > size_t(MaxTcpLine))
+            p.refused = outcome(Outcome::LineTooLong, int(p.line.size()));
+        break;
+    }
+    default:
+        p.refused = outcome(Outcome::UndefinedMode);
+        break;
+    }
+    return p;
+}
+
+QString ResetSpec::errorText(const Outcome &outcome) const
+{
+    switch (outcome.code) {
+    case Outcome::Done:
+        return QString();
+    case Outcome::UndefinedMode:
+        return tr("Reset mode %1 undefined").arg(mode);
+    case Outcome::UnsupportedPin:
+        return tr("Serial: A \"%1\" pin is not supported").arg(pin);
+    case Outcome::NotTerminal:
+        return tr("Serial: %1 is not a terminal device").arg(location);
+    case Outcome::CannotOpen:
+        return tr("Serial: Cannot open %1").arg(location);
+    case Outcome::InvalidMac:
+        return tr("%1 is not a valid MAC address").arg(location);
+    case Outcome::InvalidSource:
+        return tr("Invalid source address '%1'").arg(source);
+    case Outcome::SystemCall:
+        return QString::fromLatin1(outcome.call) + QLatin1String(": ") + Tools::systemErrorString(outcome.number);
+    case Outcome::LineTooLong:
+        return tr("TCP: The text line is too long (%1 bytes with its line end, at most %2)")
+            .arg(outcome.number)
+            .arg(int(MaxTcpLine));
+    case Outcome::CannotLocate:
+        return tr("Cannot locate host %1: %2")
+            .arg(tcpHost(location), QString::fromLocal8Bit(::gai_strerror(outcome.number)));
+    case Outcome::CannotConnect:
+        return tr("Cannot connect to %1").arg(tcpHost(location));
+    }
+    return QString();
+}
+
+namespace {
+
+Outcome pulseSerial(const ResetSpec::Prepared &p)
+{
+    const ResetSpec::SerialIo *io = serialIo.load();
+    // A plain file, a pipe or any other non-terminal has no control lines:
+    // nothing would be reset. Only a character device is opened at all.
+    struct stat st;
+    if (::stat(p.path.c_str(), &st) == 0 && !S_ISCHR(st.st_mode))
+        return outcome(Outcome::NotTerminal);
+    // No wait for carrier, and the port never becomes our controlling terminal.
+    const int fd = ::open(p.path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return outcome(Outcome::CannotOpen);
+    if (!::isatty(fd)) {
+        ::close(fd);
+        return outcome(Outcome::NotTerminal);
+    }
+    // The results of the line requests do not matter: a terminal that opens
+    // counts as reset.
+    int bits = 0;
+    io->modemControl(fd, TIOCMGET, &bits);
+    bits |= p.bit;
+    io->modemControl(fd, TIOCMSET, &bits);
+    io->pause(100);
+    bits &= ~p.bit;
+    io->modemControl(fd, TIOCMSET, &bits);
+    io->pause(100);
+    ::close(fd);
+    return outcome(Outcome::Done);
+}
+
+Outcome broadcastResetFrame(const ResetSpec::Prepared &p)
+{
     const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
-        return socketError("socket");
+        return callFailed("socket");
     const int on = 1;
     ::setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
 
     sockaddr_in local = {};
     local.sin_family = AF_INET;
-    local.sin_addr.s_addr = htonl(from.value());
+    local.sin_addr.s_addr = htonl(p.source);
     local.sin_port = 0;
     if (::bind(fd, reinterpret_cast<const sockaddr *>(&local), sizeof local) != 0) {
-        socketError("bind");
+        const Outcome failed = callFailed("bind");
         ::close(fd);
-        return false;
+        return failed;
     }
 
     sockaddr_in to = {};
     to.sin_family = AF_INET;
     to.sin_addr.s_addr = htonl(INADDR_BROADCAST);
     to.sin_port = htons(DiscoveryPort);
-    const bool sent = ::sendto(fd, frame, length, 0, reinterpret_cast<const sockaddr *>(&to), sizeof to)
-        == ssize_t(length);
-    if (!sent)
-        socketError("sendto");
+    const bool sent = ::sendto(fd, p.frame, p.frameLength, 0, reinterpret_cast<const sockaddr *>(&to), sizeof to)
+        == ssize_t(p.frameLength);
+    const Outcome result = sent ? outcome(Outcome::Done) : callFailed("sendto");
     ::close(fd);
-    return sent;
+    return result;
 }
 
-bool ResetSpec::resetTCP() const
+Outcome sendTcpLine(const ResetSpec::Prepared &p)
 {
-    const QStringList parts = location.split(QLatin1Char(':'));
-    const QString host = parts.value(0);
-    const QString port = parts.size() >= 2 ? parts.at(1) : QString::fromLatin1(DefaultTcpPort);
-
-    const QString command = pin.toUpper();
-    const QString text = command == QLatin1String("DTR") || command == QLatin1String("RTS")
-        ? pin + QLatin1String("=1 PAUSE=10 ") + pin + QLatin1String("=0")
-        : pin;
-    const QByteArray line = text.toLocal8Bit() + "\r\n";
-    // A line cut short would lose its end and never be taken as a command.
-    if (line.size() > MaxTcpLine) {
-        error = tr("TCP: The text line is too long (%1 bytes with its line end, at most %2)")
-                    .arg(line.size())
-                    .arg(int(MaxTcpLine));
-        return false;
-    }
-
     addrinfo hints = {};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     hints.ai_flags = AI_ADDRCONFIG;
     addrinfo *found = nullptr;
-    const int rc = ::getaddrinfo(host.toLocal8Bit().constData(), port.toLocal8Bit().constData(), &hints, &found);
-    if (rc != 0) {
-        error = tr("Cannot locate host %1: %2").arg(host, QString::fromLocal8Bit(::gai_strerror(rc)));
-        return false;
-    }
+    const int rc = ::getaddrinfo(p.path.c_str(), p.port.c_str(), &hints, &found);
+    if (rc != 0)
+        return outcome(Outcome::CannotLocate, rc);
 
     int fd = -1;
     for (const addrinfo *a = found; a; a = a->ai_next) {
         fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
         if (fd < 0)
             continue;
-        if (connectWithin(fd, a->ai_addr, a->ai_addrlen, TcpConnectTimeoutMs))
+        if (connectWithin(fd, a->ai_addr, a->ai_addrlen, ResetSpec::TcpConnectTimeoutMs))
             break;
         closeKeepingErrno(fd);
         fd = -1;
     }
     ::freeaddrinfo(found);
-    if (fd < 0) {
-        error = tr("Cannot connect to %1").arg(host);
-        return false;
-    }
+    if (fd < 0)
+        return outcome(Outcome::CannotConnect);
     // A peer that went away must not end the program with SIGPIPE; the
     // result of the send does not count.
-    ::send(fd, line.constData(), size_t(line.size()), MSG_NOSIGNAL);
+    ::send(fd, p.line.data(), p.line.size(), MSG_NOSIGNAL);
     ::close(fd);
-    return true;
+    return outcome(Outcome::Done);
+}
+
+} // namespace
+
+ResetSpec::Outcome ResetSpec::carryOut(const Prepared &prepared)
+{
+    if (prepared.refused.code != Outcome::Done)
+        return prepared.refused;
+    switch (prepared.mode) {
+    case Serial:
+        return pulseSerial(prepared);
+    case MAC:
+        return broadcastResetFrame(prepared);
+    case TCP:
+        return sendTcpLine(prepared);
+    default:
+        return outcome(Outcome::UndefinedMode);
+    }
 }

@@ -36,6 +36,7 @@ private slots:
     void cleanup();
 
     void managerFrames();
+    void scanFramesApart_data();
     void scanFramesApart();
     void receive_data();
     void receive();
@@ -120,38 +121,64 @@ void TestFWSDiscoveryService::managerFrames()
 }
 
 // The scan's three frames go out 50 ms apart (each pause at least that long)
-// while the event loop runs: the call itself returns after the first.
+// while the event loop runs: the call itself returns after the first. Scans
+// asked for while one runs (a key held, a double click), or right after a
+// scan's last frame, send three frames after the last Scan, and no two
+// frames ever come closer than the pause.
+void TestFWSDiscoveryService::scanFramesApart_data()
+{
+    QTest::addColumn<int>("scans");           // in a row, a few ms apart
+    QTest::addColumn<bool>("afterLastFrame"); // one more as the last frame is out
+
+    QTest::newRow("one scan") << 1 << false;
+    QTest::newRow("two scans in a row") << 2 << false;
+    QTest::newRow("three scans in a row") << 3 << false;
+    QTest::newRow("a scan right after the last frame") << 1 << true;
+}
+
 void TestFWSDiscoveryService::scanFramesApart()
 {
+    QFETCH(int, scans);
+    QFETCH(bool, afterLastFrame);
     FWSDiscoveryService &service = fx->service;
     QElapsedTimer clock;
     clock.start();
     QList<qint64> sentAt;
-    QObject watch; // ends the connection however the test ends
+    QObject watch; // ends the connections however the test ends
     connect(&fx->host, &FakeServiceHost::datagramSent, &watch, [&] { sentAt << clock.nsecsElapsed(); });
-    service.scanClients();
-    QCOMPARE(fx->sent.size(), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(fx->sent.size(), 3, 10000);
+    int again = afterLastFrame ? 1 : 0;
+    connect(
+        &fx->host, &FakeServiceHost::datagramSent, &watch,
+        [&] {
+            if (again && fx->sent.size() == FWSDiscoveryService::ScanFrames) {
+                --again;
+                service.scanClients();
+            }
+        },
+        Qt::QueuedConnection);
+
+    // How many frames of the earlier Scans went out meanwhile depends on the
+    // machine's speed; the last Scan sends three from then on.
+    int before = 0;
+    for (int i = 0; i < scans; ++i) {
+        if (i > 0)
+            QTest::qWait(5);
+        before = fx->sent.size();
+        service.scanClients();
+        if (i == 0)
+            QCOMPARE(fx->sent.size(), 1);
+    }
+    const int expected = before + FWSDiscoveryService::ScanFrames * (afterLastFrame ? 2 : 1);
+    QTRY_COMPARE_WITH_TIMEOUT(fx->sent.size(), expected, 10000);
     QTest::qWait(200);
-    QCOMPARE(fx->sent.size(), 3);
+    QCOMPARE(fx->sent.size(), expected);
     for (int i = 1; i < sentAt.size(); ++i)
-        QVERIFY2(sentAt[i] - sentAt[i - 1] >= qint64(50) * 1000 * 1000,
+        QVERIFY2(sentAt[i] - sentAt[i - 1] >= qint64(FWSDiscoveryService::ScanPause) * 1000 * 1000,
                  qPrintable(QStringLiteral("frame %1 came %2 ns after the one before")
                                 .arg(i)
                                 .arg(sentAt[i] - sentAt[i - 1])));
     for (const FWSServiceHost::Datagram &d : qAsConst(fx->sent))
         QCOMPARE(d.data.toHex(), QByteArray("444953434f5645520001c3"));
-
-    // A second scan during the pauses starts the three frames again (how
-    // many of the first went out meanwhile depends on the machine's speed).
-    fx->sent.clear();
-    service.scanClients();
-    QTest::qWait(20);
-    const int before = fx->sent.size();
-    service.scanClients();
-    QTRY_COMPARE_WITH_TIMEOUT(fx->sent.size(), before + 3, 10000);
-    QTest::qWait(200);
-    QCOMPARE(fx->sent.size(), before + 3);
 }
 
 // A frame either lands (an entry for the stranger in "Other") or is dropped.

@@ -3,6 +3,7 @@
 // client) in a second namespace at the other end of a veth pair.
 #include "netns.h"
 #include "pool_fixture.h"
+#include "fws_boot_image.h"
 #include "fws_server.h"
 #include "test_files.h"
 
@@ -24,6 +25,20 @@ namespace {
 const quint64 Device = 0x020000000001;
 const quint64 Stranger = 0x020000000002;
 const char ImageName[] = "Z7r3-demo-1.0-firmware.kzf";
+
+// Where the boot file's link is turned once the server opened it; empty:
+// left alone. Turned once.
+QString swapTarget;
+
+void swapLink(const QString &path)
+{
+    if (swapTarget.isEmpty())
+        return;
+    QFile::remove(path);
+    if (::symlink(QFile::encodeName(swapTarget).constData(), QFile::encodeName(path).constData()) != 0)
+        qWarning("the link could not be turned");
+    swapTarget.clear();
+}
 
 struct Result
 {
@@ -319,30 +334,43 @@ void TestFWSNetwork::emptyImage()
 }
 
 // The boot file may be a link, but what it leads to must lie inside the
-// firmware folder once every link is resolved: a link out (directly or
-// through a linked folder) gets ERROR code 2, which curl reports as a
-// permission problem (exit code 69), a warning line and not a byte.
+// firmware folder once every link is resolved: a link out (directly, through
+// a linked folder, or into a folder whose name starts like the firmware
+// folder's) gets ERROR code 2, which curl reports as a permission problem
+// (exit code 69), a warning line and not a byte. So does a link turned
+// inside after the file it named was opened: the open file is the outside
+// one.
 void TestFWSNetwork::bootFileLinks_data()
 {
     QTest::addColumn<QString>("target"); // of the boot file's link; empty: a plain file
+    QTest::addColumn<QString>("swapTo"); // the link's target once the file is open; empty: kept
     QTest::addColumn<QString>("served"); // the file served; empty: refused
-    QTest::newRow("plain file") << "" << "firmware/" + QString::fromLatin1(ImageName);
-    QTest::newRow("link inside the folder") << "images/real.kzf" << "firmware/images/real.kzf";
-    QTest::newRow("link out of the folder") << "../outside.txt" << "";
-    QTest::newRow("link out through a linked folder") << "linked/outside.txt" << "";
+    QTest::addColumn<QString>("refusal");
+    const QString outside = QStringLiteral("File lies outside the firmware folder");
+    QTest::newRow("plain file") << "" << "" << "firmware/" + QString::fromLatin1(ImageName) << "";
+    QTest::newRow("link inside the folder") << "images/real.kzf" << "" << "firmware/images/real.kzf" << "";
+    QTest::newRow("link out of the folder") << "../outside.txt" << "" << "" << outside;
+    QTest::newRow("link out through a linked folder") << "linked/outside.txt" << "" << "" << outside;
+    QTest::newRow("link into a folder named alike") << "../firmware-old/old.kzf" << "" << "" << outside;
+    QTest::newRow("link turned inside once opened") << "../outside.txt" << "images/real.kzf" << ""
+                                                    << "File changed while it was opened";
 }
 
 void TestFWSNetwork::bootFileLinks()
 {
     QFETCH(QString, target);
+    QFETCH(QString, swapTo);
     QFETCH(QString, served);
+    QFETCH(QString, refusal);
     VZ_REQUIRE_PROGRAM(!curlProgram.isEmpty(), "curl");
     const QString image = dir->filePath(QStringLiteral("firmware/")) + QLatin1String(ImageName);
     QFile::remove(image);
     QVERIFY(QDir().mkpath(dir->filePath(QStringLiteral("firmware/images"))));
     QVERIFY(QDir().mkpath(dir->filePath(QStringLiteral("elsewhere"))));
+    QVERIFY(QDir().mkpath(dir->filePath(QStringLiteral("firmware-old"))));
     TestFiles::writeAll(dir->filePath(QStringLiteral("outside.txt")), "secret outside the folder\n");
     TestFiles::writeAll(dir->filePath(QStringLiteral("elsewhere/outside.txt")), "secret in a linked folder\n");
+    TestFiles::writeAll(dir->filePath(QStringLiteral("firmware-old/old.kzf")), "an image beside the folder\n");
     TestFiles::writeAll(dir->filePath(QStringLiteral("firmware/images/real.kzf")), "an image inside the folder\n");
     const QString linked = dir->filePath(QStringLiteral("firmware/linked"));
     if (!QFileInfo(linked).isSymLink())
@@ -351,6 +379,12 @@ void TestFWSNetwork::bootFileLinks()
         writeImage(70000);
     else
         QVERIFY(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(image).constData()) == 0);
+    swapTarget = swapTo;
+    FWSBootImage::setOpenedHook(&swapLink);
+    const auto unhook = qScopeGuard([] {
+        FWSBootImage::setOpenedHook(nullptr);
+        swapTarget.clear();
+    });
 
     FWSClientItem *device = pool->client(0);
     device->dhcp = FWSClientItem::Assigned;
@@ -360,6 +394,7 @@ void TestFWSNetwork::bootFileLinks()
     const QString got = dir->filePath(QStringLiteral("linked.kzf"));
     QFile::remove(got);
     const Result fetch = curl(got, true, 10);
+    QVERIFY(swapTarget.isEmpty()); // a link to turn was turned
     if (!served.isEmpty()) {
         QCOMPARE(fetch.exitCode, 0);
         QCOMPARE(TestFiles::readAll(got), TestFiles::readAll(dir->filePath(served)));
@@ -372,8 +407,8 @@ void TestFWSNetwork::bootFileLinks()
     QStringList texts;
     for (const QList<QVariant> &args : qAsConst(byIp))
         texts << args.at(1).toString();
-    QCOMPARE(texts, QStringList{"[FWS] \x1b[33m" + QLatin1String(ImageName)
-                                + " for 192.0.2.20: File lies outside the firmware folder\x1b[0m"});
+    QCOMPARE(texts, QStringList{"[FWS] \x1b[33m" + QLatin1String(ImageName) + " for 192.0.2.20: " + refusal
+                                + "\x1b[0m"});
     QVERIFY(!device->tftp);
 }
 

@@ -7,10 +7,16 @@
 #include "netns.h"
 #include "server_fixture.h"
 
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTcpServer>
+#include <QThread>
+#include <QTranslator>
 #include <QUdpSocket>
 #include <QtTest>
+
+#include <atomic>
+#include <netdb.h>
 
 using namespace Fixture;
 
@@ -27,6 +33,9 @@ private slots:
     void failedStart();
     void resets();
     void resetsRunAside();
+    void resetWorkersBounded();
+    void resetFailureLines_data();
+    void resetFailureLines();
     void destroyedWhileResetRuns();
 
     void dispatch_data();
@@ -212,6 +221,96 @@ void TestFWSServer::resetsRunAside()
     QCOMPARE(texts(*byMac, 1).last(), QStringLiteral("[FWS] Reset MAC(02:00:00:00:00:09)"));
     QCOMPARE(fx->sent.size(), 2);
     QCOMPARE(fx->sent.last().data.mid(14, 6), macBytes(0x020000000009));
+}
+
+// At most eight resets run aside at once: of nine devices whose resets
+// hang, the ninth starts only when one of the eight has ended.
+void TestFWSServer::resetWorkersBounded()
+{
+    VZ_REQUIRE_LINK(haveSilentHost());
+    QTRY_COMPARE_WITH_TIMEOUT(FWSResetRunner::liveWorkers(), 0, 30000);
+    fx->device->resets = {hangingReset()};
+    fx->server.resetClient(fx->device);
+    for (int i = 2; i <= 9; ++i) {
+        FWSClientItem *device = addDevice(fx->pool, 0x020000000100 + quint64(i));
+        device->resets = {hangingReset()};
+        fx->server.resetClient(device);
+    }
+    const QString started = QStringLiteral("[FWS] Reset TCP(192.0.2.177,reboot)");
+    QCOMPARE(FWSResetRunner::liveWorkers(), 8);
+    QCOMPARE(texts(*plain, 0), QVector<QString>(8, started).toList());
+
+    QTRY_COMPARE_WITH_TIMEOUT(texts(*plain, 0).count(started), 9, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(FWSResetRunner::liveWorkers(), 0, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(texts(*plain, 0).count("[FWS] \x1b[33mCannot connect to 192.0.2.177\x1b[0m"), 9,
+                              10000);
+}
+
+namespace {
+
+// Counts the translations asked for on the GUI thread and elsewhere; it
+// translates nothing.
+class ThreadWatchingTranslator : public QTranslator
+{
+public:
+    bool isEmpty() const override { return false; }
+    QString translate(const char *, const char *, const char *, int) const override
+    {
+        ++(QThread::currentThread() == QCoreApplication::instance()->thread() ? onGuiThread : elsewhere);
+        return QString();
+    }
+
+    mutable std::atomic<int> onGuiThread{0};
+    mutable std::atomic<int> elsewhere{0};
+};
+
+} // namespace
+
+// A reset that runs aside and fails: the warning line says why, in the
+// words a reset on the calling thread uses, made on the GUI thread (a
+// worker left behind at exit must not reach the translation).
+void TestFWSServer::resetFailureLines_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("location");
+    QTest::addColumn<QString>("pin");
+    QTest::addColumn<QString>("warning");
+
+    QTest::newRow("TCP, nobody listens") << int(ResetSpec::TCP) << "127.0.0.1:9" << "RTS"
+                                         << "Cannot connect to 127.0.0.1";
+    QTest::newRow("TCP, no host") << int(ResetSpec::TCP) << "" << "RTS"
+                                  << "Cannot locate host : " + QString::fromLocal8Bit(::gai_strerror(EAI_NONAME));
+    QTest::newRow("TCP, line too long")
+        << int(ResetSpec::TCP) << "127.0.0.1:9" << QString(126, QLatin1Char('a'))
+        << "TCP: The text line is too long (128 bytes with its line end, at most 127)";
+    QTest::newRow("serial, no port") << int(ResetSpec::Serial) << "/dev/vz-no-such-port" << "RTS"
+                                     << "Serial: Cannot open /dev/vz-no-such-port";
+    QTest::newRow("serial, no such line") << int(ResetSpec::Serial) << "/dev/vz-no-such-port" << "CTS"
+                                          << "Serial: A \"CTS\" pin is not supported";
+    QTest::newRow("no MAC") << int(ResetSpec::MAC) << "gateway" << "" << "gateway is not a valid MAC address";
+    QTest::newRow("no mode") << 7 << "" << "" << "Reset mode 7 undefined";
+}
+
+void TestFWSServer::resetFailureLines()
+{
+    QFETCH(int, mode);
+    QFETCH(QString, location);
+    QFETCH(QString, pin);
+    QFETCH(QString, warning);
+    ThreadWatchingTranslator translator;
+    QCoreApplication::installTranslator(&translator);
+    const auto uninstall = qScopeGuard([&] { QCoreApplication::removeTranslator(&translator); });
+    ResetSpec entry;
+    entry.mode = mode;
+    entry.location = location;
+    entry.pin = pin;
+    fx->device->resets = {entry};
+    fx->server.resetClient(fx->device);
+    QTRY_COMPARE_WITH_TIMEOUT(texts(*plain, 0),
+                              (QStringList{"[FWS] Reset " + entry.dump(), "[FWS] \x1b[33m" + warning + "\x1b[0m"}),
+                              20000);
+    QCOMPARE(translator.elsewhere.load(), 0);
+    QVERIFY(translator.onGuiThread > 0);
 }
 
 // kzmgr's exit does not wait for a reset that hangs: the server goes while

@@ -11,6 +11,8 @@
 
 #include <QElapsedTimer>
 #include <QHostAddress>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QSettings>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -22,6 +24,7 @@
 #include <netdb.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -57,6 +60,29 @@ void recordPause(int ms)
 }
 
 const ResetSpec::SerialIo recordingIo = {recordModemControl, recordPause};
+
+// A second table, for a test that swaps the seam while a reset runs on
+// another thread: its first pause waits until the test has swapped.
+QSemaphore inFirstPause;
+QSemaphore swapped;
+
+int heldModemControl(int fd, unsigned long request, int *bits)
+{
+    serialCalls << QStringLiteral("held ");
+    return recordModemControl(fd, request, bits);
+}
+
+void heldPause(int ms)
+{
+    serialCalls << QStringLiteral("held ");
+    recordPause(ms);
+    if (serialCalls.size() == 6) {
+        inFirstPause.release();
+        swapped.acquire();
+    }
+}
+
+const ResetSpec::SerialIo heldIo = {heldModemControl, heldPause};
 
 // Accepts one connection and reads until the peer closes.
 QByteArray receiveLine(QTcpServer &server)
@@ -106,6 +132,7 @@ private slots:
     void serialPulse();
     void serialFailures_data();
     void serialFailures();
+    void serialSeamSwappedWhileRunning();
 
 private:
     bool link = false;
@@ -392,6 +419,37 @@ void TestReset::serialFailures()
     ResetSpec::setSerialIo(nullptr);
     QCOMPARE(s.error, error);
     QVERIFY(serialCalls.isEmpty());
+}
+
+// A test may swap the seam while a reset runs on another thread: the run
+// keeps the table it started with, whole.
+void TestReset::serialSeamSwappedWhileRunning()
+{
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    QVERIFY(master >= 0);
+    const auto closeMaster = qScopeGuard([master] { ::close(master); });
+    QVERIFY(grantpt(master) == 0 && unlockpt(master) == 0);
+    const ResetSpec s = spec(ResetSpec::Serial, QString::fromLatin1(ptsname(master)), QStringLiteral("RTS"));
+
+    serialCalls.clear();
+    ResetSpec::setSerialIo(&heldIo);
+    bool ok = false;
+    std::thread worker([&] { ok = s.resetTarget(); });
+    const bool paused = inFirstPause.tryAcquire(1, 10000);
+    ResetSpec::setSerialIo(&recordingIo);
+    swapped.release();
+    worker.join();
+    ResetSpec::setSerialIo(nullptr);
+
+    QVERIFY(paused);
+    QVERIFY2(ok, qPrintable(s.error));
+    // Every call went through the table the run started with.
+    QStringList expected;
+    for (const QString &call : {QStringLiteral("get"), QStringLiteral("set %1").arg(TIOCM_CTS | TIOCM_RTS, 0, 16),
+                                QStringLiteral("pause 100"), QStringLiteral("set %1").arg(TIOCM_CTS, 0, 16),
+                                QStringLiteral("pause 100")})
+        expected << QStringLiteral("held ") << call;
+    QCOMPARE(serialCalls, expected);
 }
 
 VZ_NETNS_TEST_MAIN(TestReset)
