@@ -153,6 +153,10 @@ MainWindow::MainWindow(const QStringList &arguments, QWidget *parent)
         m_bookmarksPath = settings.value(QLatin1String(LastBookmarksKey)).toString();
 
     restoreToggles();
+    // While Auto scroll is off the rows in sight stay in sight.
+    m_follower->setKeepingPlace(!m_ui->m_act_autoscroll->isChecked());
+    connect(m_ui->m_act_autoscroll, &QAction::toggled, m_follower,
+            [this](bool on) { m_follower->setKeepingPlace(!on); });
 
     m_style = new StyleSettings;
     m_style->restoreFromSettings(QLatin1String(StyleGroup));

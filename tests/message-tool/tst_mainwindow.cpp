@@ -11,6 +11,7 @@
 #include <QDockWidget>
 #include <QLabel>
 #include <QMenuBar>
+#include <QScrollBar>
 #include <QToolBar>
 
 class TestMainWindow : public QObject
@@ -44,7 +45,42 @@ private slots:
     void columnsHoldStartTexts_data();
     void columnsHoldStartTexts();
     void expandedTraceTakesMessagesCheaply();
+    void rowsInSightStayWhileOldRowsGo_data();
+    void rowsInSightStayWhileOldRowsGo();
 };
+
+namespace {
+
+// A row of the view by its message's text and, below a message, by the
+// labels on the way down to it.
+QString describe(const QModelIndex &row)
+{
+    QStringList path;
+    QModelIndex top = row;
+    for (; top.parent().isValid(); top = top.parent())
+        path.prepend(top.sibling(top.row(), TraceModel::LabelColumn).data().toString());
+    path.prepend(top.sibling(top.row(), TraceModel::TextColumn).data().toString());
+    return path.join(QLatin1Char('/'));
+}
+
+// The rows in sight, from the top of the view.
+QStringList rowsInSight(QTreeView *view)
+{
+    QStringList out;
+    for (QModelIndex row = view->indexAt(QPoint(1, 1)); row.isValid(); row = view->indexBelow(row)) {
+        if (view->visualRect(row).top() >= view->viewport()->height())
+            break;
+        out << describe(row);
+    }
+    return out;
+}
+
+bool inSight(QTreeView *view, const QModelIndex &row)
+{
+    return row.isValid() && view->viewport()->rect().contains(view->visualRect(row).center());
+}
+
+} // namespace
 
 void TestMainWindow::initTestCase()
 {
@@ -646,6 +682,97 @@ void TestMainWindow::expandedTraceTakesMessagesCheaply()
     connection->fakeReceive(message);
     QCOMPARE(told, 2);
     QVERIFY(view->visualRect(rig.shown(model->index(5999, 0))).isValid());
+}
+
+void TestMainWindow::rowsInSightStayWhileOldRowsGo_data()
+{
+    QTest::addColumn<bool>("autoScroll");
+    QTest::addColumn<bool>("expanded");   // Expand all: the view is told of trims now and then
+    QTest::addColumn<int>("more");        // messages after the trace is full
+    QTest::addColumn<QString>("then");    // "same rows", "oldest rows" or "newest row"
+
+    QTest::newRow("Auto scroll off") << false << false << 1000 << "same rows";
+    QTest::newRow("Auto scroll off, all expanded") << false << true << 1000 << "same rows";
+    QTest::newRow("Auto scroll off, the rows in sight trimmed") << false << false << 3000 << "oldest rows";
+    QTest::newRow("Auto scroll on") << true << false << 1000 << "newest row";
+}
+
+// A full trace, scrolled to its middle, a row clicked there; more messages
+// come through channel 1, each trimming the oldest row. With Auto scroll
+// off the same rows stay in sight, the clicked one among them, until they
+// are trimmed themselves; then the oldest rows are in sight. With Auto
+// scroll on the view follows the newest row.
+void TestMainWindow::rowsInSightStayWhileOldRowsGo()
+{
+    QFETCH(bool, autoScroll);
+    QFETCH(bool, expanded);
+    QFETCH(int, more);
+    QFETCH(QString, then);
+
+    WindowRig rig({ "-d", WindowRig::writeDefinitions(QStringLiteral("sight.mtdef")) });
+    MainWindow &w = *rig.window;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w, 10000));
+    rig.waitForStart();
+    if (rig.action("m_act_autoscroll")->isChecked() != autoScroll)
+        rig.action("m_act_autoscroll")->trigger();
+    QTreeView *view = rig.view();
+    TraceModel *model = w.traceModel();
+    auto *follower = w.findChild<TraceViewFollower *>();
+    QVERIFY(follower);
+    // Full at 4000 messages of three rows; all expanded, the view shows
+    // enough rows to be told of trims now and then.
+    const int full = 4000;
+    model->setTotalLimits(3 * full, TraceModel::MaxTotalCharacters);
+    Connection *connection = w.channel(1)->connection();
+    int sent = 0;
+    const auto feed = [&](int count) {
+        while (count > 0) {
+            QList<MTD16::Message> part;
+            for (int i = 0; i < qMin(count, 250); ++i)
+                part << Sim::counted(sent++);
+            count -= part.size();
+            connection->fakeReceive(Sim::stream(part));
+            QCoreApplication::processEvents();
+        }
+        follower->release();
+        QCoreApplication::processEvents();
+    };
+    feed(full);
+    QCOMPARE(model->rowCount(), full);
+    if (expanded) {
+        view->setCurrentIndex(QModelIndex());
+        rig.action("m_act_expand_all")->trigger();
+        QVERIFY(TraceViewFollower::HoldFromRows <= follower->shownRows());
+    }
+    QScrollBar *bar = view->verticalScrollBar();
+    bar->setValue(bar->maximum() / 2);
+    QCoreApplication::processEvents();
+    const QRect middle = view->visualRect(view->indexAt(view->viewport()->rect().center()));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                      QPoint(view->header()->sectionPosition(TraceModel::TextColumn) + 4, middle.center().y()));
+    const QString clicked = describe(view->currentIndex());
+    QVERIFY(clicked.contains(QLatin1String("Count=")));
+    const QStringList before = rowsInSight(view);
+    QVERIFY(before.size() > 5);
+
+    feed(more);
+    QCOMPARE(model->rowCount(), full);
+    QCOMPARE(rig.viewModel()->rowCount(), full);
+    QVERIFY2(model->index(0, TraceModel::TextColumn).data().toString().contains(QString("Count=%1 ").arg(more)),
+             qPrintable(model->index(0, TraceModel::TextColumn).data().toString()));
+    if (then == QLatin1String("same rows")) {
+        QCOMPARE(rowsInSight(view), before);
+        QCOMPARE(describe(view->currentIndex()), clicked);
+        QVERIFY(inSight(view, view->currentIndex()));
+    } else if (then == QLatin1String("oldest rows")) {
+        QCOMPARE(bar->value(), 0);
+        QCOMPARE(rowsInSight(view).value(0), describe(rig.viewModel()->index(0, 0)));
+    } else {
+        QTRY_COMPARE(view->currentIndex().row(), full - 1);
+        QCOMPARE(describe(view->currentIndex()), describe(rig.shown(model->index(full - 1, 0))));
+        QVERIFY(inSight(view, view->currentIndex()));
+    }
 }
 
 QTEST_MAIN(TestMainWindow)
