@@ -5,6 +5,7 @@
 
 #include "mainwindow-fixture.h"
 #include "connection.h"
+#include "mtd16-writer.h"
 #include "style-settings.h"
 #include "trace-view-follower.h"
 
@@ -571,35 +572,72 @@ void TestMainWindow::columnsHoldStartTexts_data()
 {
     QTest::addColumn<int>("pointSize");  // of the stored text font; 0: the default font
     QTest::addColumn<bool>("definitions");
+    QTest::addColumn<bool>("messages");   // one of each message tag through both channels
+    QTest::addColumn<QString>("longTag"); // the name of one more message tag
 
-    QTest::newRow("default font") << 0 << false;
-    QTest::newRow("default font, definitions loaded") << 0 << true;
-    QTest::newRow("large font") << 32 << false;
-    QTest::newRow("large font, definitions loaded") << 32 << true;
+    const QString past = QStringLiteral("SecondHeatExchangerOutletValveTemperatureReading");
+    QTest::newRow("default font") << 0 << false << false << "";
+    QTest::newRow("default font, definitions loaded") << 0 << true << false << "";
+    QTest::newRow("large font") << 32 << false << false << "";
+    QTest::newRow("large font, definitions loaded") << 32 << true << false << "";
+    QTest::newRow("default font, a message of each tag") << 0 << true << true << "";
+    QTest::newRow("large font, a message of each tag") << 32 << true << true << "";
+    QTest::newRow("default font, a tag name past the cap") << 0 << true << true << past;
+    QTest::newRow("large font, a tag name past the cap") << 32 << true << true << past;
 }
 
 // Without stored widths each column but the last holds whole its header and
-// the texts of the rows a start makes, in the fonts they are shown in; the
-// last one, the rows' texts, takes the rest of the view where there is any.
+// the texts of the rows a start makes, in the fonts they are shown in, and
+// the labels of message rows of the loaded definitions' tags up to a
+// share of the view, beyond which they are cut; the last one, the rows'
+// texts, takes the rest of the view where there is any.
 void TestMainWindow::columnsHoldStartTexts()
 {
     QFETCH(int, pointSize);
     QFETCH(bool, definitions);
+    QFETCH(bool, messages);
+    QFETCH(QString, longTag);
 
     if (pointSize > 0) {
         StyleSettings style;
         style.textFont.setPointSize(pointSize);
         style.saveToSettings(QStringLiteral("MainWindow/Style"));
     }
+    const int longCode = 0xF003;
     QStringList options;
-    if (definitions)
-        options << "-d" << WindowRig::writeDefinitions(QStringLiteral("start.mtdef"));
+    if (definitions) {
+        std::unique_ptr<MTD16::Item> root(Sim::definitions());
+        if (!longTag.isEmpty()) {
+            auto *tag = new MTD16::Item;
+            tag->type = MTD16::Tag;
+            tag->id = longCode;
+            tag->hasId = true;
+            tag->name = longTag;
+            root->appendChild(tag);
+        }
+        MTD16::WriterXml writer;
+        options << "-d" << WindowRig::writeDefinitions(QStringLiteral("start.mtdef"), writer.encode(root.get()));
+    }
     WindowRig rig(options);
     rig.window->show();
     QVERIFY(QTest::qWaitForWindowExposed(rig.window.get(), 10000));
     rig.waitForStart();
     const TraceModel *model = rig.window->traceModel();
     QCOMPARE(rig.topLabels().contains("Main"), definitions);
+    if (messages) {
+        QList<MTD16::Message> each = { Sim::counted(1), Sim::mixed(0), Sim::mixed(4) };
+        if (!longTag.isEmpty()) {
+            MTD16::Message m;
+            m.beginMessage(longCode);
+            m.appendInt(Sim::Count, 1);
+            m.endMessage();
+            each << m;
+        }
+        for (int channel : { 1, 2 })
+            rig.window->channel(channel)->connection()->fakeReceive(Sim::stream(each));
+        QVERIFY(rig.topLabels().contains("2 Status"));
+        QCOMPARE(rig.topLabels().contains("1 " + longTag), !longTag.isEmpty());
+    }
 
     QTreeView *view = rig.view();
     QHeaderView *header = view->header();
@@ -607,19 +645,34 @@ void TestMainWindow::columnsHoldStartTexts()
     int needed[TraceModel::ColumnCount] = {};
     for (int column = 0; column < TraceModel::ColumnCount; ++column)
         needed[column] = headerMetrics.horizontalAdvance(model->headerData(column, Qt::Horizontal).toString());
+    const int labels = header->sectionSize(TraceModel::LabelColumn);
+    const int cap = int(view->viewport()->width() * MainWindow::LabelColumnMaxShare);
+    bool cut = false;
     for (int row = 0; row < model->rowCount(); ++row) {
         for (int column = 0; column < TraceModel::TextColumn; ++column) {
             const QModelIndex cell = model->index(row, column);
             const QFontMetrics metrics(cell.data(Qt::FontRole).value<QFont>());
             const int indent = column == 0 ? view->indentation() : 0;
-            needed[column] = qMax(needed[column], metrics.horizontalAdvance(cell.data().toString()) + indent);
+            const int width = metrics.horizontalAdvance(cell.data().toString()) + indent;
+            if (column == TraceModel::LabelColumn && width >= labels) {
+                // Cut only past the cap, and there the cap is given whole.
+                QVERIFY2(labels >= cap && width > cap,
+                         qPrintable(QString("%1 of %2, cap %3").arg(width).arg(labels).arg(cap)));
+                cut = true;
+                continue;
+            }
+            needed[column] = qMax(needed[column], width);
         }
     }
+    if (!longTag.isEmpty())
+        QVERIFY(cut);
     for (int column = 0; column < TraceModel::ColumnCount; ++column)
         QVERIFY2(needed[column] < header->sectionSize(column),
                  qPrintable(QString("column %1: %2 of %3").arg(column).arg(needed[column]).arg(header->sectionSize(column))));
-    // Room for the others, with their cells' margins, and the last one.
-    const int others = needed[0] + needed[1] + needed[2] + 3 * 16;
+    // Room for the others (with their cells' margins; as they are where a
+    // label is cut), and the last one.
+    const int others = cut ? header->sectionPosition(TraceModel::TextColumn)
+                           : needed[0] + needed[1] + needed[2] + 3 * 16;
     if (others + header->minimumSectionSize() <= view->viewport()->width())
         QCOMPARE(header->sectionPosition(TraceModel::TextColumn) + header->sectionSize(TraceModel::TextColumn),
                  view->viewport()->width());
