@@ -253,8 +253,7 @@ QModelIndex Channel::traceMessage(int src, int dst, const Message &msg, StyleCol
     const bool prefixed = isOn(MainWindow::HungarianNotation);
     const int tag = msg.tag();
     if (tag != m_labelTag || lut != m_labelLut || prefixed != m_labelPrefixed || tag < 0) {
-        const MTD16::MessageWriter writer(lut, prefixed ? 1 : 0);
-        m_label = m_name + QLatin1Char(' ') + writer.tagToText(tag);
+        m_label = messageLabel(tag);
         m_labelTag = tag;
         m_labelLut = lut;
         m_labelPrefixed = prefixed;
@@ -262,6 +261,13 @@ QModelIndex Channel::traceMessage(int src, int dst, const Message &msg, StyleCol
     const QModelIndex row = m_model->append(m_label, msg, colour, QDateTime(), src, dst);
     emit appended(row);
     return row;
+}
+
+QString Channel::messageLabel(int tag) const
+{
+    const MTD16::MessageWriter writer(isOn(MainWindow::TraceLut) ? m_lut : nullptr,
+                                      isOn(MainWindow::HungarianNotation) ? 1 : 0);
+    return m_name + QLatin1Char(' ') + writer.tagToText(tag);
 }
 
 void Channel::connectionMessage(const QString &str)

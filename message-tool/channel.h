@@ -43,6 +43,9 @@ public:
     QString name() const { return m_name; }
     // The label of the rows that report on the connection.
     QString connectionLabel() const { return m_name + QStringLiteral(" Con"); }
+    // The label of a message row of the tag, as the names and notation of
+    // the display toggles give it now.
+    QString messageLabel(int tag) const;
     Connection *connection() const { return m_connection; }
 
     // Set by the main window: the shared trace, the name tables (not owned,

@@ -13,6 +13,7 @@
 #include "message-tool-resources.h"
 #include "mtd16-editor-resources.h"
 #include "mtd16-editor-window.h"
+#include "mtd16-item.h"
 #include "mtd16-lut.h"
 #include "mtd16-parser.h"
 #include "raise.h"
@@ -153,6 +154,10 @@ MainWindow::MainWindow(const QStringList &arguments, QWidget *parent)
         m_bookmarksPath = settings.value(QLatin1String(LastBookmarksKey)).toString();
 
     restoreToggles();
+    // While Auto scroll is off the rows in sight stay in sight.
+    m_follower->setKeepingPlace(!m_ui->m_act_autoscroll->isChecked());
+    connect(m_ui->m_act_autoscroll, &QAction::toggled, m_follower,
+            [this](bool on) { m_follower->setKeepingPlace(!on); });
 
     m_style = new StyleSettings;
     m_style->restoreFromSettings(QLatin1String(StyleGroup));
@@ -302,7 +307,9 @@ void MainWindow::restoreLayout()
     // The form's size, on the screen; a stored geometry replaces it.
     Tools::placeFirstStart(this, size());
     Tools::restoreWidgetGeometry(this, settings.value(QLatin1String(GeometryKey)).toByteArray());
-    if (!m_ui->m_tv_trace->header()->restoreState(Tools::checkedState(settings, QLatin1String(TreeHeaderKey))))
+    m_fitLabelsOnStart =
+        !m_ui->m_tv_trace->header()->restoreState(Tools::checkedState(settings, QLatin1String(TreeHeaderKey)));
+    if (m_fitLabelsOnStart)
         fitColumnsOnFirstStart();
 }
 
@@ -318,19 +325,42 @@ void MainWindow::fitColumnsOnFirstStart()
         { TraceModel::TimeColumn, { m_traceModel->timestamp(TraceModel::now()) } },
         // None at start: the header, and the shortest pair of bus addresses.
         { TraceModel::AddressColumn, { QStringLiteral("0 -> 0") } },
-        { TraceModel::LabelColumn, { m_channel1->connectionLabel(), m_channel2->connectionLabel(), tr("Main") } },
     };
     for (const auto &column : columns)
         header->resizeSection(column.first, view->columnWidthFor(column.first, column.second, font));
+    fitLabelColumn(nullptr);
     // The last column stretches over the rest of the view, and never gets
     // narrower than the width it is given here: make that its header alone.
     header->resizeSection(TraceModel::TextColumn, view->columnWidthFor(TraceModel::TextColumn, {}, font));
+}
+
+// The "#" column holds the labels a start shows and, with definitions,
+// those of message rows of their tags: the channel's number and the tag's
+// name.
+void MainWindow::fitLabelColumn(const MTD16::Item *tags)
+{
+    RowTreeView *view = m_ui->m_tv_trace;
+    const QFont &font = m_style->textFont;
+    int width = view->columnWidthFor(
+        TraceModel::LabelColumn, { m_channel1->connectionLabel(), m_channel2->connectionLabel(), tr("Main") }, font);
+    if (tags) {
+        QStringList labels;
+        for (const MTD16::Item *item : tags->children) {
+            if (item->isValid(MTD16::Tag))
+                labels << m_channel1->messageLabel(int(item->id)) << m_channel2->messageLabel(int(item->id));
+        }
+        const int cap = int(view->viewport()->width() * LabelColumnMaxShare);
+        width = qMax(width, qMin(cap, view->columnWidthFor(TraceModel::LabelColumn, labels, font)));
+    }
+    view->header()->resizeSection(TraceModel::LabelColumn, width);
 }
 
 void MainWindow::initialize()
 {
     if (!m_definitionsPath.isEmpty())
         loadDefinitionFile(m_definitionsPath);
+    // Later definitions leave the columns as the user has them.
+    m_fitLabelsOnStart = false;
     m_channel1->connect();
     m_channel2->connect();
 }
@@ -444,6 +474,8 @@ void MainWindow::setTags(MTD16::Item *tags)
     m_channel2->setLookupTable(m_lut);
     m_traceModel->setLookupTable(m_lut);
     delete old;
+    if (m_fitLabelsOnStart)
+        fitLabelColumn(tags);
 }
 
 void MainWindow::onOpenDefinitions()

@@ -57,6 +57,11 @@ public:
         ToggleCount = 9
     };
 
+    // On a first start the "#" column holds whole the labels of message
+    // rows of the loaded definitions' tags up to this share of the trace
+    // view's width; longer ones are cut, so that the texts keep their room.
+    static constexpr double LabelColumnMaxShare = 0.25;
+
     // The toggles' states as the window's actions show them; all false until
     // the window copies its actions in. Read on the GUI thread only.
     static bool global[ToggleCount];
@@ -169,6 +174,7 @@ private:
     void restoreToggles();
     void restoreLayout();
     void fitColumnsOnFirstStart();
+    void fitLabelColumn(const MTD16::Item *tags);
     QString logFilter() const;
     void logRow(const QModelIndex &index);
     void logFailed();
@@ -199,6 +205,9 @@ private:
     QDockWidget *m_bookmarkDock = nullptr;
     BookmarkWidget *m_bookmarkWidget = nullptr;
     bool m_dockWasShown = false;
+    // No column widths were stored: the definitions of the start widen the
+    // "#" column to their labels.
+    bool m_fitLabelsOnStart = false;
     QLabel *m_hideDupLabel = nullptr;
     QWidget *m_cornerWidget = nullptr;
 };

@@ -8,6 +8,7 @@
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QTreeView>
+#include <QVector>
 
 TraceViewFollower::TraceViewFollower(QTreeView *view, TraceModel *model, QObject *parent)
     : QObject(parent ? parent : view), m_view(view), m_viewModel(new TraceViewModel(model, this)),
@@ -30,6 +31,8 @@ TraceViewFollower::TraceViewFollower(QTreeView *view, TraceModel *model, QObject
         }
     });
     view->setModel(m_viewModel);
+    // After the view's own handling of the removal.
+    connect(m_viewModel, &QAbstractItemModel::rowsRemoved, this, &TraceViewFollower::onRowsRemoved);
 }
 
 void TraceViewFollower::follow(const QModelIndex &index)
@@ -121,6 +124,7 @@ void TraceViewFollower::onRowsAboutToBeRemoved(const QModelIndex &parent, int fi
 {
     if (!m_view || parent.isValid() || m_view->model() != m_viewModel)
         return;
+    m_removedAbove = m_keepingPlace ? scrolledAwayBy(first, last) : 0;
     QItemSelectionModel *selection = m_view->selectionModel();
     if (!selection)
         return;
@@ -142,4 +146,65 @@ void TraceViewFollower::onRowsAboutToBeRemoved(const QModelIndex &parent, int fi
         selection->setCurrentIndex(next, QItemSelectionModel::NoUpdate);
     }
     m_view->viewport()->update();
+}
+
+// The view keeps the value of its scroll bar when rows go, which shows
+// later rows in their place: it goes back by what went from above. The
+// view lays out anew after a removal anyway; hearing of the scroll, it
+// would lay out at once to find the row under the mouse.
+void TraceViewFollower::onRowsRemoved(const QModelIndex &parent)
+{
+    if (!m_view || parent.isValid() || m_removedAbove == 0)
+        return;
+    QScrollBar *bar = m_view->verticalScrollBar();
+    const QSignalBlocker quiet(bar);
+    bar->setValue(bar->value() - m_removedAbove);
+    m_removedAbove = 0;
+}
+
+// Of what the top rows first..last take of the rows the view lays out
+// (each with the rows open below it), the part above the top of the
+// viewport: in rows, or in pixels when the view scrolls by pixels (its rows
+// all of one height, as the trace's are).
+int TraceViewFollower::scrolledAwayBy(int first, int last) const
+{
+    const int top = m_view->verticalScrollBar()->value();
+    if (top <= 0)
+        return 0;
+    const int unit = m_view->verticalScrollMode() == QAbstractItemView::ScrollPerItem
+                         ? 1
+                         : m_view->visualRect(m_viewModel->index(first, 0)).height();
+    // Top row n is the n-th row the view lays out or a later one (open rows
+    // come before it): none from the top of the viewport on goes from above.
+    if (qint64(first) * unit >= top)
+        return 0;
+    int removed = 0;
+    int at = 0;
+    for (int row = 0; row <= last && at < top; ++row) {
+        const int extent = (1 + expandedRowsBelow(m_viewModel->index(row, 0))) * unit;
+        if (row >= first)
+            removed += qMin(extent, top - at);
+        at += extent;
+    }
+    return removed;
+}
+
+// The rows the view shows below row, over every level that is expanded.
+int TraceViewFollower::expandedRowsBelow(const QModelIndex &row) const
+{
+    if (!m_view->isExpanded(row))
+        return 0;
+    int count = 0;
+    QVector<QModelIndex> open{ row };
+    while (!open.isEmpty()) {
+        const QModelIndex parent = open.takeLast();
+        const int rows = m_viewModel->rowCount(parent);
+        count += rows;
+        for (int i = 0; i < rows; ++i) {
+            const QModelIndex child = m_viewModel->index(i, 0, parent);
+            if (m_view->isExpanded(child))
+                open.append(child);
+        }
+    }
+    return count;
 }

@@ -24,7 +24,10 @@ class TraceViewModel;
 // - while the view shows many rows, the model it shows (a TraceViewModel)
 //   holds new and trimmed top rows back and the view hears of them now and
 //   then, so that laying out takes a small share of the time however much
-//   is expanded and however fast rows come.
+//   is expanded and however fast rows come;
+// - while it keeps the place (Auto scroll off), rows that go from above
+//   those in sight scroll the view by as many rows, so that the same rows
+//   stay in sight until they go themselves.
 class TraceViewFollower : public QObject
 {
     Q_OBJECT
@@ -56,18 +59,27 @@ public:
     // The rows the view lays out, from its scroll bar.
     int shownRows() const;
 
+    // Whether rows that go from above those in sight leave these where
+    // they are on the screen; off at first.
+    void setKeepingPlace(bool keep) { m_keepingPlace = keep; }
+    bool isKeepingPlace() const { return m_keepingPlace; }
+
 public slots:
     // Tells the view of the rows held back now.
     void release();
 
 private slots:
     void onRowsAboutToBeRemoved(const QModelIndex &parent, int first, int last);
+    void onRowsRemoved(const QModelIndex &parent);
     void onRowsInserted(const QModelIndex &parent);
     void checkHold();
     void onHeld();
     void applyFollow();
 
 private:
+    int scrolledAwayBy(int first, int last) const;
+    int expandedRowsBelow(const QModelIndex &row) const;
+
     QPointer<QTreeView> m_view;
     TraceViewModel *m_viewModel;
     // A row of the trace, kept by a reference (a persistent index costs
@@ -76,6 +88,10 @@ private:
     TraceRowRef m_pending;
     bool m_scheduled = false;
     bool m_holdCheckScheduled = false;
+    bool m_keepingPlace = false;
+    // What the removal under way takes from above the top of the viewport,
+    // in the units of the view's scroll bar.
+    int m_removedAbove = 0;
     QTimer *m_releaseTimer;
     QElapsedTimer m_sinceRelease;
     // What telling the view took last; until known, as if the first wait

@@ -5,12 +5,14 @@
 
 #include "mainwindow-fixture.h"
 #include "connection.h"
+#include "mtd16-writer.h"
 #include "style-settings.h"
 #include "trace-view-follower.h"
 
 #include <QDockWidget>
 #include <QLabel>
 #include <QMenuBar>
+#include <QScrollBar>
 #include <QToolBar>
 
 class TestMainWindow : public QObject
@@ -44,7 +46,42 @@ private slots:
     void columnsHoldStartTexts_data();
     void columnsHoldStartTexts();
     void expandedTraceTakesMessagesCheaply();
+    void rowsInSightStayWhileOldRowsGo_data();
+    void rowsInSightStayWhileOldRowsGo();
 };
+
+namespace {
+
+// A row of the view by its message's text and, below a message, by the
+// labels on the way down to it.
+QString describe(const QModelIndex &row)
+{
+    QStringList path;
+    QModelIndex top = row;
+    for (; top.parent().isValid(); top = top.parent())
+        path.prepend(top.sibling(top.row(), TraceModel::LabelColumn).data().toString());
+    path.prepend(top.sibling(top.row(), TraceModel::TextColumn).data().toString());
+    return path.join(QLatin1Char('/'));
+}
+
+// The rows in sight, from the top of the view.
+QStringList rowsInSight(QTreeView *view)
+{
+    QStringList out;
+    for (QModelIndex row = view->indexAt(QPoint(1, 1)); row.isValid(); row = view->indexBelow(row)) {
+        if (view->visualRect(row).top() >= view->viewport()->height())
+            break;
+        out << describe(row);
+    }
+    return out;
+}
+
+bool inSight(QTreeView *view, const QModelIndex &row)
+{
+    return row.isValid() && view->viewport()->rect().contains(view->visualRect(row).center());
+}
+
+} // namespace
 
 void TestMainWindow::initTestCase()
 {
@@ -535,35 +572,72 @@ void TestMainWindow::columnsHoldStartTexts_data()
 {
     QTest::addColumn<int>("pointSize");  // of the stored text font; 0: the default font
     QTest::addColumn<bool>("definitions");
+    QTest::addColumn<bool>("messages");   // one of each message tag through both channels
+    QTest::addColumn<QString>("longTag"); // the name of one more message tag
 
-    QTest::newRow("default font") << 0 << false;
-    QTest::newRow("default font, definitions loaded") << 0 << true;
-    QTest::newRow("large font") << 32 << false;
-    QTest::newRow("large font, definitions loaded") << 32 << true;
+    const QString past = QStringLiteral("SecondHeatExchangerOutletValveTemperatureReading");
+    QTest::newRow("default font") << 0 << false << false << "";
+    QTest::newRow("default font, definitions loaded") << 0 << true << false << "";
+    QTest::newRow("large font") << 32 << false << false << "";
+    QTest::newRow("large font, definitions loaded") << 32 << true << false << "";
+    QTest::newRow("default font, a message of each tag") << 0 << true << true << "";
+    QTest::newRow("large font, a message of each tag") << 32 << true << true << "";
+    QTest::newRow("default font, a tag name past the cap") << 0 << true << true << past;
+    QTest::newRow("large font, a tag name past the cap") << 32 << true << true << past;
 }
 
 // Without stored widths each column but the last holds whole its header and
-// the texts of the rows a start makes, in the fonts they are shown in; the
-// last one, the rows' texts, takes the rest of the view where there is any.
+// the texts of the rows a start makes, in the fonts they are shown in, and
+// the labels of message rows of the loaded definitions' tags up to a
+// share of the view, beyond which they are cut; the last one, the rows'
+// texts, takes the rest of the view where there is any.
 void TestMainWindow::columnsHoldStartTexts()
 {
     QFETCH(int, pointSize);
     QFETCH(bool, definitions);
+    QFETCH(bool, messages);
+    QFETCH(QString, longTag);
 
     if (pointSize > 0) {
         StyleSettings style;
         style.textFont.setPointSize(pointSize);
         style.saveToSettings(QStringLiteral("MainWindow/Style"));
     }
+    const int longCode = 0xF003;
     QStringList options;
-    if (definitions)
-        options << "-d" << WindowRig::writeDefinitions(QStringLiteral("start.mtdef"));
+    if (definitions) {
+        std::unique_ptr<MTD16::Item> root(Sim::definitions());
+        if (!longTag.isEmpty()) {
+            auto *tag = new MTD16::Item;
+            tag->type = MTD16::Tag;
+            tag->id = longCode;
+            tag->hasId = true;
+            tag->name = longTag;
+            root->appendChild(tag);
+        }
+        MTD16::WriterXml writer;
+        options << "-d" << WindowRig::writeDefinitions(QStringLiteral("start.mtdef"), writer.encode(root.get()));
+    }
     WindowRig rig(options);
     rig.window->show();
     QVERIFY(QTest::qWaitForWindowExposed(rig.window.get(), 10000));
     rig.waitForStart();
     const TraceModel *model = rig.window->traceModel();
     QCOMPARE(rig.topLabels().contains("Main"), definitions);
+    if (messages) {
+        QList<MTD16::Message> each = { Sim::counted(1), Sim::mixed(0), Sim::mixed(4) };
+        if (!longTag.isEmpty()) {
+            MTD16::Message m;
+            m.beginMessage(longCode);
+            m.appendInt(Sim::Count, 1);
+            m.endMessage();
+            each << m;
+        }
+        for (int channel : { 1, 2 })
+            rig.window->channel(channel)->connection()->fakeReceive(Sim::stream(each));
+        QVERIFY(rig.topLabels().contains("2 Status"));
+        QCOMPARE(rig.topLabels().contains("1 " + longTag), !longTag.isEmpty());
+    }
 
     QTreeView *view = rig.view();
     QHeaderView *header = view->header();
@@ -571,19 +645,34 @@ void TestMainWindow::columnsHoldStartTexts()
     int needed[TraceModel::ColumnCount] = {};
     for (int column = 0; column < TraceModel::ColumnCount; ++column)
         needed[column] = headerMetrics.horizontalAdvance(model->headerData(column, Qt::Horizontal).toString());
+    const int labels = header->sectionSize(TraceModel::LabelColumn);
+    const int cap = int(view->viewport()->width() * MainWindow::LabelColumnMaxShare);
+    bool cut = false;
     for (int row = 0; row < model->rowCount(); ++row) {
         for (int column = 0; column < TraceModel::TextColumn; ++column) {
             const QModelIndex cell = model->index(row, column);
             const QFontMetrics metrics(cell.data(Qt::FontRole).value<QFont>());
             const int indent = column == 0 ? view->indentation() : 0;
-            needed[column] = qMax(needed[column], metrics.horizontalAdvance(cell.data().toString()) + indent);
+            const int width = metrics.horizontalAdvance(cell.data().toString()) + indent;
+            if (column == TraceModel::LabelColumn && width >= labels) {
+                // Cut only past the cap, and there the cap is given whole.
+                QVERIFY2(labels >= cap && width > cap,
+                         qPrintable(QString("%1 of %2, cap %3").arg(width).arg(labels).arg(cap)));
+                cut = true;
+                continue;
+            }
+            needed[column] = qMax(needed[column], width);
         }
     }
+    if (!longTag.isEmpty())
+        QVERIFY(cut);
     for (int column = 0; column < TraceModel::ColumnCount; ++column)
         QVERIFY2(needed[column] < header->sectionSize(column),
                  qPrintable(QString("column %1: %2 of %3").arg(column).arg(needed[column]).arg(header->sectionSize(column))));
-    // Room for the others, with their cells' margins, and the last one.
-    const int others = needed[0] + needed[1] + needed[2] + 3 * 16;
+    // Room for the others (with their cells' margins; as they are where a
+    // label is cut), and the last one.
+    const int others = cut ? header->sectionPosition(TraceModel::TextColumn)
+                           : needed[0] + needed[1] + needed[2] + 3 * 16;
     if (others + header->minimumSectionSize() <= view->viewport()->width())
         QCOMPARE(header->sectionPosition(TraceModel::TextColumn) + header->sectionSize(TraceModel::TextColumn),
                  view->viewport()->width());
@@ -646,6 +735,97 @@ void TestMainWindow::expandedTraceTakesMessagesCheaply()
     connection->fakeReceive(message);
     QCOMPARE(told, 2);
     QVERIFY(view->visualRect(rig.shown(model->index(5999, 0))).isValid());
+}
+
+void TestMainWindow::rowsInSightStayWhileOldRowsGo_data()
+{
+    QTest::addColumn<bool>("autoScroll");
+    QTest::addColumn<bool>("expanded");   // Expand all: the view is told of trims now and then
+    QTest::addColumn<int>("more");        // messages after the trace is full
+    QTest::addColumn<QString>("then");    // "same rows", "oldest rows" or "newest row"
+
+    QTest::newRow("Auto scroll off") << false << false << 1000 << "same rows";
+    QTest::newRow("Auto scroll off, all expanded") << false << true << 1000 << "same rows";
+    QTest::newRow("Auto scroll off, the rows in sight trimmed") << false << false << 3000 << "oldest rows";
+    QTest::newRow("Auto scroll on") << true << false << 1000 << "newest row";
+}
+
+// A full trace, scrolled to its middle, a row clicked there; more messages
+// come through channel 1, each trimming the oldest row. With Auto scroll
+// off the same rows stay in sight, the clicked one among them, until they
+// are trimmed themselves; then the oldest rows are in sight. With Auto
+// scroll on the view follows the newest row.
+void TestMainWindow::rowsInSightStayWhileOldRowsGo()
+{
+    QFETCH(bool, autoScroll);
+    QFETCH(bool, expanded);
+    QFETCH(int, more);
+    QFETCH(QString, then);
+
+    WindowRig rig({ "-d", WindowRig::writeDefinitions(QStringLiteral("sight.mtdef")) });
+    MainWindow &w = *rig.window;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w, 10000));
+    rig.waitForStart();
+    if (rig.action("m_act_autoscroll")->isChecked() != autoScroll)
+        rig.action("m_act_autoscroll")->trigger();
+    QTreeView *view = rig.view();
+    TraceModel *model = w.traceModel();
+    auto *follower = w.findChild<TraceViewFollower *>();
+    QVERIFY(follower);
+    // Full at 4000 messages of three rows; all expanded, the view shows
+    // enough rows to be told of trims now and then.
+    const int full = 4000;
+    model->setTotalLimits(3 * full, TraceModel::MaxTotalCharacters);
+    Connection *connection = w.channel(1)->connection();
+    int sent = 0;
+    const auto feed = [&](int count) {
+        while (count > 0) {
+            QList<MTD16::Message> part;
+            for (int i = 0; i < qMin(count, 250); ++i)
+                part << Sim::counted(sent++);
+            count -= part.size();
+            connection->fakeReceive(Sim::stream(part));
+            QCoreApplication::processEvents();
+        }
+        follower->release();
+        QCoreApplication::processEvents();
+    };
+    feed(full);
+    QCOMPARE(model->rowCount(), full);
+    if (expanded) {
+        view->setCurrentIndex(QModelIndex());
+        rig.action("m_act_expand_all")->trigger();
+        QVERIFY(TraceViewFollower::HoldFromRows <= follower->shownRows());
+    }
+    QScrollBar *bar = view->verticalScrollBar();
+    bar->setValue(bar->maximum() / 2);
+    QCoreApplication::processEvents();
+    const QRect middle = view->visualRect(view->indexAt(view->viewport()->rect().center()));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                      QPoint(view->header()->sectionPosition(TraceModel::TextColumn) + 4, middle.center().y()));
+    const QString clicked = describe(view->currentIndex());
+    QVERIFY(clicked.contains(QLatin1String("Count=")));
+    const QStringList before = rowsInSight(view);
+    QVERIFY(before.size() > 5);
+
+    feed(more);
+    QCOMPARE(model->rowCount(), full);
+    QCOMPARE(rig.viewModel()->rowCount(), full);
+    QVERIFY2(model->index(0, TraceModel::TextColumn).data().toString().contains(QString("Count=%1 ").arg(more)),
+             qPrintable(model->index(0, TraceModel::TextColumn).data().toString()));
+    if (then == QLatin1String("same rows")) {
+        QCOMPARE(rowsInSight(view), before);
+        QCOMPARE(describe(view->currentIndex()), clicked);
+        QVERIFY(inSight(view, view->currentIndex()));
+    } else if (then == QLatin1String("oldest rows")) {
+        QCOMPARE(bar->value(), 0);
+        QCOMPARE(rowsInSight(view).value(0), describe(rig.viewModel()->index(0, 0)));
+    } else {
+        QTRY_COMPARE(view->currentIndex().row(), full - 1);
+        QCOMPARE(describe(view->currentIndex()), describe(rig.shown(model->index(full - 1, 0))));
+        QVERIFY(inSight(view, view->currentIndex()));
+    }
 }
 
 QTEST_MAIN(TestMainWindow)

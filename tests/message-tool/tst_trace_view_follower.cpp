@@ -11,6 +11,7 @@
 #include "tree-view.h"
 
 #include <QItemSelectionModel>
+#include <QScrollBar>
 #include <QtTest>
 
 class TestTraceViewFollower : public QObject
@@ -23,6 +24,8 @@ private slots:
     void trimOfTheCurrentRow();
     void heldRowFollowedOnceShown();
     void manyRowsToldOncePerTurn();
+    void rowsInSightStay_data();
+    void rowsInSightStay();
 };
 
 void TestTraceViewFollower::followsOncePerTurn()
@@ -140,6 +143,64 @@ void TestTraceViewFollower::manyRowsToldOncePerTurn()
         QCOMPARE(model.index(0, TraceModel::TextColumn).data().toString(), QString::number(next - full));
     }
     QVERIFY(shown->isHeld());
+}
+
+void TestTraceViewFollower::rowsInSightStay_data()
+{
+    QTest::addColumn<bool>("keeping");
+    QTest::addColumn<bool>("byPixel");   // the view scrolls by pixels, its top row partly out of sight
+    QTest::addColumn<int>("deleted");    // a row deleted instead of ten trimmed; -1 for none
+    QTest::addColumn<int>("top");        // the row at the top afterwards, by its text
+
+    QTest::newRow("oldest rows trimmed") << true << false << -1 << 50;
+    QTest::newRow("oldest rows trimmed, by pixel") << true << true << -1 << 50;
+    QTest::newRow("a row above deleted") << true << false << 7 << 50;
+    QTest::newRow("a row above deleted, by pixel") << true << true << 7 << 50;
+    QTest::newRow("a row in sight deleted") << true << false << 52 << 50;
+    QTest::newRow("not keeping the place") << false << false << -1 << 60;
+}
+
+// Rows that go from above those in sight scroll the view back by as many
+// rows (or their pixels), while the follower keeps the place; otherwise the
+// view keeps the value of its scroll bar.
+void TestTraceViewFollower::rowsInSightStay()
+{
+    QFETCH(bool, keeping);
+    QFETCH(bool, byPixel);
+    QFETCH(int, deleted);
+    QFETCH(int, top);
+
+    TraceModel model;
+    RowTreeView view;
+    view.setUniformRowHeights(true);
+    view.setVerticalScrollMode(byPixel ? QAbstractItemView::ScrollPerPixel : QAbstractItemView::ScrollPerItem);
+    TraceViewFollower follower(&view, &model);
+    QVERIFY(!follower.isKeepingPlace());
+    follower.setKeepingPlace(keeping);
+    model.setTotalLimits(200, 1 << 20);
+    for (int i = 0; i < 200; ++i)
+        model.append(QStringLiteral("r"), QString::number(i), StyleColor::None);
+    view.resize(300, 200);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view, 10000));
+    const int height = view.visualRect(follower.viewModel()->index(0, 0)).height();
+    QScrollBar *bar = view.verticalScrollBar();
+    bar->setValue(byPixel ? 50 * height + height / 2 : 50);
+    QCoreApplication::processEvents();
+    const auto topRow = [&view] { return view.indexAt(QPoint(1, 1)); };
+    QCOMPARE(topRow().sibling(topRow().row(), TraceModel::TextColumn).data().toString(), QStringLiteral("50"));
+    const int y = view.visualRect(topRow()).top();
+
+    if (deleted >= 0) {
+        QVERIFY(model.remove(model.index(deleted, 0)));
+    } else {
+        for (int i = 0; i < 10; ++i)
+            model.append(QStringLiteral("r"), QString::number(200 + i), StyleColor::None);
+    }
+    QCOMPARE(model.index(0, TraceModel::TextColumn).data().toString(), QString::number(deleted >= 0 ? 0 : 10));
+    QCoreApplication::processEvents();
+    QCOMPARE(topRow().sibling(topRow().row(), TraceModel::TextColumn).data().toString(), QString::number(top));
+    QCOMPARE(view.visualRect(topRow()).top(), y);
 }
 
 QTEST_MAIN(TestTraceViewFollower)
