@@ -30,6 +30,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QScrollArea>
 #include <QSettings>
 #include <QShortcut>
 #include <QToolBar>
@@ -158,7 +159,14 @@ QDockWidget *GlyphkilnMainWindow::addDock(QWidget *content, const char *objectNa
 {
     auto *dock = new QDockWidget(title, this);
     dock->setObjectName(QLatin1String(objectName));
-    dock->setWidget(content);
+    // A panel scrolls where the screen leaves it too little room, rather
+    // than make the whole window taller or wider than the screen.
+    auto *scroll = new QScrollArea(dock);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFocusPolicy(Qt::NoFocus);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(content);
+    dock->setWidget(scroll);
     addDockWidget(area, dock);
     dock->installEventFilter(this);
     return dock;

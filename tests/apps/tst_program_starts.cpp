@@ -6,6 +6,7 @@
 // namespace of its own, so that whatever address a setting names, nothing
 // leaves the machine.
 #include "child_process.h"
+#include "geometry.h"
 #include "netns.h"
 #include "requirement.h"
 #include "special_file.h"
@@ -28,6 +29,9 @@
 #include <QtTest>
 
 #include <climits>
+#include <memory>
+#include <utility>
+#include <vector>
 #include <sys/stat.h>
 
 namespace {
@@ -428,9 +432,13 @@ private slots:
 private:
     QString folder(const QString &name);
 
+    // The display of the given size: the test's own, or one of the others,
+    // started by the first row that needs it.
+    TestX::VirtualDisplay *displayOf(const QSize &screen);
+
     TestX::VirtualDisplay display;
-    // A full HD screen, for scaled starts; started by the first that needs it.
-    std::unique_ptr<TestX::VirtualDisplay> fullHd;
+    // Screens of other sizes, for scaled starts.
+    std::vector<std::pair<QSize, std::unique_ptr<TestX::VirtualDisplay>>> others;
     std::unique_ptr<QTemporaryDir> dir;
     int runs = 0;
 };
@@ -450,8 +458,23 @@ void TestProgramStarts::initTestCase()
 void TestProgramStarts::cleanupTestCase()
 {
     display.stop();
-    if (fullHd)
-        fullHd->stop();
+    for (auto &other : others)
+        other.second->stop();
+}
+
+TestX::VirtualDisplay *TestProgramStarts::displayOf(const QSize &screen)
+{
+    if (screen == Screen)
+        return &display;
+    for (auto &other : others) {
+        if (other.first == screen)
+            return other.second.get();
+    }
+    std::unique_ptr<TestX::VirtualDisplay> started(new TestX::VirtualDisplay);
+    if (!started->start(screen))
+        return nullptr;
+    others.emplace_back(screen, std::move(started));
+    return others.back().second.get();
 }
 
 QString TestProgramStarts::folder(const QString &name)
@@ -506,33 +529,30 @@ void TestProgramStarts::storedWindowBeyondScreen()
 void TestProgramStarts::firstStartFits_data()
 {
     QTest::addColumn<QString>("binary");
-    QTest::addColumn<QString>("scale");   // QT_SCALE_FACTOR
-    QTest::addColumn<bool>("fullHdScreen"); // 1920x1080, else the test's own screen
+    QTest::addColumn<QString>("scale"); // QT_SCALE_FACTOR
+    QTest::addColumn<QSize>("screen");
 
     for (const Program &p : programs()) {
         const QByteArray name(p.binary);
-        QTest::newRow(name + " at scale 2 on 1920x1080") << QString::fromLatin1(p.binary) << "2" << true;
-        QTest::newRow(name + " at scale 1 on 1024x768") << QString::fromLatin1(p.binary) << "1" << false;
+        QTest::newRow(name + " at scale 2 on 1920x1080") << QString::fromLatin1(p.binary) << "2" << QSize(1920, 1080);
+        QTest::newRow(name + " at scale 1 on 1024x768") << QString::fromLatin1(p.binary) << "1" << Screen;
+        QTest::newRow(name + " at scale 1.5 on 1366x768") << QString::fromLatin1(p.binary) << "1.5" << QSize(1366, 768);
     }
 }
 
 // A first start, with nothing stored: every window the program shows lies
-// on the screen, also where scaling leaves the screen small.
+// on the screen, also where scaling leaves the screen small, and leaves
+// room for the frame that a window manager adds (the display here has
+// none). The smallest size the window allows leaves that room too, since
+// a window manager does not make a window smaller than that.
 void TestProgramStarts::firstStartFits()
 {
     QFETCH(QString, binary);
     QFETCH(QString, scale);
-    QFETCH(bool, fullHdScreen);
+    QFETCH(QSize, screen);
 
-    const QSize screen = fullHdScreen ? QSize(1920, 1080) : Screen;
-    TestX::VirtualDisplay *on = &display;
-    if (fullHdScreen) {
-        if (!fullHd) {
-            fullHd.reset(new TestX::VirtualDisplay);
-            QVERIFY(fullHd->start(screen));
-        }
-        on = fullHd.get();
-    }
+    TestX::VirtualDisplay *on = displayOf(screen);
+    QVERIFY2(on, "the display did not start");
     Start run(folder(binary), binary);
     if (binary == QLatin1String("kzmgr"))
         run.settings()->setValue(QStringLiteral("FWSServer/Enabled"), false);
@@ -541,11 +561,30 @@ void TestProgramStarts::firstStartFits()
     QVERIFY2(on->waitForWindow(run.process.processId(), QString(), StartMs, &run.process), "no window was shown");
     const QList<TestX::Window> windows = on->windowsOf(run.process.processId());
     QVERIFY(!windows.isEmpty());
+
+    // The allowance is in the program's own pixels, the X display's in the
+    // screen's; one pixel more for the rounding between the two.
+    const double factor = scale.toDouble();
+    const QSizeF room = QSizeF(screen) / factor;
+    const QMargins &frame = Tools::FrameAllowance;
+    const auto framedFits = [&](const QSize &size) {
+        const QSizeF framed = QSizeF(size) / factor;
+        return framed.width() + frame.left() + frame.right() <= room.width() + 1
+               && framed.height() + frame.top() + frame.bottom() <= room.height() + 1;
+    };
+    const auto shape = [](const QSize &size) { return QStringLiteral("%1x%2").arg(size.width()).arg(size.height()); };
     for (const TestX::Window &w : windows) {
+        if (w.minimumSize.isValid()) {
+            QVERIFY2(framedFits(w.minimumSize),
+                     qPrintable(QStringLiteral("%1: minimum %2 with the frame is larger than the screen")
+                                    .arg(w.title, shape(w.minimumSize))));
+        }
         const QRect g = w.geometry;
         QVERIFY2(QRect(QPoint(0, 0), screen).contains(g),
                  qPrintable(QStringLiteral("%1: %2x%3%4%5").arg(w.title).arg(g.width()).arg(g.height())
                                 .arg(QString::asprintf("%+d", g.x())).arg(QString::asprintf("%+d", g.y()))));
+        QVERIFY2(framedFits(g.size()),
+                 qPrintable(QStringLiteral("%1: %2 leaves no room for the frame").arg(w.title, shape(g.size()))));
     }
     QVERIFY(run.closeAndEnd(on));
 }

@@ -41,6 +41,9 @@ struct Window
 {
     xcb_window_t id = 0;
     QRect geometry;
+    // The smallest size the program lets a window manager give the window
+    // (its normal hints); invalid when it names none.
+    QSize minimumSize;
     QString title;
 };
 
@@ -126,6 +129,7 @@ public:
                 std::free(g);
             }
             window.title = text(w, nameAtom, utf8Atom);
+            window.minimumSize = minimumSize(w);
             found << window;
         }
         std::free(tree);
@@ -186,6 +190,25 @@ private:
             std::memcpy(&value, xcb_get_property_value(reply), 4);
         std::free(reply);
         return value;
+    }
+
+    // WM_NORMAL_HINTS: 18 cardinals, the flags first; the minimum size is
+    // the sixth and seventh when the flag PMinSize (16) is set.
+    QSize minimumSize(xcb_window_t w)
+    {
+        xcb_get_property_reply_t *reply = xcb_get_property_reply(
+            connection,
+            xcb_get_property(connection, false, w, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 0, 18),
+            nullptr);
+        QSize size;
+        if (reply && reply->format == 32 && xcb_get_property_value_length(reply) >= 7 * 4) {
+            quint32 hints[7];
+            std::memcpy(hints, xcb_get_property_value(reply), sizeof hints);
+            if (hints[0] & 16u)
+                size = QSize(int(hints[5]), int(hints[6]));
+        }
+        std::free(reply);
+        return size;
     }
 
     QString text(xcb_window_t w, xcb_atom_t property, xcb_atom_t type)

@@ -9,6 +9,7 @@
 #include "font-header.h"
 #include "font.h"
 #include "font_widget.h"
+#include "geometry.h"
 #include "glyph_widget.h"
 #include "glyphkiln-start.h"
 #include "import_widget.h"
@@ -26,6 +27,8 @@
 #include <QMouseEvent>
 #include <QProcess>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QSpinBox>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QToolBar>
@@ -104,6 +107,8 @@ private slots:
     void checkChanged();
     void layoutKept();
     void dockActions();
+    void smallScreen_data();
+    void smallScreen();
     void importAndMerge();
     void tableEdits();
     void saveRightAfterEdit();
@@ -530,6 +535,66 @@ void TestGlyphkilnWindow::dockActions()
         show->trigger();
         QVERIFY(dock->isVisible());
         QVERIFY(!show->isEnabled());
+    }
+}
+
+void TestGlyphkilnWindow::smallScreen_data()
+{
+    QTest::addColumn<QSize>("screen");
+    QTest::addColumn<double>("scale");
+
+    QTest::newRow("1366x768 at scale 1.5") << QSize(1366, 768) << 1.5;
+    QTest::newRow("1920x1080 at scale 2") << QSize(1920, 1080) << 2.0;
+}
+
+// The window takes the room a small or scaled screen leaves beside the
+// frame, and every control and text of the editor and the docks can still
+// be brought into sight: what does not fit scrolls.
+void TestGlyphkilnWindow::smallScreen()
+{
+    QFETCH(QSize, screen);
+    QFETCH(double, scale);
+
+    const QSize room =
+        QRect(QPoint(0, 0), (QSizeF(screen) / scale).toSize()).marginsRemoved(Tools::FrameAllowance).size();
+    GlyphkilnMainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.resize(room);
+    QTRY_COMPARE(window.size(), room);
+
+    QList<QWidget *> panels{ window.centralWidget() };
+    for (const char *name : { "FontDock", "StatsDock", "ImportDock" }) {
+        auto *dock = child<QDockWidget>(&window, name);
+        QVERIFY2(dock->isVisible(), name);
+        panels << dock->widget();
+    }
+
+    QList<QWidget *> controls;
+    for (QWidget *panel : panels) {
+        for (QWidget *w : panel->findChildren<QWidget *>()) {
+            if ((qobject_cast<QAbstractButton *>(w) || qobject_cast<QLineEdit *>(w)
+                 || qobject_cast<QAbstractSpinBox *>(w) || qobject_cast<QLabel *>(w))
+                && w->isVisibleTo(&window) && !qobject_cast<QAbstractSpinBox *>(w->parentWidget()))
+                controls << w;
+        }
+    }
+    QVERIFY(controls.size() > 40);
+    for (QWidget *w : controls) {
+        QScrollArea *area = nullptr;
+        for (QWidget *up = w->parentWidget(); up && !area; up = up->parentWidget())
+            area = qobject_cast<QScrollArea *>(up);
+        if (area)
+            area->ensureWidgetVisible(w, 0, 0);
+        // Whole: not squeezed below the height its text needs, and within
+        // each of the widgets that hold it.
+        const QByteArray name = w->objectName().toLatin1() + ' ' + w->metaObject()->className();
+        QVERIFY2(w->height() >= w->minimumSizeHint().height(), name.constData());
+        const QRect at(w->mapTo(&window, QPoint(0, 0)), w->size());
+        QRect seen = at & window.rect();
+        for (QWidget *up = w->parentWidget(); up != &window; up = up->parentWidget())
+            seen &= QRect(up->mapTo(&window, QPoint(0, 0)), up->size());
+        QVERIFY2(seen == at, name.constData());
     }
 }
 
