@@ -219,7 +219,7 @@ ResetSpec::Prepared ResetSpec::prepareAs(int asMode) const
     }
     case TCP: {
         const QStringList parts = location.split(QLatin1Char(':'));
-        p.path = bytesOf(parts.value(0));
+        p.path = bytesOf(tcpHost(location));
         p.port = parts.size() >= 2 ? bytesOf(parts.at(1)) : std::string(DefaultTcpPort);
         const QString command = pin.toUpper();
         const QString text = command == QLatin1String("DTR") || command == QLatin1String("RTS")
