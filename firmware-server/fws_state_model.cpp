@@ -835,6 +835,8 @@ bool FWSStateModel::savePool(FWSPoolItem *p)
     } else if (writer.saveFile(p->stateFile())) {
         qDebug("%s: Saved", qPrintable(p->stateFile()));
         p->setDirty(false);
+        if (srv && !writer.warningString().isEmpty())
+            emit srv->message(FWSServer::toWarning(writer.warningString()));
         return true;
     } else {
         error = writer.errorString();

@@ -164,6 +164,8 @@ bool KzProject::saveProject()
     }
     rewatch();
     emit message(QLatin1String(ProjectPrefix) + tr("%1: Saved").arg(fileName()));
+    if (!writer.warningString().isEmpty())
+        emit message(QLatin1String(ProjectPrefix) + coloured(33, writer.warningString()));
     description.dirty = false;
     emit projectChanged();
     return true;

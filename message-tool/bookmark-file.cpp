@@ -264,6 +264,7 @@ bool BookmarkWriter::write(const BookmarkList *list, const QString &fileName)
     buffer.open(QIODevice::WriteOnly);
     if (!write(list, &buffer))
         return false;
+    m_warningString.clear();
     SaveFile file(fileName);
     file.setBackup(true);
     file.setWaitForReader(false);
@@ -274,6 +275,7 @@ bool BookmarkWriter::write(const BookmarkList *list, const QString &fileName)
     }
     if (file.commit()) {
         m_errorString.clear();
+        m_warningString = file.warningString();
         return true;
     }
     switch (file.failedStep()) {

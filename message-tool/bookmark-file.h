@@ -49,9 +49,13 @@ public:
     bool write(const BookmarkList *list, QIODevice *device);
 
     QString errorString() const { return m_errorString; }
+    // After a file was written: why its previous version could not be kept
+    // as the ".bak" file; empty when it was.
+    QString warningString() const { return m_warningString; }
 
 private:
     QString m_errorString;
+    QString m_warningString;
 };
 
 #endif

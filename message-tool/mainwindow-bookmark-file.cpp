@@ -61,6 +61,8 @@ bool MainWindow::saveBookmarks(const QString &name)
         return false;
     }
     m_bookmarkList->setClean();
+    if (!writer.warningString().isEmpty())
+        message(writer.warningString(), StyleColor::Error, tr("Bookmarks"));
     return true;
 }
 

@@ -325,7 +325,8 @@ bool EditorWindow::save(const QString &path)
     const QString watched = ui->m_wdg_file_changed->watchedFile();
     ui->m_wdg_file_changed->watchFile(QString());
     QByteArray text;
-    if (!writeFile(path, &text)) {
+    QString warning;
+    if (!writeFile(path, &text, &warning)) {
         ui->m_wdg_file_changed->watchFile(watched);
         return false;
     }
@@ -333,6 +334,9 @@ bool EditorWindow::save(const QString &path)
     takeFile(path, FileStamp::written(path, text));
     popupMessage(tr("Saved to %1").arg(native(path)));
     emit saved(model->root(), path);
+    // Saved all the same; only the previous version is not kept.
+    if (!warning.isEmpty())
+        error(warning);
     return true;
 }
 
@@ -379,31 +383,32 @@ bool EditorWindow::mayOverwrite(const QString &path)
 // The file is written whole or not at all: the new text goes to a
 // temporary file, the previous file stays as ".bak" (a second name of it),
 // and one rename puts the new file in place, so that the path always names
-// a complete file. `content` receives what was written.
-bool EditorWindow::writeFile(const QString &path, QByteArray *content)
+// a complete file. `content` receives what was written, `warning` what
+// became of the backup where it could not be kept.
+bool EditorWindow::writeFile(const QString &path, QByteArray *content, QString *warning)
 {
     SaveFile out(path);
-    // The temporary file has its name once it is open.
-    const auto written = [&out, &path] { return out.temporaryPath().isEmpty() ? path : out.temporaryPath(); };
+    // Failures name the file saved: the temporary file is gone by then.
+    const QString name = native(path);
     WriterXml writer;
     const QByteArray text = writer.encode(model->root());
     if (text.isEmpty()) {
-        error(tr("Failed to write output file %1: %2.").arg(written(), writer.formatError()));
+        error(tr("Failed to write output file %1: %2.").arg(name, writer.formatError()));
         return false;
     }
     out.setBackup(true);
     out.setWaitForReader(false);
     if (!out.open(QIODevice::WriteOnly)) {
-        error(tr("Failed to open output file %1.").arg(written()));
+        error(tr("Failed to open output file %1: %2.").arg(name, out.failureReason()));
         return false;
     }
-    if (out.file()->write(text) != text.size()) {
-        error(tr("Failed to write output file %1: %2.").arg(written(), out.file()->errorString()));
-        out.cancel();
+    if (!out.writeAll(text)) {
+        error(tr("Failed to write output file %1: %2.").arg(name, out.failureReason()));
         return false;
     }
     if (out.commit()) {
         *content = text;
+        *warning = out.warningString();
         return true;
     }
     switch (out.failedStep()) {
@@ -412,10 +417,10 @@ bool EditorWindow::writeFile(const QString &path, QByteArray *content)
         break;
     case SaveFile::RenameStep:
         error(tr("Could not rename %1 to %2: %3")
-                  .arg(native(written()), native(out.finalPath()), out.failureReason()));
+                  .arg(native(out.temporaryPath()), native(out.finalPath()), out.failureReason()));
         break;
     case SaveFile::WriteStep:
-        error(tr("Failed to write output file %1: %2.").arg(written(), out.failureReason()));
+        error(tr("Failed to write output file %1: %2.").arg(name, out.failureReason()));
         break;
     default:
         error(out.errorString());

@@ -94,7 +94,7 @@ private:
     bool mayOverwrite(const QString &path);
     bool saveToFile();
     bool saveAs();
-    bool writeFile(const QString &path, QByteArray *content);
+    bool writeFile(const QString &path, QByteArray *content, QString *warning);
     void insertNewRow(bool before);
     void addList(ItemType type);
     template <class Generator>

@@ -10,7 +10,9 @@
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -91,6 +93,38 @@ QString temporaryName(const QString &path)
     return info.path() + QLatin1Char('/') + name + QLatin1Char('.') + randomSuffix() + QLatin1String(".tmp");
 }
 
+// Whether the calling thread holds `capability` in its effective set.
+bool hasCapability(int capability)
+{
+    __user_cap_header_struct header = {_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2] = {};
+    if (::syscall(SYS_capget, &header, data) != 0)
+        return false;
+    return (data[capability / 32].effective & (1u << (capability % 32))) != 0;
+}
+
+// In a folder with the sticky bit (a shared one such as /tmp) only the
+// folder's owner or the file's may remove or replace the file, whoever may
+// write to it; the rename that puts a save in place would be refused.
+bool stickyFolderForbids(const QString &path, const struct stat &file)
+{
+    struct stat folder;
+    if (::stat(encoded(QFileInfo(path).absolutePath()).constData(), &folder) != 0 || !(folder.st_mode & S_ISVTX))
+        return false;
+    const uid_t me = ::geteuid();
+    return me != file.st_uid && me != folder.st_uid && !hasCapability(CAP_FOWNER);
+}
+
+// Why the file at `path` may not be replaced (an error number), or 0. The
+// rename would pass over the file's own protection, or over a shared
+// folder's: a save is refused before anything is written.
+int replaceRefusal(const QString &path, const struct stat &file)
+{
+    if (::access(encoded(path).constData(), W_OK) != 0)
+        return errno;
+    return stickyFolderForbids(path, file) ? EPERM : 0;
+}
+
 // Makes the directory entry of a rename durable; best effort.
 void syncDirectory(const QString &path)
 {
@@ -117,20 +151,34 @@ SaveFile::~SaveFile()
 bool SaveFile::fail(Step step, const QString &message, const QString &reason)
 {
     failed = step;
-    error = message;
     why = reason;
     if (out.isOpen())
         out.close();
-    removeTemporary();
-    dropBackup();
+    error = withNote(withNote(message, removeTemporary()), dropBackup());
     return false;
 }
 
-void SaveFile::removeTemporary()
+// `message` followed by the sentence `note`, when there is one.
+QString SaveFile::withNote(const QString &message, const QString &note)
 {
-    if (ownsTemporary)
-        ::unlink(encoded(written).constData());
+    if (note.isEmpty())
+        return message;
+    return message + QLatin1String(message.endsWith(QLatin1Char('.')) ? " " : ". ") + note;
+}
+
+// Removes a name of the save's own; a name that stays is said in a sentence.
+QString SaveFile::removeName(const QString &name)
+{
+    if (::unlink(encoded(name).constData()) == 0 || errno == ENOENT)
+        return QString();
+    return tr("%1 is left behind and cannot be removed: %2.").arg(native(name), Tools::systemErrorString());
+}
+
+QString SaveFile::removeTemporary()
+{
+    const QString note = ownsTemporary ? removeName(written) : QString();
     ownsTemporary = false;
+    return note;
 }
 
 bool SaveFile::open(QIODevice::OpenMode mode)
@@ -138,6 +186,7 @@ bool SaveFile::open(QIODevice::OpenMode mode)
     if (out.isOpen())
         cancel();
     error.clear();
+    warning.clear();
     why.clear();
     failed = NoStep;
     committed = false;
@@ -170,10 +219,11 @@ bool SaveFile::open(QIODevice::OpenMode mode)
         }
         return true;
     }
-    // The rename would pass over the file's own protection.
-    if (exists && S_ISREG(st.st_mode) && ::access(encoded(resolved).constData(), W_OK) != 0) {
-        const QString reason = Tools::systemErrorString();
-        return fail(OpenStep, tr("Cannot open %1 for writing: %2").arg(native(target), reason), reason);
+    if (exists && S_ISREG(st.st_mode)) {
+        if (const int refusal = replaceRefusal(resolved, st)) {
+            const QString reason = Tools::systemErrorString(refusal);
+            return fail(OpenStep, tr("Cannot open %1 for writing: %2").arg(native(target), reason), reason);
+        }
     }
     return openTemporary(mode);
 }
@@ -225,17 +275,18 @@ bool SaveFile::finishWriting()
 // own and takes the place of the previous backup only once the new file is
 // in place (see placeBackup): a save that fails leaves the old backup as it
 // was. An old backup that nothing can replace (a folder) stops the save
-// before anything changes.
+// before anything changes; a new file has nothing to back up and leaves
+// whatever bears the backup's name alone.
 bool SaveFile::prepareBackup()
 {
     const QString bak = backupPath();
     struct stat st;
+    if (::stat(encoded(resolved).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return true;
     if (::lstat(encoded(bak).constData(), &st) == 0 && S_ISDIR(st.st_mode)) {
         const QString reason = Tools::systemErrorString(EISDIR);
         return fail(RemoveBackupStep, tr("Cannot remove %1: %2").arg(native(bak), reason), reason);
     }
-    if (::stat(encoded(resolved).constData(), &st) != 0 || !S_ISREG(st.st_mode))
-        return true;
     int reason = EEXIST;
     for (int attempt = 0; attempt < TemporaryNameAttempts && reason == EEXIST; ++attempt) {
         const QString name = temporaryName(bak);
@@ -256,28 +307,28 @@ bool SaveFile::prepareBackup()
 }
 
 // Puts the backup made by prepareBackup() in place of the previous one, once
-// the new file is in place. Should that fail, the old version is not thrown
-// away: it stays under its temporary name, which the message gives.
-bool SaveFile::placeBackup()
+// the new file is in place. Should that fail (an immutable backup, one of
+// someone else's in a shared folder, a mount point), the save still stands:
+// the old backup stays, the new one goes, and the warning says so.
+void SaveFile::placeBackup()
 {
     if (pendingBackup.isEmpty())
-        return true;
-    const QString name = pendingBackup;
-    pendingBackup.clear();
-    if (::rename(encoded(name).constData(), encoded(backupPath()).constData()) == 0)
-        return true;
+        return;
+    if (::rename(encoded(pendingBackup).constData(), encoded(backupPath()).constData()) == 0) {
+        pendingBackup.clear();
+        return;
+    }
     const QString reason = Tools::systemErrorString();
-    return fail(BackupStep,
-                tr("Saved %1, but cannot keep the previous version as %2: %3. It is kept as %4.")
-                    .arg(native(target), native(backupPath()), reason, native(name)),
-                reason);
+    warning = withNote(tr("Saved %1, but cannot keep the previous version as %2: %3.")
+                           .arg(native(target), native(backupPath()), reason),
+                       dropBackup());
 }
 
-void SaveFile::dropBackup()
+QString SaveFile::dropBackup()
 {
-    if (!pendingBackup.isEmpty())
-        ::unlink(encoded(pendingBackup).constData());
+    const QString note = pendingBackup.isEmpty() ? QString() : removeName(pendingBackup);
     pendingBackup.clear();
+    return note;
 }
 
 bool SaveFile::commit()
@@ -309,11 +360,12 @@ bool SaveFile::commit()
         const QString reason = Tools::systemErrorString();
         return fail(RenameStep, tr("Cannot replace %1: %2").arg(native(target), reason), reason);
     }
+    // The file is in place: the save stands, whatever becomes of the backup.
     committed = true;
     ownsTemporary = false;
-    const bool backupKept = placeBackup();
+    placeBackup();
     syncDirectory(resolved);
-    return backupKept;
+    return true;
 }
 
 void SaveFile::cancel(bool keepTemporary)

@@ -18,7 +18,9 @@
 // name that Qt would change (see namebytes.h) is refused. A device, named pipe or
 // socket is written in place instead of being replaced by a regular file. A
 // file that may not be written (no write permission) is refused, as a plain
-// open for writing would be. The new file keeps the old one's permissions.
+// open for writing would be, and so is one that may not be replaced (someone
+// else's in a shared folder with the sticky bit). The new file keeps the old
+// one's permissions.
 //
 //     SaveFile out(path);
 //     if (!out.open(QIODevice::WriteOnly | QIODevice::Text))
@@ -44,7 +46,7 @@ public:
     // Keep the previous file as path + ".bak" (default: no backup). The
     // backup is a second name of the old file; the previous backup is
     // replaced only once the new file is in place, so that a failed save
-    // leaves it as it was.
+    // leaves it as it was. A new file has nothing to back up.
     void setBackup(bool on) { backup = on; }
     // Another name for the backup than path + ".bak".
     void setBackupPath(const QString &path) { backupName = path; }
@@ -68,7 +70,9 @@ public:
 
     // Flushes, checks every write, syncs, closes, makes the backup when asked
     // and renames the temporary file to the path. On failure the temporary
-    // file is removed and the path is unchanged.
+    // file is removed and the path and its backup are unchanged. Once the
+    // file is in place the save stands: true, even where the previous
+    // version could not take the backup's place (see warningString).
     bool commit();
     // Closes the output without touching the path; removes the temporary
     // file unless `keepTemporary`. A device or pipe is only closed.
@@ -85,6 +89,9 @@ public:
     bool writesInPlace() const { return inPlace; }
 
     QString errorString() const { return error; }
+    // What a save that put its file in place has still to say: the previous
+    // version could not be kept as the backup. Empty otherwise.
+    QString warningString() const { return warning; }
     Step failedStep() const { return failed; }
     // The system's reason for that failure alone, without the file names.
     QString failureReason() const { return why; }
@@ -101,9 +108,11 @@ private:
     bool openTemporary(QIODevice::OpenMode mode);
     bool finishWriting();
     bool prepareBackup();
-    bool placeBackup();
-    void dropBackup();
-    void removeTemporary();
+    void placeBackup();
+    QString dropBackup();
+    QString removeTemporary();
+    QString removeName(const QString &name);
+    static QString withNote(const QString &message, const QString &note);
 
     QString target;
     QString resolved;
@@ -112,6 +121,7 @@ private:
     WholeFile out;
     QString written;   // the temporary file, or the target written in place
     QString error;
+    QString warning;
     QString why;
     Step failed = NoStep;
     bool backup = false;

@@ -41,6 +41,7 @@ void XmlFileWriter::writeStartDocument()
 bool XmlFileWriter::saveFile(const QString &path)
 {
     saveError.clear();
+    saveWarning.clear();
     SaveFile out(path);
     out.setBackup(true);
     out.setAllowEmpty(false);
@@ -64,6 +65,7 @@ bool XmlFileWriter::saveFile(const QString &path)
         saveError = out.errorString();
         return false;
     }
+    saveWarning = out.warningString();
     return true;
 }
 

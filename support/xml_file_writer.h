@@ -33,6 +33,9 @@ public:
     // path as it was; errorString() then tells why.
     bool saveFile(const QString &path);
     QString errorString() const { return saveError; }
+    // After a save that put the file in place: why the previous version
+    // could not be kept as path + ".bak". Empty when it was, or on failure.
+    QString warningString() const { return saveWarning; }
 
     void writeAttributeIfNotEmpty(const QString &name, const QString &value);
     void writeAttributeIfNotDefault(const QString &name, bool value, bool defaultValue);
@@ -50,6 +53,7 @@ public:
 
 private:
     QString saveError;
+    QString saveWarning;
 };
 
 #endif

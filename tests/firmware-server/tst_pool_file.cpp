@@ -4,6 +4,7 @@
 #include "fws_pool_reader.h"
 #include "fws_pool_writer.h"
 #include "fws_server.h"
+#include "immutable_file.h"
 #include "personal-name.h"
 #include "pool_fixture.h"
 #include "requirement.h"
@@ -14,10 +15,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <cerrno>
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -86,55 +83,6 @@ void fillEverything(FWSPoolItem *pool)
     FWSClientItem *off = addDevice(pool, 0x0000000000AB, false);
     off->info.netMode = 2; // reported without ids, kept without them
 }
-
-// While it lives, the file (when a name is given) is immutable: the system
-// refuses to give it a second name. The flag is cleared at the end.
-class Immutable
-{
-public:
-    explicit Immutable(const QString &path)
-    {
-        if (path.isEmpty())
-            return;
-        fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-        int flags = 0;
-        if (fd < 0 || ::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) {
-            error = errno;
-            return;
-        }
-        flags |= FS_IMMUTABLE_FL;
-        if (::ioctl(fd, FS_IOC_SETFLAGS, &flags) != 0)
-            error = errno;
-    }
-    ~Immutable()
-    {
-        int flags = 0;
-        if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
-            flags &= ~FS_IMMUTABLE_FL;
-            ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
-        }
-        if (fd >= 0)
-            ::close(fd);
-    }
-    Immutable(const Immutable &) = delete;
-    Immutable &operator=(const Immutable &) = delete;
-
-    bool failed() const { return error != 0; }
-    // What it takes to set the flag: root's rights, and a file system that
-    // keeps it.
-    TestNeeds::Need need() const
-    {
-        if (error == EPERM)
-            return TestNeeds::root(QStringLiteral("the right to make a file immutable (CAP_LINUX_IMMUTABLE)"));
-        return {QStringLiteral("the immutable flag in the temporary folder (%1)")
-                    .arg(QString::fromLocal8Bit(strerror(error))),
-                QStringLiteral("set TMPDIR to a folder on a file system that keeps it, such as ext4")};
-    }
-
-private:
-    int fd = -1;
-    int error = 0;
-};
 
 } // namespace
 
@@ -511,6 +459,24 @@ void TestPoolFile::failedSaveKeepsOldFileAndRetries()
     server.model()->itemChanged(second, FWSStateModel::Persistent);
     QVERIFY(!pool->isDirty());
     QVERIFY(readFile(shared).contains("00:00:00:00:00:02"));
+    QCOMPARE(messages.count(), 1);
+
+    // A backup that cannot be replaced: the file is saved all the same,
+    // and the warning says what became of the previous version.
+    const QByteArray older = readFile(shared + ".bak");
+    VZ_IMMUTABLE(frozen, shared + ".bak");
+    FWSClientItem *third = new FWSClientItem;
+    third->info.mac = Mac(3);
+    server.model()->addClient(pool, third);
+    QVERIFY(!pool->isDirty());
+    QVERIFY(readFile(shared).contains("00:00:00:00:00:03"));
+    QCOMPARE(readFile(shared + ".bak"), older);
+    QCOMPARE(messages.count(), 2);
+    const QString file = QDir::toNativeSeparators(shared);
+    QVERIFY2(messages.last().at(0).toString().startsWith(
+                 "[FWS] \x1b[33mSaved " + file + ", but cannot keep the previous version as " + file + ".bak: "
+                 + QString::fromLatin1(strerror(EPERM)) + "."),
+             qPrintable(messages.last().at(0).toString()));
 }
 
 void TestPoolFile::damagedFileSurvivesSaves_data()

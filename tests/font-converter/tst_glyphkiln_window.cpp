@@ -544,6 +544,7 @@ void TestGlyphkilnWindow::smallScreen_data()
     QTest::addColumn<double>("scale");
 
     QTest::newRow("1366x768 at scale 1.5") << QSize(1366, 768) << 1.5;
+    QTest::newRow("1366x768 at scale 2") << QSize(1366, 768) << 2.0;
     QTest::newRow("1920x1080 at scale 2") << QSize(1920, 1080) << 2.0;
 }
 

@@ -5,6 +5,7 @@
 #include "project_fixture.h"
 #include "workspace_fixture.h"
 
+#include "immutable_file.h"
 #include "savefile.h"
 
 #include <QElapsedTimer>
@@ -109,6 +110,7 @@ private slots:
     void delaysOfASecond();
     void saveOnlyWhenModified();
     void failedSaveKeepsChanges();
+    void savedWhereTheBackupCannotGo();
     void buildSavesFirstAndReloads();
     void buildDuringBuildDoesNothing();
     void buildResets_data();
@@ -377,6 +379,31 @@ void TestKzProject::failedSaveKeepsChanges()
     QVERIFY(f.project->isDirty());
     QCOMPARE(TestFiles::readAll(f.file), before);
     QCOMPARE(QDir(f.folder).entryList(QDir::Files), QStringList{"demo.kzp"});
+}
+
+// The file in place is saved, even where the previous version cannot take
+// the backup's place: the log says so, in the warning's colour.
+void TestKzProject::savedWhereTheBackupCannotGo()
+{
+    ProjectFixture f;
+    QVERIFY(f.project->loadFile(f.file));
+    TestFiles::writeAll(f.file + QStringLiteral(".bak"), "older");
+    VZ_IMMUTABLE(frozen, f.file + QStringLiteral(".bak"));
+
+    ProjectSpec changed = f.project->spec();
+    changed.version = QStringLiteral("9");
+    changed.dirty = true;
+    f.project->setSpec(changed);
+    f.log.clear();
+    QVERIFY(f.project->saveProject());
+    QCOMPARE(f.log, (QStringList{ QStringLiteral("[Project] demo.kzp: Saved"),
+                                  QStringLiteral("[Project] \x1b[33mSaved %1, but cannot keep the previous version as "
+                                                 "%1.bak: %2.\x1b[0m")
+                                      .arg(f.file, QString::fromLatin1(strerror(EPERM))) }));
+    QVERIFY(!f.project->isDirty());
+    QVERIFY(TestFiles::readAll(f.file).contains("Version=\"9\""));
+    QCOMPARE(TestFiles::readAll(f.file + QStringLiteral(".bak")), QByteArray("older"));
+    QCOMPARE(QDir(f.folder).entryList(QDir::Files), (QStringList{ "demo.kzp", "demo.kzp.bak" }));
 }
 
 void TestKzProject::buildSavesFirstAndReloads()

@@ -7,6 +7,7 @@
 #include "bookmark-list.h"
 #include "crc32.h"
 #include "file_size_limit.h"
+#include "immutable_file.h"
 #include "test_files.h"
 
 #include <QAction>
@@ -334,6 +335,17 @@ void TestBookmarkFile::secondSaveKeepsBackup()
     QVERIFY(writer.write(&list, path));
     QCOMPARE(TestFiles::readAll(path + ".bak"), first);
     QCOMPARE(TestFiles::readAll(path), written(list));
+    QCOMPARE(writer.warningString(), QString());
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList({ "keep.mtdbm", "keep.mtdbm.bak" }));
+
+    // A backup that cannot be replaced: saved all the same, and said so.
+    VZ_IMMUTABLE(frozen, path + ".bak");
+    list.addAction(action("Three"));
+    QVERIFY2(writer.write(&list, path), qPrintable(writer.errorString()));
+    QCOMPARE(writer.warningString(), QStringLiteral("Saved %1, but cannot keep the previous version as %1.bak: %2.")
+                                         .arg(QDir::toNativeSeparators(path), QString::fromLatin1(strerror(EPERM))));
+    QCOMPARE(TestFiles::readAll(path), written(list));
+    QCOMPARE(TestFiles::readAll(path + ".bak"), first);
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList({ "keep.mtdbm", "keep.mtdbm.bak" }));
 }
 

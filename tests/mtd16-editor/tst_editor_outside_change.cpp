@@ -6,6 +6,7 @@
 #include "window-test.h"
 
 #include "child_process.h"
+#include "immutable_file.h"
 #include "requirement.h"
 #include "test_files.h"
 
@@ -62,6 +63,21 @@ Pending answerSaveQuestion(const QString &label, QString *text, int timeoutMs = 
         [](QMessageBox *box) { return labelled(box, QStringLiteral("Overwrite")) != nullptr; }, timeoutMs);
 }
 
+// Saves through the menu where no question about an outside change may
+// come (were it asked, it gets `answer`, as a user would give it, and
+// `question` keeps it); the warning shown instead is accepted and kept.
+bool saveToWarning(const EditorWindow &w, const QString &answer, QString *warning, QString *question)
+{
+    const Pending asked = answerSaveQuestion(answer, question, 3000);
+    const Pending told = TestModal::answer<QMessageBox>(
+        [warning](QMessageBox *box) {
+            *warning = box->text();
+            box->accept();
+        },
+        [](QMessageBox *box) { return labelled(box, QStringLiteral("Overwrite")) == nullptr; });
+    return trigger(w, "File", "Save") && told->answered() && !asked->answered();
+}
+
 QLabel *barLabel(const EditorWindow &w)
 {
     return bar(w)->findChild<QLabel *>(QStringLiteral("m_lbl_message"));
@@ -92,6 +108,7 @@ private slots:
     void closeAsksBeforeSaving();
     void removedFileWrittenBack();
     void folderInPlaceOfTheFile();
+    void savedWhereTheBackupCannotGo();
     void saveAsElsewhereAsksNothing();
     void barGoesWithOpen();
 
@@ -313,17 +330,7 @@ void TestEditorOutsideChange::folderInPlaceOfTheFile()
     const QStringList before = QDir(dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
     QString question;
     QString warning;
-    // Were it asked, the question would be answered as a user would.
-    const Pending asked = answerSaveQuestion(QStringLiteral("Overwrite"), &question, 3000);
-    const Pending told = TestModal::answer<QMessageBox>(
-        [&warning](QMessageBox *box) {
-            warning = box->text();
-            box->accept();
-        },
-        [](QMessageBox *box) { return labelled(box, QStringLiteral("Overwrite")) == nullptr; });
-    QVERIFY(trigger(w, "File", "Save"));
-    QVERIFY(told->answered());
-    QVERIFY2(!asked->answered(), qPrintable(question));
+    QVERIFY2(saveToWarning(w, QStringLiteral("Overwrite"), &warning, &question), qPrintable(question));
     QCOMPARE(warning, QStringLiteral("%1 is no longer a file: a folder has taken its place. Nothing was saved.")
                           .arg(QDir::toNativeSeparators(sample())));
     QVERIFY(messages(w).contains(warning));
@@ -331,6 +338,39 @@ void TestEditorOutsideChange::folderInPlaceOfTheFile()
     QVERIFY(QFileInfo(sample() + QStringLiteral("/inside")).isDir());
     QCOMPARE(QDir(dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before);
     QVERIFY(!stack(w)->isClean());
+}
+
+// A save that put the file in place is saved, even where the previous
+// version cannot take the backup's place (an immutable backup): the window
+// says so and is clean, and the next save takes the file for its own, with
+// no question about an outside change; no temporary file piles up.
+void TestEditorOutsideChange::savedWhereTheBackupCannotGo()
+{
+    const QString bak = sample() + QStringLiteral(".bak");
+    TestFiles::writeAll(bak, "older\n");
+    VZ_IMMUTABLE(frozen, bak);
+    EditorWindow w;
+    QVERIFY(openEdited(&w));
+    QSignalSpy saved(&w, &EditorWindow::saved);
+    const QString said = QStringLiteral("Saved %1, but cannot keep the previous version as %2: %3.")
+                             .arg(QDir::toNativeSeparators(sample()), QDir::toNativeSeparators(bak),
+                                  QString::fromLatin1(strerror(EPERM)));
+    for (const QString &name : { QStringLiteral("Query2"), QStringLiteral("Query3") }) {
+        QVERIFY(model(w)->setData(at(w, "1"), name));
+        QString question;
+        QString warning;
+        QVERIFY2(saveToWarning(w, QStringLiteral("Cancel"), &warning, &question), qPrintable(question));
+        QCOMPARE(warning, said);
+        QVERIFY(messages(w).contains(said));
+        QVERIFY(stack(w)->isClean());
+        QCOMPARE(w.windowTitle(), QStringLiteral("defs.mtdef [MTD16 tag editor]"));
+        QVERIFY(readAll(sample()).contains("name=\"" + name.toUtf8() + '"'));
+    }
+    QCOMPARE(saved.count(), 2);
+    QCOMPARE(readAll(bak), QByteArray("older\n"));
+    QCOMPARE(QDir(dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             (QStringList{ QStringLiteral("defs.mtdef"), QStringLiteral("defs.mtdef.bak") }));
+    QVERIFY(!bar(w)->isVisible());
 }
 
 // Save as to another file does not ask about the old one, which stays as

@@ -28,7 +28,14 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "file_size_limit.h"
+#include "immutable_file.h"
+#include "requirement.h"
 #include "test_files.h"
+#include "without_capability.h"
+
+#include <optional>
+#include <unistd.h>
 
 using namespace MTD16;
 using namespace WindowTest;
@@ -57,6 +64,7 @@ private slots:
     void saveUnchangedTreeWrites();
     void saveFailures_data();
     void saveFailures();
+    void newFileBesideBackupFolder();
     void foreignTextNamedOnSave();
     void saveWithoutFileName();
     void saveAsMovesTitleWatchAndSignal();
@@ -261,13 +269,19 @@ void TestEditorWindow::saveUnchangedTreeWrites()
 void TestEditorWindow::saveFailures_data()
 {
     QTest::addColumn<QString>("cause");
-    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("text");   // %1: the file saved
 
-    QTest::newRow("folder at the backup") << "backup" << "Could not delete old backup ";
-    QTest::newRow("folder gone") << "folder" << "Failed to open output file ";
+    const auto reason = [](int error) { return QString::fromLatin1(strerror(error)); };
+    QTest::newRow("folder at the backup") << "backup" << "Could not delete old backup %1.bak: " + reason(EISDIR);
+    QTest::newRow("folder gone") << "folder" << "Failed to open output file %1: " + reason(ENOENT) + ".";
+    QTest::newRow("immutable folder") << "immutable" << "Failed to open output file %1: " + reason(EPERM) + ".";
+    QTest::newRow("someone else's file in a sticky folder")
+        << "sticky" << "Failed to open output file %1: " + reason(EPERM) + ".";
+    QTest::newRow("full disk") << "full" << "Failed to write output file %1: " + reason(EFBIG) + ".";
 }
 
-// Causes that stop root as well. The path keeps the previous file.
+// Causes that stop root as well, each named with the file saved and the
+// system's reason. The path keeps the previous file.
 void TestEditorWindow::saveFailures()
 {
     QFETCH(QString, cause);
@@ -285,27 +299,67 @@ void TestEditorWindow::saveFailures()
     QVERIFY(model(w)->setData(at(w, "1"), QStringLiteral("Query")));
     if (cause == QLatin1String("backup"))
         QVERIFY(QDir().mkpath(path + ".bak/inside"));
-    else
+    else if (cause == QLatin1String("folder"))
         QVERIFY(QDir(file("sub")).removeRecursively());
+    const QStringList before = QDir(dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    // Someone else's file in someone else's shared folder, met as any user
+    // but its owners meets it: root without the power to pass over that.
+    if (cause == QLatin1String("sticky")) {
+        const QByteArray folder = QFile::encodeName(dir->path());
+        const QByteArray name = QFile::encodeName(path);
+        VZ_REQUIRE(::chown(folder.constData(), 65533, 65533) == 0 && ::chmod(folder.constData(), 01777) == 0
+                       && ::chown(name.constData(), 65534, 65534) == 0 && ::chmod(name.constData(), 0666) == 0,
+                   TestNeeds::root(QStringLiteral("the right to give files away")));
+    }
+    Immutable frozen(cause == QLatin1String("immutable") ? dir->path() : QString());
+    VZ_REQUIRE(!frozen.failed(), frozen.need());
+    std::optional<WithoutCapability> anyUser;
+    if (cause == QLatin1String("sticky"))
+        QVERIFY(anyUser.emplace(CAP_FOWNER).isActive());
+    std::optional<FileSizeLimit> full;
+    if (cause == QLatin1String("full"))
+        QVERIFY(full.emplace(64).isActive());
 
     QString warning;
     const Pending box = press(QMessageBox::Ok, &warning);
     QVERIFY(trigger(w, "File", "Save"));
     QVERIFY(box->answered());
-    QVERIFY2(warning.startsWith(text), qPrintable(warning));
+    QCOMPARE(warning, text.arg(QDir::toNativeSeparators(path)));
     QVERIFY(dock(w, "MessageDock")->isVisible());
-    QVERIFY(messages(w).contains(text));
+    QVERIFY(messages(w).contains(warning));
     QCOMPARE(saved.count(), 0);
     QCOMPARE(w.windowTitle(), "defs.mtdef * " + Bracket);
     if (cause != QLatin1String("folder")) {
         QCOMPARE(readAll(path), EditorTest::sampleXml());
-        QCOMPARE(QDir(dir->path()).entryList({QStringLiteral("*tmp*")}, QDir::Files), QStringList());
+        QCOMPARE(QDir(dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before);
     }
     QCOMPARE(bar(w)->watchedFile(), path);
 
     const Pending again = press(QMessageBox::Ok);
     QVERIFY(!w.save(path));
     QVERIFY(again->answered());
+}
+
+// A new file has no previous version to keep: a folder that bears the
+// backup's name stays as it is, and the file is saved.
+void TestEditorWindow::newFileBesideBackupFolder()
+{
+    const QString path = file("G.mtdef");
+    QVERIFY(QDir().mkpath(path + ".bak/inside"));
+    EditorWindow w;
+    w.show();
+    w.initialize(sample(), QString());
+    QVERIFY(model(w)->setData(at(w, "1"), QStringLiteral("Query")));
+    QSignalSpy saved(&w, &EditorWindow::saved);
+    // A warning, were one shown, is answered and kept.
+    QString warning;
+    const Pending box = press(QMessageBox::Ok, &warning, nullptr, 3000);
+    QVERIFY2(w.save(path), qPrintable(warning));
+    QVERIFY2(!box->answered(), qPrintable(warning));
+    QCOMPARE(saved.count(), 1);
+    QVERIFY(readAll(path).contains("name=\"Query\""));
+    QVERIFY(QFileInfo(path + ".bak/inside").isDir());
+    QVERIFY(!dock(w, "MessageDock")->isVisible());
 }
 
 // A file from another program in UTF-16 whose comment holds half of a

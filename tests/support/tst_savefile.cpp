@@ -4,9 +4,12 @@
 #include "bytes_folder.h"
 #include "file_size_limit.h"
 #include "forked_child.h"
+#include "immutable_file.h"
 #include "private_device.h"
+#include "requirement.h"
 #include "test_files.h"
 #include "test_tmp.h"
+#include "without_capability.h"
 
 #include <QDirIterator>
 #include <QProcess>
@@ -16,6 +19,8 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -81,6 +86,37 @@ QStringList leftovers(const QString &root)
     return found;
 }
 
+// Owners of a shared folder's files other than the test (root): the saver
+// meets their files as any other user does once it lacks CAP_FOWNER.
+const uid_t SomeoneElse = 65534;
+const uid_t FolderOwner = 65533;
+
+// Exit code of a child that could not make its own mount namespace.
+const int NoMountNamespace = 90;
+
+// In the calling process's own mount namespace, `path` becomes a mount
+// point (bound onto itself), which no rename may replace.
+bool bindOntoItself(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0
+        && ::mount(name.constData(), name.constData(), nullptr, MS_BIND, nullptr) == 0;
+}
+
+// Makes `folder` a shared one of FolderOwner's with the sticky bit, and
+// gives `file` (when named) to `owner`; false without root's rights.
+bool shareFolder(const QString &folder, const QString &file = QString(), uid_t owner = SomeoneElse)
+{
+    const QByteArray dir = QFile::encodeName(folder);
+    return ::chown(dir.constData(), FolderOwner, FolderOwner) == 0 && ::chmod(dir.constData(), 01777) == 0
+        && (file.isEmpty() || ::chown(QFile::encodeName(file).constData(), owner, owner) == 0);
+}
+
+QStringList listing(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+}
+
 } // namespace
 
 class TestSaveFile : public QObject
@@ -100,6 +136,13 @@ private slots:
     void failedStep();
     void failedSaveKeepsBackup_data();
     void failedSaveKeepsBackup();
+    void renameRefusedKeepsBackup();
+    void savedWithoutBackup_data();
+    void savedWithoutBackup();
+    void stickyFolder_data();
+    void stickyFolder();
+    void newFileBesideBackupFolder();
+    void nameThatCannotGo();
     void options();
     void cancelAndAbandon();
     void permissions();
@@ -460,6 +503,187 @@ void TestSaveFile::failedSaveKeepsBackup()
     QCOMPARE(statOf(bak).st_ino, bakInode);
     QCOMPARE(QDir(work->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before);
     QCOMPARE(leftovers(work->path()), QStringList());
+}
+
+// The backup is made, then the rename fails while the file is still a
+// regular file (here a mount point, which no rename replaces): the previous
+// backup stays as it was and the new one goes again.
+void TestSaveFile::renameRefusedKeepsBackup()
+{
+    const QString target = path(QStringLiteral("defs.txt"));
+    const QString bak = target + QStringLiteral(".bak");
+    writeAll(target, oldData);
+    writeAll(bak, "their version\n");
+    const ino_t bakInode = statOf(bak).st_ino;
+    const QStringList before = listing(work->path());
+
+    QByteArray text;
+    const int code = TestChild::runForked(
+        [&](QByteArray *out) {
+            if (!bindOntoItself(target))
+                return NoMountNamespace;
+            SaveFile save(target);
+            save.setBackup(true);
+            const bool ok = save.open() && save.writeAll("new content\n") && save.commit();
+            *out = QByteArray::number(save.failedStep()) + ' ' + save.errorString().toUtf8();
+            return ok ? 0 : 1;
+        },
+        &text);
+    VZ_REQUIRE(code != NoMountNamespace, TestNeeds::root(QStringLiteral("a mount namespace of the test's own")));
+    QCOMPARE(code, 1);
+    QCOMPARE(QString::fromUtf8(text), QStringLiteral("%1 Cannot replace %2: %3")
+                                          .arg(int(SaveFile::RenameStep))
+                                          .arg(target, QString::fromLatin1(strerror(EBUSY))));
+    QCOMPARE(readAll(target), oldData);
+    QCOMPARE(readAll(bak), QByteArray("their version\n"));
+    QCOMPARE(statOf(bak).st_ino, bakInode);
+    QCOMPARE(listing(work->path()), before);
+}
+
+void TestSaveFile::savedWithoutBackup_data()
+{
+    QTest::addColumn<QString>("obstacle");
+    QTest::addColumn<int>("reason");
+
+    QTest::newRow("immutable backup") << "immutable" << EPERM;
+    QTest::newRow("backup of someone else in a sticky folder") << "sticky" << EPERM;
+    QTest::newRow("backup is a mount point") << "mount point" << EBUSY;
+}
+
+// A save whose file is in place is saved, even where the previous version
+// cannot take the backup's place: it says so, the old backup stays, and
+// saving again and again leaves nothing beside the two.
+void TestSaveFile::savedWithoutBackup()
+{
+    QFETCH(QString, obstacle);
+    QFETCH(int, reason);
+
+    const QString target = path(QStringLiteral("defs.txt"));
+    const QString bak = target + QStringLiteral(".bak");
+    writeAll(target, oldData);
+    writeAll(bak, "older\n");
+    const ino_t bakInode = statOf(bak).st_ino;
+    if (obstacle == QLatin1String("sticky"))
+        VZ_REQUIRE(shareFolder(work->path(), bak), TestNeeds::root(QStringLiteral("the right to give files away")));
+    Immutable frozen(obstacle == QLatin1String("immutable") ? bak : QString());
+    VZ_REQUIRE(!frozen.failed(), frozen.need());
+
+    QByteArray text;
+    const int code = TestChild::runForked(
+        [&](QByteArray *out) {
+            if (obstacle == QLatin1String("mount point") && !bindOntoItself(bak))
+                return NoMountNamespace;
+            const WithoutCapability anyUser(CAP_FOWNER);
+            for (int round = 1; round <= 3; ++round) {
+                SaveFile save(target);
+                save.setBackup(true);
+                const bool ok = save.open() && save.writeAll("save " + QByteArray::number(round)) && save.commit();
+                *out += (ok ? "saved: " + save.warningString() : "failed: " + save.errorString()).toUtf8() + '\n';
+            }
+            return 0;
+        },
+        &text);
+    VZ_REQUIRE(code != NoMountNamespace, TestNeeds::root(QStringLiteral("a mount namespace of the test's own")));
+    QCOMPARE(code, 0);
+    const QString said = QStringLiteral("saved: Saved %1, but cannot keep the previous version as %2: %3.\n")
+                             .arg(target, bak, QString::fromLatin1(strerror(reason)));
+    QCOMPARE(QString::fromUtf8(text), said + said + said);
+    QCOMPARE(readAll(target), QByteArray("save 3"));
+    QCOMPARE(readAll(bak), QByteArray("older\n"));
+    QCOMPARE(statOf(bak).st_ino, bakInode);
+    QCOMPARE(listing(work->path()), (QStringList{"defs.txt", "defs.txt.bak"}));
+}
+
+void TestSaveFile::stickyFolder_data()
+{
+    QTest::addColumn<bool>("fileIsMine");
+    QTest::addColumn<bool>("folderIsMine");
+    QTest::addColumn<bool>("saved");
+
+    QTest::newRow("someone else's file in someone else's folder") << false << false << false;
+    QTest::newRow("my file in someone else's folder") << true << false << true;
+    QTest::newRow("someone else's file in my folder") << false << true << true;
+}
+
+// In a shared folder with the sticky bit only the folder's owner or the
+// file's may replace a file, whoever may write to it: a save that may not
+// is refused at the open, before anything is written, and leaves no name
+// behind.
+void TestSaveFile::stickyFolder()
+{
+    QFETCH(bool, fileIsMine);
+    QFETCH(bool, folderIsMine);
+    QFETCH(bool, saved);
+
+    const QString target = path(QStringLiteral("shared.txt"));
+    const QString bak = target + QStringLiteral(".bak");
+    writeAll(target, oldData);
+    writeAll(bak, "older\n");
+    QCOMPARE(::chmod(QFile::encodeName(target).constData(), 0666), 0);
+    const uid_t owner = fileIsMine ? ::geteuid() : SomeoneElse;
+    VZ_REQUIRE(shareFolder(work->path(), target, owner) && ::chown(QFile::encodeName(bak).constData(), owner, owner) == 0,
+               TestNeeds::root(QStringLiteral("the right to give files away")));
+    if (folderIsMine)
+        QCOMPARE(::chown(QFile::encodeName(work->path()).constData(), ::geteuid(), ::getegid()), 0);
+    const QStringList before = listing(work->path());
+
+    SaveFile out(target);
+    out.setBackup(true);
+    {
+        const WithoutCapability anyUser(CAP_FOWNER);
+        QVERIFY(anyUser.isActive());
+        if (out.open()) {
+            QVERIFY(out.writeAll("new content\n"));
+            out.commit();
+        }
+    }
+    QCOMPARE(out.failedStep(), saved ? SaveFile::NoStep : SaveFile::OpenStep);
+    QCOMPARE(readAll(target), saved ? QByteArray("new content\n") : oldData);
+    QCOMPARE(readAll(bak), saved ? oldData : QByteArray("older\n"));
+    QCOMPARE(listing(work->path()), before);
+    if (!saved) {
+        QCOMPARE(out.errorString(), QStringLiteral("Cannot open %1 for writing: %2").arg(target, QString::fromLatin1(strerror(EPERM))));
+        QCOMPARE(out.failureReason(), QString::fromLatin1(strerror(EPERM)));
+    }
+}
+
+// A new file has no previous version to keep: whatever bears the backup's
+// name, here a folder, stays as it is and the file is saved.
+void TestSaveFile::newFileBesideBackupFolder()
+{
+    const QString target = path(QStringLiteral("G"));
+    QVERIFY(QDir().mkpath(target + QStringLiteral(".bak/inside")));
+    SaveFile out(target);
+    out.setBackup(true);
+    QVERIFY(out.open());
+    QVERIFY(out.writeAll("new\n"));
+    QVERIFY2(out.commit(), qPrintable(out.errorString()));
+    QCOMPARE(readAll(target), QByteArray("new\n"));
+    QVERIFY(QFileInfo(target + QStringLiteral(".bak/inside")).isDir());
+    QCOMPARE(out.warningString(), QString());
+    QCOMPARE(listing(work->path()), (QStringList{"G", "G.bak"}));
+}
+
+// A name that a failed save truly cannot remove (the folder became
+// immutable after the open) is named in the error.
+void TestSaveFile::nameThatCannotGo()
+{
+    const QString target = path(QStringLiteral("defs.txt"));
+    writeAll(target, oldData);
+    SaveFile out(target);
+    QVERIFY(out.open());
+    QVERIFY(out.writeAll("new\n"));
+    const QString temporary = out.temporaryPath();
+    {
+        VZ_IMMUTABLE(frozen, work->path());
+        QVERIFY(!out.commit());
+    }
+    const QString why = QString::fromLatin1(strerror(EPERM));
+    QCOMPARE(out.errorString(), QStringLiteral("Cannot replace %1: %2. %3 is left behind and cannot be removed: %2.")
+                                    .arg(target, why, temporary));
+    QCOMPARE(out.failureReason(), why);
+    QCOMPARE(readAll(target), oldData);
+    QVERIFY(QFile::remove(temporary));
 }
 
 void TestSaveFile::options()

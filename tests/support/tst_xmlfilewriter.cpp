@@ -4,6 +4,7 @@
 #include "xml_file_writer.h"
 
 #include "forked_child.h"
+#include "immutable_file.h"
 
 #include <QBuffer>
 #include <QTemporaryDir>
@@ -68,6 +69,7 @@ private slots:
     void failedSaveKeepsFile();
     void writeErrorIsReported();
     void renameFailureKeepsFile();
+    void savedWithoutBackup();
 
 private:
     QScopedPointer<QTemporaryDir> dir;
@@ -243,6 +245,33 @@ void TestXmlFileWriter::renameFailureKeepsFile()
     QVERIFY(QDir(dir->path()).mkdir(QStringLiteral("other.kzp.tmp")));
     QVERIFY2(writer.saveFile(other), qPrintable(writer.errorString()));
     QCOMPARE(readAll(other + QLatin1String(".bak")), QByteArray("old"));
+}
+
+// A file put in place is saved, even where its previous version cannot
+// take the backup's place (here an immutable backup): each save says so,
+// the backup stays, and no temporary file piles up.
+void TestXmlFileWriter::savedWithoutBackup()
+{
+    const QString path = dir->filePath(QStringLiteral("pool.kzn"));
+    QVERIFY(SaveFile::write(path, "old"));
+    QVERIFY(SaveFile::write(path + QLatin1String(".bak"), "older"));
+    VZ_IMMUTABLE(frozen, path + QLatin1String(".bak"));
+    TestWriter writer;
+    for (int round = 1; round <= 3; ++round) {
+        writer.body = [round](TestWriter &w) { w.writeTextElement(QStringLiteral("v"), QString::number(round)); return true; };
+        QVERIFY2(writer.saveFile(path), qPrintable(writer.errorString()));
+        QCOMPARE(writer.errorString(), QString());
+        QCOMPARE(writer.warningString(), QStringLiteral("Saved %1, but cannot keep the previous version as %1.bak: %2.")
+                                             .arg(path, QString::fromLatin1(strerror(EPERM))));
+        QVERIFY(readAll(path).contains("<v>" + QByteArray::number(round) + "</v>"));
+    }
+    QCOMPARE(readAll(path + QLatin1String(".bak")), QByteArray("older"));
+    QCOMPARE(QDir(dir->path()).entryList(QDir::Files), (QStringList{"pool.kzn", "pool.kzn.bak"}));
+
+    // A save that goes as it should has nothing more to say.
+    const QString other = dir->filePath(QStringLiteral("other.kzn"));
+    QVERIFY(writer.saveFile(other));
+    QCOMPARE(writer.warningString(), QString());
 }
 
 QTEST_GUILESS_MAIN(TestXmlFileWriter)
