@@ -41,9 +41,9 @@
 #include <QUndoStack>
 #include <QUndoView>
 #include <QVBoxLayout>
+#include <QtMath>
 
 #include <sys/stat.h>
-#include <QtMath>
 
 namespace MTD16 {
 

@@ -125,6 +125,22 @@ int replaceRefusal(const QString &path, const struct stat &file)
     return stickyFolderForbids(path, file) ? EPERM : 0;
 }
 
+// `message` followed by the sentence `note`, when there is one.
+QString withNote(const QString &message, const QString &note)
+{
+    if (note.isEmpty())
+        return message;
+    return message + QLatin1String(message.endsWith(QLatin1Char('.')) ? " " : ". ") + note;
+}
+
+// Removes a name of the save's own; a name that stays is said in a sentence.
+QString removeName(const QString &name)
+{
+    if (::unlink(encoded(name).constData()) == 0 || errno == ENOENT)
+        return QString();
+    return SaveFile::tr("%1 is left behind and cannot be removed: %2.").arg(native(name), Tools::systemErrorString());
+}
+
 // Makes the directory entry of a rename durable; best effort.
 void syncDirectory(const QString &path)
 {
@@ -156,22 +172,6 @@ bool SaveFile::fail(Step step, const QString &message, const QString &reason)
         out.close();
     error = withNote(withNote(message, removeTemporary()), dropBackup());
     return false;
-}
-
-// `message` followed by the sentence `note`, when there is one.
-QString SaveFile::withNote(const QString &message, const QString &note)
-{
-    if (note.isEmpty())
-        return message;
-    return message + QLatin1String(message.endsWith(QLatin1Char('.')) ? " " : ". ") + note;
-}
-
-// Removes a name of the save's own; a name that stays is said in a sentence.
-QString SaveFile::removeName(const QString &name)
-{
-    if (::unlink(encoded(name).constData()) == 0 || errno == ENOENT)
-        return QString();
-    return tr("%1 is left behind and cannot be removed: %2.").arg(native(name), Tools::systemErrorString());
 }
 
 QString SaveFile::removeTemporary()

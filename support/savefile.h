@@ -111,8 +111,6 @@ private:
     void placeBackup();
     QString dropBackup();
     QString removeTemporary();
-    QString removeName(const QString &name);
-    static QString withNote(const QString &message, const QString &note);
 
     QString target;
     QString resolved;

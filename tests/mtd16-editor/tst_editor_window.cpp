@@ -31,11 +31,11 @@
 #include "file_size_limit.h"
 #include "immutable_file.h"
 #include "requirement.h"
+#include "shared_folder.h"
 #include "test_files.h"
 #include "without_capability.h"
 
 #include <optional>
-#include <unistd.h>
 
 using namespace MTD16;
 using namespace WindowTest;
@@ -280,8 +280,9 @@ void TestEditorWindow::saveFailures_data()
     QTest::newRow("full disk") << "full" << "Failed to write output file %1: " + reason(EFBIG) + ".";
 }
 
-// Causes that stop root as well, each named with the file saved and the
-// system's reason. The path keeps the previous file.
+// Causes that stop root as well (the sticky folder once the test's thread
+// lacks CAP_FOWNER), each named with the file saved and the system's
+// reason. The path keeps the previous file.
 void TestEditorWindow::saveFailures()
 {
     QFETCH(QString, cause);
@@ -302,15 +303,9 @@ void TestEditorWindow::saveFailures()
     else if (cause == QLatin1String("folder"))
         QVERIFY(QDir(file("sub")).removeRecursively());
     const QStringList before = QDir(dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
-    // Someone else's file in someone else's shared folder, met as any user
-    // but its owners meets it: root without the power to pass over that.
-    if (cause == QLatin1String("sticky")) {
-        const QByteArray folder = QFile::encodeName(dir->path());
-        const QByteArray name = QFile::encodeName(path);
-        VZ_REQUIRE(::chown(folder.constData(), 65533, 65533) == 0 && ::chmod(folder.constData(), 01777) == 0
-                       && ::chown(name.constData(), 65534, 65534) == 0 && ::chmod(name.constData(), 0666) == 0,
-                   TestNeeds::root(QStringLiteral("the right to give files away")));
-    }
+    // Someone else's file in someone else's shared folder.
+    if (cause == QLatin1String("sticky"))
+        VZ_REQUIRE(SharedFolder::share(dir->path(), path), TestNeeds::root(QStringLiteral("the right to give files away")));
     Immutable frozen(cause == QLatin1String("immutable") ? dir->path() : QString());
     VZ_REQUIRE(!frozen.failed(), frozen.need());
     std::optional<WithoutCapability> anyUser;

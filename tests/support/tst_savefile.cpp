@@ -7,6 +7,7 @@
 #include "immutable_file.h"
 #include "private_device.h"
 #include "requirement.h"
+#include "shared_folder.h"
 #include "test_files.h"
 #include "test_tmp.h"
 #include "without_capability.h"
@@ -86,11 +87,6 @@ QStringList leftovers(const QString &root)
     return found;
 }
 
-// Owners of a shared folder's files other than the test (root): the saver
-// meets their files as any other user does once it lacks CAP_FOWNER.
-const uid_t SomeoneElse = 65534;
-const uid_t FolderOwner = 65533;
-
 // Exit code of a child that could not make its own mount namespace.
 const int NoMountNamespace = 90;
 
@@ -101,15 +97,6 @@ bool bindOntoItself(const QString &path)
     const QByteArray name = QFile::encodeName(path);
     return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0
         && ::mount(name.constData(), name.constData(), nullptr, MS_BIND, nullptr) == 0;
-}
-
-// Makes `folder` a shared one of FolderOwner's with the sticky bit, and
-// gives `file` (when named) to `owner`; false without root's rights.
-bool shareFolder(const QString &folder, const QString &file = QString(), uid_t owner = SomeoneElse)
-{
-    const QByteArray dir = QFile::encodeName(folder);
-    return ::chown(dir.constData(), FolderOwner, FolderOwner) == 0 && ::chmod(dir.constData(), 01777) == 0
-        && (file.isEmpty() || ::chown(QFile::encodeName(file).constData(), owner, owner) == 0);
 }
 
 QStringList listing(const QString &folder)
@@ -564,7 +551,7 @@ void TestSaveFile::savedWithoutBackup()
     writeAll(bak, "older\n");
     const ino_t bakInode = statOf(bak).st_ino;
     if (obstacle == QLatin1String("sticky"))
-        VZ_REQUIRE(shareFolder(work->path(), bak), TestNeeds::root(QStringLiteral("the right to give files away")));
+        VZ_REQUIRE(SharedFolder::share(work->path(), bak), TestNeeds::root(QStringLiteral("the right to give files away")));
     Immutable frozen(obstacle == QLatin1String("immutable") ? bak : QString());
     VZ_REQUIRE(!frozen.failed(), frozen.need());
 
@@ -619,9 +606,8 @@ void TestSaveFile::stickyFolder()
     const QString bak = target + QStringLiteral(".bak");
     writeAll(target, oldData);
     writeAll(bak, "older\n");
-    QCOMPARE(::chmod(QFile::encodeName(target).constData(), 0666), 0);
-    const uid_t owner = fileIsMine ? ::geteuid() : SomeoneElse;
-    VZ_REQUIRE(shareFolder(work->path(), target, owner) && ::chown(QFile::encodeName(bak).constData(), owner, owner) == 0,
+    const uid_t owner = fileIsMine ? ::geteuid() : SharedFolder::SomeoneElse;
+    VZ_REQUIRE(SharedFolder::share(work->path(), target, owner) && ::chown(QFile::encodeName(bak).constData(), owner, owner) == 0,
                TestNeeds::root(QStringLiteral("the right to give files away")));
     if (folderIsMine)
         QCOMPARE(::chown(QFile::encodeName(work->path()).constData(), ::geteuid(), ::getegid()), 0);
